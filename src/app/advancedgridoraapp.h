@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+#include <utility>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QStatusBar;
+class QTabWidget;
+class QUndoStack;
+class ExpressionEvaluator;
+class SheetWidget;
+class StyledFormulaWidgetItem;
+
+// The main window: owns the workbook's sheets, its one undo history and every operation that is
+// not a sheet's or a command's.
+class AdvancedGridoraApp : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    AdvancedGridoraApp();
+    ~AdvancedGridoraApp() override;
+
+    // Start-up, sheets
+    void init_ui();
+    void new_file();
+    SheetWidget *current_sheet_widget() const;
+    SheetWidget *add_new_sheet(const QString &name = QString());
+    void update_headers(SheetWidget *table = nullptr);
+
+    // Actions, menus, toolbars, status bar
+    void create_actions();
+    void create_menu_bar();
+    void create_tool_bars();
+    void create_status_bar();
+    void setup_connections();
+
+    // Sheet tabs
+    void close_sheet(int index);
+    void rename_current_sheet();
+
+    // Cell addressing
+    static QString coords_to_cell(int row, int col);
+    // (column, row); throws CellAddressError("#REF!") when the text names no cell.
+    static std::pair<int, int> cell_to_coords(const QString &cell_str);
+
+    // Cell item and styles
+    StyledFormulaWidgetItem *_get_or_create_styled_item(int row, int col, SheetWidget *table);
+    void apply_styles(StyledFormulaWidgetItem *item);
+
+    // Formula engine
+    QString evaluate_formula(const QString &formula_str, SheetWidget *sheet);
+    QString _evaluate_functions(const QString &expression, SheetWidget *sheet);
+    double _get_value_from_cell_str(const QString &cell_str,
+                                    const QString &sheet_name,
+                                    SheetWidget *sheet);
+    QVector<std::pair<int, int>> _get_cells_in_range(const QString &start_cell,
+                                                     const QString &end_cell,
+                                                     SheetWidget *sheet);
+    void recalculate_all_sheets();
+    void update_ui_on_selection();
+
+    // Editing
+    void on_cell_changed(int row, int col, SheetWidget *sheet);
+    void update_cell_from_formula_bar();
+
+    // Styles
+    void set_bold(bool checked);
+    void set_italic(bool checked);
+    void set_text_color();
+    void set_bg_color();
+
+    // Files
+    void open_file(const QString &path = QString());
+    void save_file();
+    void save_file_as();
+    void _perform_save(const QString &path);
+
+    QUndoStack *undo_stack = nullptr;
+    QString current_file_path;
+    bool _is_recalculating = false;
+    std::unique_ptr<ExpressionEvaluator> aeval;
+    int sheet_count = 0;
+
+    QLineEdit *formula_bar = nullptr;
+    QTabWidget *tab_widget = nullptr;
+
+    QAction *undo_action = nullptr;
+    QAction *redo_action = nullptr;
+    QAction *new_action = nullptr;
+    QAction *open_action = nullptr;
+    QAction *save_action = nullptr;
+    QAction *exit_action = nullptr;
+    QAction *add_sheet_action = nullptr;
+    QAction *rename_sheet_action = nullptr;
+    QAction *bold_action = nullptr;
+    QAction *italic_action = nullptr;
+    QAction *text_color_action = nullptr;
+    QAction *bg_color_action = nullptr;
+
+    QStatusBar *status_bar = nullptr;
+    QLabel *_site_label = nullptr;
+    QLabel *_maker_label = nullptr;
+};

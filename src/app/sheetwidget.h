@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QTableWidget>
+
+class AdvancedGridoraApp;
+class QContextMenuEvent;
+
+// One sheet of the workbook: a grid of cells that knows the window it belongs to.
+class SheetWidget : public QTableWidget
+{
+    Q_OBJECT
+
+public:
+    explicit SheetWidget(AdvancedGridoraApp *parent_window);
+
+    void on_cell_pressed(int row, int col);
+
+    void cut_cells();
+    void copy_cells();
+    void paste_cells();
+    void insert_rows();
+    void delete_rows();
+
+    AdvancedGridoraApp *parent_window;
+    QString _current_cell_text;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+};

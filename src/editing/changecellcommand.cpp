@@ -1,0 +1,40 @@
+#include "editing/changecellcommand.h"
+
+#include "app/advancedgridoraapp.h"
+#include "app/sheetwidget.h"
+#include "cells/styledformulawidgetitem.h"
+
+#include <QSignalBlocker>
+
+ChangeCellCommand::ChangeCellCommand(SheetWidget *sheet,
+                                     int row,
+                                     int col,
+                                     const QString &old_text,
+                                     const QString &new_text)
+    : CommandBase(sheet)
+    , row(row)
+    , col(col)
+    , old_text(old_text)
+    , new_text(new_text)
+{
+    if (const auto *styled = dynamic_cast<const StyledFormulaWidgetItem *>(sheet->item(row, col)))
+        old_formula = styled->formula;
+    setText(QStringLiteral("Изменение ячейки ") + AdvancedGridoraApp::coords_to_cell(row, col));
+}
+
+void ChangeCellCommand::_execute()
+{
+    // Our own writes are no user edits: the edit handler must not take them for one.
+    const QSignalBlocker blocker(sheet);
+    StyledFormulaWidgetItem *item = sheet->parent_window->_get_or_create_styled_item(row, col, sheet);
+    item->setText(new_text);
+    item->formula = StyledFormulaWidgetItem::derive_formula(new_text);
+}
+
+void ChangeCellCommand::_unexecute()
+{
+    const QSignalBlocker blocker(sheet);
+    StyledFormulaWidgetItem *item = sheet->parent_window->_get_or_create_styled_item(row, col, sheet);
+    item->setText(old_formula.isEmpty() ? old_text : old_formula);
+    item->formula = old_formula;
+}

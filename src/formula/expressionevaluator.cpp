@@ -1,0 +1,6 @@
+#include "formula/expressionevaluator.h"
+
+std::optional<double> ExpressionEvaluator::evaluate(const QString &) const
+{
+    return std::nullopt;
+}
