@@ -4,17 +4,21 @@
 #include "cells/celladdress.h"
 #include "cells/styledformulawidgetitem.h"
 #include "editing/changecellcommand.h"
+#include "editing/changestylecommand.h"
 #include "formula/expressionevaluator.h"
 
 #include <QAction>
 #include <QBrush>
+#include <QColorDialog>
 #include <QFont>
 #include <QFrame>
 #include <QIcon>
+#include <QInputDialog>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStringList>
@@ -280,9 +284,40 @@ void AdvancedGridoraApp::apply_styles(StyledFormulaWidgetItem *item)
 }
 
 // ---- Sheet tabs: filled by the editing work.
-void AdvancedGridoraApp::close_sheet(int) {}
+void AdvancedGridoraApp::close_sheet(int index)
+{
+    if (tab_widget->count() > 1) {
+        // The sheet stays alive, hidden: commands on the undo stack may still act on it.
+        tab_widget->removeTab(index);
+        return;
+    }
+    QMessageBox::warning(this, QStringLiteral("Внимание"),
+                         QStringLiteral("Нельзя закрыть последний лист."));
+}
 
-void AdvancedGridoraApp::rename_current_sheet() {}
+void AdvancedGridoraApp::rename_current_sheet()
+{
+    const int index = tab_widget->currentIndex();
+    if (index < 0)
+        return;
+    bool accepted = false;
+    const QString new_name = QInputDialog::getText(this, QStringLiteral("Переименовать лист"),
+                                                   QStringLiteral("Новое имя:"), QLineEdit::Normal,
+                                                   tab_widget->tabText(index), &accepted);
+    if (!accepted || new_name.isEmpty())
+        return;
+    for (int i = 0; i < tab_widget->count(); ++i) {
+        if (i != index && tab_widget->tabText(i) == new_name) {
+            QMessageBox::warning(this, QStringLiteral("Ошибка"),
+                                 QStringLiteral("Лист с именем '") + new_name
+                                     + QStringLiteral("' уже существует."));
+            return;
+        }
+    }
+    tab_widget->setTabText(index, new_name);
+    // References name sheets by their tab text: the new name may make some of them resolve.
+    recalculate_all_sheets();
+}
 
 // ---- Formula engine: filled by the formula work.
 QString AdvancedGridoraApp::evaluate_formula(const QString &, SheetWidget *)
@@ -312,18 +347,81 @@ void AdvancedGridoraApp::recalculate_all_sheets() {}
 void AdvancedGridoraApp::update_ui_on_selection() {}
 
 // ---- Editing: filled by the editing work.
-void AdvancedGridoraApp::on_cell_changed(int, int, SheetWidget *) {}
+void AdvancedGridoraApp::on_cell_changed(int row, int col, SheetWidget *sheet)
+{
+    // The recalculation writes values while the flag is set; those writes are no edits.
+    if (!sheet || _is_recalculating)
+        return;
+    const QTableWidgetItem *edited = sheet->item(row, col);
+    const QString new_text = edited ? edited->text() : QString();
+    const QString old_text = sheet->_current_cell_text;
+    if (new_text != old_text)
+        undo_stack->push(new ChangeCellCommand(sheet, row, col, old_text, new_text));
+    // Without a push the typed text stays as it is, but the cell still becomes a styled item.
+    StyledFormulaWidgetItem *item = _get_or_create_styled_item(row, col, sheet);
+    item->formula = StyledFormulaWidgetItem::derive_formula(new_text);
+}
 
-void AdvancedGridoraApp::update_cell_from_formula_bar() {}
+void AdvancedGridoraApp::update_cell_from_formula_bar()
+{
+    SheetWidget *sheet = current_sheet_widget();
+    if (!sheet || sheet->selectedItems().isEmpty())
+        return;
+    const int row = sheet->currentRow();
+    const int col = sheet->currentColumn();
+    if (row < 0 || col < 0)
+        return;
+    // For a formula cell this is its value, which differs from the formula the bar shows.
+    const QTableWidgetItem *current = sheet->item(row, col);
+    const QString old_text = current ? current->text() : QString();
+    const QString new_text = formula_bar->text();
+    if (new_text != old_text)
+        undo_stack->push(new ChangeCellCommand(sheet, row, col, old_text, new_text));
+    StyledFormulaWidgetItem *item = _get_or_create_styled_item(row, col, sheet);
+    item->formula = StyledFormulaWidgetItem::derive_formula(new_text);
+}
 
 // ---- Styles: filled by the editing work.
-void AdvancedGridoraApp::set_bold(bool) {}
+void AdvancedGridoraApp::set_bold(bool checked)
+{
+    if (auto *command = ChangeStyleCommand::for_selection(
+            current_sheet_widget(), ChangeStyleCommand::setting(CellStyles::bold_key, checked),
+            QStringLiteral("Полужирный")))
+        undo_stack->push(command);
+}
 
-void AdvancedGridoraApp::set_italic(bool) {}
+void AdvancedGridoraApp::set_italic(bool checked)
+{
+    if (auto *command = ChangeStyleCommand::for_selection(
+            current_sheet_widget(), ChangeStyleCommand::setting(CellStyles::italic_key, checked),
+            QStringLiteral("Курсив")))
+        undo_stack->push(command);
+}
 
-void AdvancedGridoraApp::set_text_color() {}
+void AdvancedGridoraApp::set_text_color()
+{
+    // The colour comes first: the sheet and its selection are read once the dialog has closed.
+    const QColor color = QColorDialog::getColor();
+    if (!color.isValid())
+        return;
+    if (auto *command = ChangeStyleCommand::for_selection(
+            current_sheet_widget(),
+            ChangeStyleCommand::setting(CellStyles::text_color_key, color.name()),
+            QStringLiteral("Цвет текста")))
+        undo_stack->push(command);
+}
 
-void AdvancedGridoraApp::set_bg_color() {}
+void AdvancedGridoraApp::set_bg_color()
+{
+    const QColor color = QColorDialog::getColor();
+    if (!color.isValid())
+        return;
+    if (auto *command = ChangeStyleCommand::for_selection(
+            current_sheet_widget(),
+            ChangeStyleCommand::setting(CellStyles::bg_color_key, color.name()),
+            QStringLiteral("Цвет фона")))
+        undo_stack->push(command);
+}
 
 // ---- Files: filled by the files work.
 void AdvancedGridoraApp::open_file(const QString &) {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QTableWidget>
 
 class AdvancedGridoraApp;
@@ -26,4 +27,13 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    // However an editor is opened (mouse, arrow keys, Tab, Enter, the edit key), the edited
+    // cell's own text is the old text of the edit.
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+
+protected slots:
+    void commitData(QWidget *editor) override;
+
+private:
+    QPersistentModelIndex _edited_index;
 };
