@@ -1,0 +1,423 @@
+#include "editing/clipboardcodec.h"
+
+#include <QColor>
+#include <QVariant>
+
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char hex_digits[] = "0123456789abcdef";
+
+void append_unicode_escape(QByteArray &out, ushort unit)
+{
+    const char escape[6] = {'\\',
+                            'u',
+                            hex_digits[(unit >> 12) & 0xf],
+                            hex_digits[(unit >> 8) & 0xf],
+                            hex_digits[(unit >> 4) & 0xf],
+                            hex_digits[unit & 0xf]};
+    out.append(escape, 6);
+}
+
+void append_style_value(QByteArray &out, const QVariant &value)
+{
+    switch (value.type()) {
+    case QVariant::Bool:
+        out.append(value.toBool() ? "true" : "false");
+        return;
+    case QVariant::String:
+        ClipboardCodec::append_json_string(out, value.toString());
+        return;
+    case QVariant::Invalid:
+        out.append("null");
+        return;
+    default:
+        // Only the reader and the style commands fill maps, and neither stores other kinds;
+        // should one appear, its text form still makes a readable block.
+        if (value.isNull() || !value.canConvert<QString>())
+            out.append("null");
+        else
+            ClipboardCodec::append_json_string(out, value.toString());
+        return;
+    }
+}
+
+void append_record(QByteArray &out, const CellRecord &record)
+{
+    out.append("{\"text\": ");
+    ClipboardCodec::append_json_string(out, record.text);
+    out.append(", \"formula\": ");
+    ClipboardCodec::append_json_string(out, record.formula);
+    out.append(", \"styles\": {");
+    bool first = true;
+    for (const CellStyleEntry &entry : record.styles.entries()) {
+        if (!first)
+            out.append(", ");
+        first = false;
+        ClipboardCodec::append_json_string(out, entry.key);
+        out.append(": ");
+        append_style_value(out, entry.value);
+    }
+    out.append("}}");
+}
+
+using Json = nlohmann::json;
+
+// Checks a JSON text against the form of a block while the parser walks it, and keeps the records
+// that fall inside the clip. Every structure the form allows is at most four levels deep, so
+// anything nested deeper is refused at its first bracket; the values of members that are ignored
+// are only counted through, which needs no stack of ours whatever their depth.
+class BlockReader : public nlohmann::json_sax<Json>
+{
+public:
+    BlockReader(int max_rows, int max_cols)
+        : _max_rows(max_rows)
+        , _max_cols(max_cols)
+    {}
+
+    bool finished() const { return _level == Level::Finished; }
+    CellBlock take_block() { return std::move(_block); }
+
+    bool null() override
+    {
+        if (_skipping())
+            return _skip_scalar();
+        switch (_level) {
+        case Level::Row:
+            _begin_element();
+            if (_keep_element)
+                _block.last().append(std::nullopt);
+            return true;
+        case Level::Record:
+            if (_keep_element) {
+                if (_member == Member::Text)
+                    _record.text.clear();
+                else if (_member == Member::Formula)
+                    _record.formula.clear();
+                else
+                    _record.styles = CellStyles();
+            }
+            return true;
+        case Level::Styles:
+            if (_style_key != StyleKey::Colour)
+                return false;
+            if (_keep_element)
+                _record.styles.set(_style_name, QVariant());
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    bool boolean(bool value) override
+    {
+        if (_skipping())
+            return _skip_scalar();
+        if (_level != Level::Styles || _style_key != StyleKey::Flag)
+            return false;
+        if (_keep_element)
+            _record.styles.set(_style_name, QVariant(value));
+        return true;
+    }
+
+    bool number_integer(number_integer_t) override { return _skipping() && _skip_scalar(); }
+    bool number_unsigned(number_unsigned_t) override { return _skipping() && _skip_scalar(); }
+    bool number_float(number_float_t, const string_t &) override
+    {
+        return _skipping() && _skip_scalar();
+    }
+    bool binary(binary_t &) override { return _skipping() && _skip_scalar(); }
+
+    bool string(string_t &value) override
+    {
+        if (_skipping())
+            return _skip_scalar();
+        if (_level == Level::Record) {
+            if (_member == Member::Styles)
+                return false;
+            if (_keep_element) {
+                QString &target = _member == Member::Text ? _record.text : _record.formula;
+                target = QString::fromUtf8(value.data(), int(value.size()));
+            }
+            return true;
+        }
+        if (_level == Level::Styles && _style_key == StyleKey::Colour) {
+            if (_keep_element)
+                _record.styles.set(_style_name, _colour_value(value));
+            return true;
+        }
+        return false;
+    }
+
+    bool start_object(std::size_t) override
+    {
+        if (_skipping())
+            return _skip_open();
+        if (_level == Level::Row) {
+            _begin_element();
+            _record = CellRecord();
+            _level = Level::Record;
+            return true;
+        }
+        if (_level == Level::Record && _member == Member::Styles) {
+            // A repeated "styles" replaces the earlier one, as for every repeated member.
+            if (_keep_element)
+                _record.styles = CellStyles();
+            _level = Level::Styles;
+            return true;
+        }
+        return false;
+    }
+
+    bool key(string_t &name) override
+    {
+        if (_skip_depth > 0)
+            return true;
+        if (_level == Level::Record) {
+            if (name == "text") {
+                _member = Member::Text;
+            } else if (name == "formula") {
+                _member = Member::Formula;
+            } else if (name == "styles") {
+                _member = Member::Styles;
+            } else {
+                _skip_next = true;
+            }
+            return true;
+        }
+        // Inside "styles": keys without an effect on the cell are dropped, with whatever value.
+        if (name == "bold" || name == "italic") {
+            _style_key = StyleKey::Flag;
+        } else if (name == "text_color" || name == "bg_color") {
+            _style_key = StyleKey::Colour;
+        } else {
+            _skip_next = true;
+            return true;
+        }
+        if (_keep_element)
+            _style_name = QString::fromLatin1(name.data(), int(name.size()));
+        return true;
+    }
+
+    bool end_object() override
+    {
+        if (_skip_depth > 0)
+            return _skip_close();
+        if (_level == Level::Styles) {
+            _level = Level::Record;
+            return true;
+        }
+        // Only a record can be open here: every other object was refused or skipped.
+        if (_keep_element)
+            _block.last().append(std::move(_record));
+        _level = Level::Row;
+        return true;
+    }
+
+    bool start_array(std::size_t) override
+    {
+        if (_skipping())
+            return _skip_open();
+        if (_level == Level::Start) {
+            _level = Level::Block;
+            return true;
+        }
+        if (_level == Level::Block) {
+            _keep_row = _rows_seen < _max_rows;
+            ++_rows_seen;
+            _elements_seen = 0;
+            if (_keep_row)
+                _block.append(CellRecordRow());
+            _level = Level::Row;
+            return true;
+        }
+        return false;
+    }
+
+    bool end_array() override
+    {
+        if (_skip_depth > 0)
+            return _skip_close();
+        _level = _level == Level::Row ? Level::Block : Level::Finished;
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override
+    {
+        return false;
+    }
+
+private:
+    enum class Level { Start, Block, Row, Record, Styles, Finished };
+    enum class Member { Text, Formula, Styles };
+    enum class StyleKey { Flag, Colour };
+
+    bool _skipping() const { return _skip_next || _skip_depth > 0; }
+    bool _skip_scalar()
+    {
+        _skip_next = false;
+        return true;
+    }
+    bool _skip_open()
+    {
+        _skip_next = false;
+        ++_skip_depth;
+        return true;
+    }
+    bool _skip_close()
+    {
+        --_skip_depth;
+        return true;
+    }
+
+    void _begin_element()
+    {
+        _keep_element = _keep_row && _elements_seen < _max_cols;
+        ++_elements_seen;
+    }
+
+    static QVariant _colour_value(const std::string &value)
+    {
+        const QString name = QString::fromUtf8(value.data(), int(value.size()));
+        // A name that no colour answers to would show as an invalid brush (black on black);
+        // it reads as unset instead, so the cell keeps the default look wherever it is shown.
+        if (!name.isEmpty() && !QColor::isValidColor(name))
+            return QVariant();
+        return QVariant(name);
+    }
+
+    const int _max_rows;
+    const int _max_cols;
+    Level _level = Level::Start;
+    Member _member = Member::Text;
+    StyleKey _style_key = StyleKey::Flag;
+    QString _style_name;
+    bool _skip_next = false;
+    int _skip_depth = 0;
+    int _rows_seen = 0;
+    int _elements_seen = 0;
+    bool _keep_row = false;
+    bool _keep_element = false;
+    CellRecord _record;
+    CellBlock _block;
+};
+
+} // namespace
+
+void ClipboardCodec::append_json_string(QByteArray &out, const QString &text)
+{
+    out.append('"');
+    const QChar *units = text.constData();
+    const int size = text.size();
+    for (int i = 0; i < size; ++i) {
+        const ushort unit = units[i].unicode();
+        if (unit >= 0x20 && unit < 0x7f) {
+            if (unit == '"' || unit == '\\')
+                out.append('\\');
+            out.append(char(unit));
+            continue;
+        }
+        switch (unit) {
+        case '\b':
+            out.append("\\b");
+            continue;
+        case '\f':
+            out.append("\\f");
+            continue;
+        case '\n':
+            out.append("\\n");
+            continue;
+        case '\r':
+            out.append("\\r");
+            continue;
+        case '\t':
+            out.append("\\t");
+            continue;
+        default:
+            break;
+        }
+        if (QChar::isHighSurrogate(unit) && i + 1 < size && units[i + 1].isLowSurrogate()) {
+            append_unicode_escape(out, unit);
+            append_unicode_escape(out, units[++i].unicode());
+            continue;
+        }
+        // Half a surrogate pair is no character; written as such it would make a text that no
+        // strict reader, ours included, takes back.
+        append_unicode_escape(out, QChar::isSurrogate(unit) ? ushort(0xfffd) : unit);
+    }
+    out.append('"');
+}
+
+QString ClipboardCodec::write_block(const CellBlock &block)
+{
+    QByteArray out;
+    out.append('[');
+    bool first_row = true;
+    for (const CellRecordRow &row : block) {
+        if (!first_row)
+            out.append(", ");
+        first_row = false;
+        out.append('[');
+        bool first_element = true;
+        for (const std::optional<CellRecord> &element : row) {
+            if (!first_element)
+                out.append(", ");
+            first_element = false;
+            if (element)
+                append_record(out, *element);
+            else
+                out.append("null");
+        }
+        out.append(']');
+    }
+    out.append(']');
+    return QString::fromLatin1(out);
+}
+
+std::optional<CellBlock> ClipboardCodec::read_block(const QString &text, int max_rows, int max_cols)
+{
+    return read_block(text.toUtf8(), max_rows, max_cols);
+}
+
+std::optional<CellBlock>
+ClipboardCodec::read_block(const QByteArray &utf8, int max_rows, int max_cols)
+{
+    // The parser takes a NUL byte for the end of its input and would accept a block followed by
+    // anything; no JSON text holds one.
+    if (std::memchr(utf8.constData(), 0, size_t(utf8.size())) != nullptr)
+        return std::nullopt;
+    BlockReader reader(max_rows, max_cols);
+    try {
+        const char *begin = utf8.constData();
+        if (!Json::sax_parse(begin, begin + utf8.size(), &reader) || !reader.finished())
+            return std::nullopt;
+    } catch (const Json::exception &) {
+        return std::nullopt;
+    }
+    return reader.take_block();
+}
+
+QString ClipboardCodec::write_html(const CellBlock &block)
+{
+    QString html = QStringLiteral("<meta charset=\"utf-8\"><table>");
+    for (const CellRecordRow &row : block) {
+        html += QLatin1String("<tr>");
+        for (const std::optional<CellRecord> &element : row) {
+            html += QLatin1String("<td>");
+            if (element) {
+                QString shown = element->text.toHtmlEscaped();
+                shown.replace(QLatin1Char('\''), QLatin1String("&#39;"));
+                shown.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+                html += shown;
+            }
+            html += QLatin1String("</td>");
+        }
+        html += QLatin1String("</tr>");
+    }
+    html += QLatin1String("</table>");
+    return html;
+}

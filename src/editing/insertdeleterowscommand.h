@@ -1,0 +1,34 @@
+#pragma once
+
+#include "editing/cellrecord.h"
+#include "editing/commandbase.h"
+
+#include <QString>
+#include <QVector>
+
+// Inserts blank rows, or deletes rows keeping every cell's record so that undo restores them.
+class InsertDeleteRowsCommand : public CommandBase
+{
+public:
+    // action "insert" inserts count blank rows at position; anything else deletes. A deletion
+    // takes the rows it removes from rows (ascending, distinct); without them it removes count
+    // rows from position on. data holds one row of records per deleted row, in the same order.
+    InsertDeleteRowsCommand(SheetWidget *sheet,
+                            const QString &action,
+                            int position,
+                            int count,
+                            const CellBlock &data = CellBlock(),
+                            const QVector<int> &rows = QVector<int>());
+
+    void _execute() override;
+    void _unexecute() override;
+
+    bool is_insertion() const { return action == QLatin1String("insert"); }
+
+    QString action;
+    int position;
+    int count;
+    CellBlock data;
+    // The deleted rows as they stood before the deletion, ascending; they need not be consecutive.
+    QVector<int> rows;
+};
