@@ -4,12 +4,14 @@
 #include "cells/celladdress.h"
 #include "cells/styledformulawidgetitem.h"
 #include "editing/changecellcommand.h"
+#include "files/workbookfiles.h"
 #include "editing/changestylecommand.h"
 #include "formula/expressionevaluator.h"
 
 #include <QAction>
 #include <QBrush>
 #include <QColorDialog>
+#include <QFileDialog>
 #include <QFont>
 #include <QFrame>
 #include <QIcon>
@@ -424,10 +426,38 @@ void AdvancedGridoraApp::set_bg_color()
 }
 
 // ---- Files: filled by the files work.
-void AdvancedGridoraApp::open_file(const QString &) {}
+void AdvancedGridoraApp::open_file(const QString &path)
+{
+    // A cancelled or failed open leaves the history empty all the same.
+    undo_stack->clear();
+    QString chosen = path;
+    if (chosen.isEmpty())
+        chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Открыть файл"), QString(),
+                                              QStringLiteral("Gridora Files (*.xlsx *.xls)"));
+    if (chosen.isEmpty())
+        return;
+    WorkbookFiles::open(*this, chosen);
+}
 
-void AdvancedGridoraApp::save_file() {}
+void AdvancedGridoraApp::save_file()
+{
+    if (!current_file_path.isEmpty())
+        _perform_save(current_file_path);
+    else
+        save_file_as();
+}
 
-void AdvancedGridoraApp::save_file_as() {}
+void AdvancedGridoraApp::save_file_as()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить файл как..."),
+                                                      QString(),
+                                                      QStringLiteral("Gridora Files (*.xlsx)"));
+    if (path.isEmpty())
+        return;
+    _perform_save(path);
+}
 
-void AdvancedGridoraApp::_perform_save(const QString &) {}
+void AdvancedGridoraApp::_perform_save(const QString &path)
+{
+    WorkbookFiles::save(*this, path);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+// One sheet as read from a file: its name and its cells by position. A row holds the values up to
+// its last present cell only, so a sparse sheet costs what its data costs, never rows × columns.
+struct SheetData
+{
+    QString name;
+    // Extent of the cells that hold a value: one past the last row and column in use.
+    int row_count = 0;
+    int column_count = 0;
+    QVector<QVector<QString>> rows;
+
+    // The text of a cell, or a null text when the file holds no value there.
+    QString value(int row, int col) const
+    {
+        if (row < 0 || row >= rows.size())
+            return QString();
+        const QVector<QString> &line = rows.at(row);
+        return col >= 0 && col < line.size() ? line.at(col) : QString();
+    }
+};
+
+// A workbook as read from a file: its sheets in the workbook's order.
+struct WorkbookData
+{
+    QVector<SheetData> sheets;
+};

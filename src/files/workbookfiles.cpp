@@ -1,0 +1,151 @@
+#include "files/workbookfiles.h"
+
+#include "app/advancedgridoraapp.h"
+#include "app/sheetwidget.h"
+#include "cells/styledformulawidgetitem.h"
+#include "files/workbookdata.h"
+#include "files/xlsxerror.h"
+#include "files/xlsxlimits.h"
+#include "files/xlsxreader.h"
+#include "files/xlsxwriter.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QTabWidget>
+
+#include <new>
+
+namespace {
+// Reading and writing hold the event loop; the cursor says so.
+class BusyCursor
+{
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
+const QString out_of_memory = QStringLiteral("Не хватает памяти.");
+} // namespace
+
+WorkbookFiles::Timings &WorkbookFiles::last_timings()
+{
+    static Timings timings;
+    return timings;
+}
+
+void WorkbookFiles::fill_sheet(AdvancedGridoraApp &window,
+                               SheetWidget *table,
+                               const SheetData &data)
+{
+    // Our own writes are no user edits: the edit handler must not take them for one.
+    const QSignalBlocker blocker(table);
+    table->setRowCount(std::max(XlsxLimits::min_sheet_rows, data.row_count));
+    table->setColumnCount(std::max(XlsxLimits::min_sheet_columns, data.column_count));
+    window.update_headers(table);
+    const QVector<QString> no_values;
+    for (int row = 0; row < data.row_count; ++row) {
+        const QVector<QString> &line = row < data.rows.size() ? data.rows.at(row) : no_values;
+        for (int col = 0; col < data.column_count; ++col)
+            table->setItem(
+                row, col,
+                new StyledFormulaWidgetItem(col < line.size() ? line.at(col) : QString()));
+    }
+}
+
+void WorkbookFiles::open(AdvancedGridoraApp &window, const QString &path)
+{
+    Timings &timings = last_timings();
+    timings = Timings();
+    QString failure;
+    try {
+        BusyCursor busy;
+        XlsxReader::Timings read_timings;
+        WorkbookData workbook = XlsxReader::read(path, &read_timings);
+        timings.inflate_ns = read_timings.inflate_ns;
+        timings.read_ns = read_timings.total_ns;
+
+        QElapsedTimer clock;
+        clock.start();
+        window.tab_widget->clear();
+        window.sheet_count = 0;
+        for (SheetData &sheet : workbook.sheets) {
+            SheetWidget *table = window.add_new_sheet(sheet.name);
+            fill_sheet(window, table, sheet);
+            // The items share the texts; the read copy is no longer needed.
+            sheet.rows.clear();
+            sheet.rows.squeeze();
+        }
+        timings.items_ns = clock.nsecsElapsed();
+
+        clock.restart();
+        window.recalculate_all_sheets();
+        timings.recalculation_ns = clock.nsecsElapsed();
+
+        window.current_file_path = path;
+        window.setWindowTitle(path + QStringLiteral(" - Gridora v10.2"));
+        return;
+    } catch (const XlsxError &error) {
+        failure = error.message();
+    } catch (const std::bad_alloc &) {
+        failure = out_of_memory;
+    }
+    QMessageBox::critical(&window, QStringLiteral("Ошибка"),
+                          QStringLiteral("Не удалось открыть файл:\n") + failure);
+}
+
+void WorkbookFiles::save(AdvancedGridoraApp &window, const QString &path)
+{
+    Timings &timings = last_timings();
+    timings.grid_ns = timings.cells_ns = timings.close_ns = timings.sync_ns = 0;
+    QString failure;
+    try {
+        BusyCursor busy;
+        QElapsedTimer clock;
+        clock.start();
+        QTabWidget *tabs = window.tab_widget;
+        QStringList names;
+        for (int index = 0; index < tabs->count(); ++index)
+            names.append(tabs->tabText(index));
+        {
+            XlsxWriter writer(path, names);
+            for (int index = 0; index < tabs->count(); ++index) {
+                auto *sheet = qobject_cast<SheetWidget *>(tabs->widget(index));
+                writer.add_sheet(names.at(index));
+                if (!sheet)
+                    continue;
+                const int rows = sheet->rowCount();
+                const int columns = sheet->columnCount();
+                for (int row = 0; row < rows; ++row) {
+                    for (int col = 0; col < columns; ++col) {
+                        StyledFormulaWidgetItem *item
+                            = window._get_or_create_styled_item(row, col, sheet);
+                        if (!item->formula.isEmpty())
+                            writer.write_formula(row, col, item->formula, item->text());
+                        else
+                            writer.write_text(row, col, item->text());
+                    }
+                }
+            }
+            const std::int64_t building = clock.nsecsElapsed();
+            writer.close();
+            timings.cells_ns = writer.timings().cells_ns;
+            timings.grid_ns = building - timings.cells_ns;
+            timings.close_ns = writer.timings().close_ns;
+            timings.sync_ns = writer.timings().sync_ns;
+        }
+        window.current_file_path = path;
+        window.status_bar->showMessage(QStringLiteral("Файл сохранен: ") + path, 5000);
+        return;
+    } catch (const XlsxError &error) {
+        failure = error.message();
+    } catch (const std::bad_alloc &) {
+        failure = out_of_memory;
+    }
+    QMessageBox::critical(&window, QStringLiteral("Ошибка"),
+                          QStringLiteral("Не удалось сохранить файл:\n") + failure);
+}

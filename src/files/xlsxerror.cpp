@@ -1,0 +1,6 @@
+#include "files/xlsxerror.h"
+
+XlsxError::XlsxError(const QString &message)
+    : std::runtime_error(message.toStdString())
+    , _message(message)
+{}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+// The bounds within which a workbook file is read. A file beyond them is refused with a sentence
+// that names the bound, so a hostile or broken file can neither exhaust memory nor hang the editor.
+struct XlsxLimits
+{
+    // The grid of the format itself.
+    static constexpr int max_rows = 1048576;
+    static constexpr int max_columns = 16384;
+    // Bytes inflated from the archive, all parts together; each part's declared size is checked
+    // against it before it is read, and the bytes actually inflated are counted as well.
+    static constexpr std::int64_t max_inflated_bytes = std::int64_t(1) << 30;
+    // Entries in the archive's central directory; real workbooks hold a few dozen.
+    static constexpr std::int64_t max_archive_entries = 100000;
+    // Cells the editor makes for the whole workbook: every sheet opens with at least 50 rows and
+    // 26 columns, and every cell of a sheet's rows × columns gets an item of its own.
+    static constexpr std::int64_t max_workbook_cells = 5000000;
+    // Sheets in one workbook.
+    static constexpr int max_sheets = 1000;
+    // The editor's smallest sheet.
+    static constexpr int min_sheet_rows = 50;
+    static constexpr int min_sheet_columns = 26;
+};

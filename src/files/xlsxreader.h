@@ -1,0 +1,26 @@
+#pragma once
+
+#include "files/workbookdata.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+// Reads a workbook file (.xlsx) into plain data, streaming each sheet part through the XML parser
+// so that memory follows the cells present, not the size of the file. Every failure, a hostile or
+// broken file included, is an XlsxError whose message says in Russian what is wrong.
+class XlsxReader
+{
+public:
+    // Where the time of a read went, for the benchmark.
+    struct Timings
+    {
+        std::int64_t inflate_ns = 0;
+        std::int64_t total_ns = 0;
+    };
+
+    static WorkbookData read(const QString &path, Timings *timings = nullptr);
+    // The same for a whole file held in memory (fuzzing, tests).
+    static WorkbookData read_bytes(const QByteArray &bytes, Timings *timings = nullptr);
+};

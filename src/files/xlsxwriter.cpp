@@ -1,0 +1,190 @@
+#include "files/xlsxwriter.h"
+
+#include "cells/celladdress.h"
+#include "files/atomicsavefile.h"
+#include "files/cellnumbertext.h"
+#include "files/formulatokenizer.h"
+#include "files/xlsxerror.h"
+#include "files/xlsxlimits.h"
+
+#include <QElapsedTimer>
+
+#include <xlsxwriter.h>
+
+#include <cerrno>
+
+namespace {
+QString quoted(const QString &text)
+{
+    return QStringLiteral("«") + text + QStringLiteral("»");
+}
+
+// Readers decode _xHHHH_ in texts as the character it names; a text that holds such a sequence
+// literally keeps it by escaping its underscore.
+QByteArray file_text(const QString &text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text.toUtf8();
+    QString escaped;
+    escaped.reserve(text.size() + 8);
+    const int size = text.size();
+    for (int i = 0; i < size; ++i) {
+        bool sequence = text.at(i) == QLatin1Char('_') && i + 6 < size
+                        && text.at(i + 1) == QLatin1Char('x') && text.at(i + 6) == QLatin1Char('_');
+        for (int k = i + 2; sequence && k < i + 6; ++k) {
+            const ushort c = text.at(k).unicode();
+            sequence = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        }
+        escaped += sequence ? QStringLiteral("_x005F") : QString(text.at(i));
+    }
+    return escaped.toUtf8();
+}
+
+constexpr int max_text_length = 32767;
+} // namespace
+
+XlsxWriter::XlsxWriter(const QString &path, const QStringList &sheet_names)
+    : _file(std::make_unique<AtomicSaveFile>(path))
+    , _sheet_names(sheet_names)
+{
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_FALSE;
+    errno = 0;
+    _workbook = workbook_new_opt(_file->write_path().constData(), &options);
+    if (!_workbook)
+        throw XlsxError(AtomicSaveFile::describe_failure(errno ? errno : ENOMEM, path));
+}
+
+XlsxWriter::~XlsxWriter()
+{
+    if (_workbook)
+        lxw_workbook_free(_workbook);
+}
+
+void XlsxWriter::add_sheet(const QString &name)
+{
+    if (name.isEmpty())
+        throw XlsxError(QStringLiteral("Лист без имени нельзя сохранить в формате .xlsx."));
+    for (const QString &earlier : _added)
+        if (earlier.compare(name, Qt::CaseInsensitive) == 0)
+            throw XlsxError(QStringLiteral("Имена листов %1 и %2 различаются только регистром "
+                                           "букв, а формат .xlsx их не различает.")
+                                .arg(quoted(earlier), quoted(name)));
+    const QByteArray utf8 = name.toUtf8();
+    switch (workbook_validate_sheet_name(_workbook, utf8.constData())) {
+    case LXW_NO_ERROR:
+        break;
+    case LXW_ERROR_SHEETNAME_LENGTH_EXCEEDED:
+        throw XlsxError(QStringLiteral("Имя листа %1 длиннее 31 знака, а формат .xlsx длиннее не "
+                                       "допускает.")
+                            .arg(quoted(name)));
+    case LXW_ERROR_INVALID_SHEETNAME_CHARACTER:
+        throw XlsxError(QStringLiteral("В имени листа %1 есть знак, который формат .xlsx не "
+                                       "допускает: [ ] : * ? / \\.")
+                            .arg(quoted(name)));
+    case LXW_ERROR_SHEETNAME_START_END_APOSTROPHE:
+        throw XlsxError(QStringLiteral("Имя листа %1 начинается или кончается апострофом, а формат "
+                                       ".xlsx этого не допускает.")
+                            .arg(quoted(name)));
+    default:
+        throw XlsxError(
+            QStringLiteral("Имя листа %1 формат .xlsx не допускает.").arg(quoted(name)));
+    }
+    _sheet = workbook_add_worksheet(_workbook, utf8.constData());
+    if (!_sheet)
+        throw XlsxError(QStringLiteral("Лист %1 не удаётся добавить в книгу.").arg(quoted(name)));
+    _sheet_name = name;
+    _added.append(name);
+}
+
+void XlsxWriter::check_position(int row, int col) const
+{
+    if (row >= XlsxLimits::max_rows || col >= XlsxLimits::max_columns)
+        throw XlsxError(QStringLiteral("Лист %1 больше, чем допускает формат .xlsx (1 048 576 "
+                                       "строк и 16 384 столбца): ячейка %2 не помещается.")
+                            .arg(quoted(_sheet_name), CellAddress::name(row, col)));
+}
+
+void XlsxWriter::fail_cell(int row, int col, int error) const
+{
+    if (error == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
+        throw XlsxError(QStringLiteral("Текст ячейки %1 на листе %2 длиннее %3 знаков, а формат "
+                                       ".xlsx длиннее не допускает.")
+                            .arg(CellAddress::name(row, col), quoted(_sheet_name))
+                            .arg(max_text_length));
+    throw XlsxError(QStringLiteral("Ячейку %1 на листе %2 не удаётся записать (%3).")
+                        .arg(CellAddress::name(row, col), quoted(_sheet_name),
+                             QString::fromUtf8(lxw_strerror(lxw_error(error)))));
+}
+
+void XlsxWriter::write_text(int row, int col, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    check_position(row, col);
+    double number = 0;
+    lxw_error error;
+    if (CellNumberText::is_number_cell(text, &number)) {
+        error = worksheet_write_number(_sheet, lxw_row_t(row), lxw_col_t(col), number, nullptr);
+    } else {
+        if (text.size() > max_text_length)
+            fail_cell(row, col, LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED);
+        error = worksheet_write_string(_sheet, lxw_row_t(row), lxw_col_t(col),
+                                       file_text(text).constData(), nullptr);
+    }
+    if (error != LXW_NO_ERROR)
+        fail_cell(row, col, error);
+    _timings.cells_ns += clock.nsecsElapsed();
+}
+
+void XlsxWriter::write_formula(int row, int col, const QString &formula, const QString &shown)
+{
+    const QString body = formula.mid(1);
+    if (!formula.startsWith(QLatin1Char('='))
+        || !FormulaTokenizer::is_storable(body, _sheet_names)) {
+        write_text(row, col, formula);
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    check_position(row, col);
+    const QByteArray text = body.toUtf8();
+    double value = 0;
+    lxw_error error;
+    if (CellNumberText::parse_file_number(shown, &value))
+        error = worksheet_write_formula_num(_sheet, lxw_row_t(row), lxw_col_t(col),
+                                            text.constData(), nullptr, value);
+    else
+        error = worksheet_write_formula_str(_sheet, lxw_row_t(row), lxw_col_t(col),
+                                            text.constData(), nullptr,
+                                            file_text(shown.left(max_text_length)).constData());
+    if (error != LXW_NO_ERROR)
+        fail_cell(row, col, error);
+    _timings.cells_ns += clock.nsecsElapsed();
+}
+
+void XlsxWriter::close()
+{
+    if (!_workbook)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    errno = 0;
+    const lxw_error error = workbook_close(_workbook);
+    const int reason = errno;
+    _workbook = nullptr;
+    _timings.close_ns = clock.nsecsElapsed();
+    if (error != LXW_NO_ERROR) {
+        _file.reset();
+        if (reason != 0)
+            throw XlsxError(AtomicSaveFile::describe_failure(reason, QString()));
+        throw XlsxError(QStringLiteral("Файл книги не удаётся дописать (%1). Прежний файл не "
+                                       "изменён.")
+                            .arg(QString::fromUtf8(lxw_strerror(error))));
+    }
+    clock.restart();
+    _file->commit();
+    _timings.sync_ns = clock.nsecsElapsed();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+
+class AtomicSaveFile;
+struct lxw_workbook;
+struct lxw_worksheet;
+
+// Writes a workbook file (.xlsx): sheets in call order, cells as numbers, texts or formulas with
+// their computed values. The target is replaced only when close() succeeds; a writer destroyed
+// before that leaves the previous file exactly as it was.
+class XlsxWriter
+{
+public:
+    struct Timings
+    {
+        std::int64_t cells_ns = 0;
+        std::int64_t close_ns = 0;
+        std::int64_t sync_ns = 0;
+    };
+
+    // sheet_names: every sheet that will be added, for checking references between sheets.
+    XlsxWriter(const QString &path, const QStringList &sheet_names);
+    ~XlsxWriter();
+    XlsxWriter(const XlsxWriter &) = delete;
+    XlsxWriter &operator=(const XlsxWriter &) = delete;
+
+    void add_sheet(const QString &name);
+    // A cell's text: a number cell when it comes back from the file as exactly this text, a text
+    // cell otherwise; empty text writes nothing.
+    void write_text(int row, int col, const QString &text);
+    // A formula ("=..."), with the text the cell shows as its cached value. A formula the format
+    // might not parse goes in as text.
+    void write_formula(int row, int col, const QString &formula, const QString &shown);
+    // Finishes the file and puts it in the target's place.
+    void close();
+
+    const Timings &timings() const { return _timings; }
+
+private:
+    void check_position(int row, int col) const;
+    [[noreturn]] void fail_cell(int row, int col, int error) const;
+
+    std::unique_ptr<AtomicSaveFile> _file;
+    lxw_workbook *_workbook = nullptr;
+    lxw_worksheet *_sheet = nullptr;
+    QString _sheet_name;
+    QStringList _sheet_names;
+    QStringList _added;
+    Timings _timings;
+};
