@@ -1,0 +1,643 @@
+#include "editingdriver.h"
+
+#include "app/advancedgridoraapp.h"
+#include "app/sheetwidget.h"
+#include "cells/styledformulawidgetitem.h"
+#include "editing/changecellcommand.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QUndoStack>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+struct CellText
+{
+    int row;
+    int col;
+    QString text;
+};
+
+// One in-place edit: the contents it starts from, how the user reaches and edits the cell, and
+// what the cell shows after the edit, after one undo and after the redo.
+struct EditCase
+{
+    QVector<CellText> start;
+    std::function<void(EditingDriver &)> steps;
+    int row;
+    int col;
+    QString shown;
+    QString formula;
+    QStringList history;
+    QString shown_after_undo;
+    QString formula_after_undo;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(EditCase)
+
+class TestEditing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void in_place_edit_data();
+    void in_place_edit();
+    void formula_bar_commit_data();
+    void formula_bar_commit();
+    void formula_bar_without_a_cell_with_an_item_does_nothing();
+    void edit_shows_in_formula_bar_and_status_bar();
+    void shortcuts_undo_and_redo_one_command_each();
+    void a_new_change_ends_the_redo_history();
+    void first_change_of_an_empty_cell_undone_leaves_an_empty_styled_item();
+    void number_over_formula_and_undo_restores_the_formula();
+    void formula_over_number_and_references_read_the_restored_number();
+    void one_recalculation_per_push_undo_and_redo();
+    void an_edit_that_changes_nothing_records_nothing_data();
+    void an_edit_that_changes_nothing_records_nothing();
+    void writes_during_recalculation_are_no_edits();
+    void command_texts_name_the_cell_data();
+    void command_texts_name_the_cell();
+
+private:
+    std::unique_ptr<EditingDriver> _driver;
+};
+
+void TestEditing::init()
+{
+    _driver = std::make_unique<EditingDriver>();
+    QVERIFY(_driver->shown());
+}
+
+void TestEditing::cleanup()
+{
+    _driver.reset();
+}
+
+void TestEditing::in_place_edit_data()
+{
+    QTest::addColumn<EditCase>("edit");
+    const QString b1 = QStringLiteral("Изменение ячейки B1");
+    const QString b2 = QStringLiteral("Изменение ячейки B2");
+    const QString a1 = QStringLiteral("Изменение ячейки A1");
+
+    QTest::newRow("press an empty cell, type a number")
+        << EditCase{{},
+                    [](EditingDriver &d) {
+                        d.press(0, 1);
+                        d.type_and_enter(QStringLiteral("42"));
+                    },
+                    0,
+                    1,
+                    "42",
+                    "",
+                    {b1},
+                    "",
+                    ""};
+    QTest::newRow("formula reads another cell")
+        << EditCase{{{0, 0, "4"}},
+                    [](EditingDriver &d) {
+                        d.press(0, 1);
+                        d.type_and_enter(QStringLiteral("=A1*2"));
+                    },
+                    0,
+                    1,
+                    "8",
+                    "=A1*2",
+                    {b1},
+                    "",
+                    ""};
+    QTest::newRow("formula typed between blanks is stored trimmed")
+        << EditCase{{{0, 0, "4"}},
+                    [](EditingDriver &d) {
+                        d.press(0, 1);
+                        d.type_and_enter(QStringLiteral("  =A1*2  "));
+                    },
+                    0,
+                    1,
+                    "8",
+                    "=A1*2",
+                    {b1},
+                    "",
+                    ""};
+    QTest::newRow("=1+2 over 5") << EditCase{{{0, 1, "5"}},
+                                             [](EditingDriver &d) {
+                                                 d.press(0, 1);
+                                                 d.type_and_enter(QStringLiteral("=1+2"));
+                                             },
+                                             0,
+                                             1,
+                                             "3",
+                                             "=1+2",
+                                             {b1},
+                                             "5",
+                                             ""};
+    // Reaching a cell with the keyboard must not leave the last pressed cell's text as the
+    // old text of the edit.
+    QTest::newRow("arrow keys from a pressed cell")
+        << EditCase{{{0, 0, "a"}, {1, 1, "b"}},
+                    [](EditingDriver &d) {
+                        d.press(0, 0);
+                        d.key(Qt::Key_Down);
+                        d.key(Qt::Key_Right);
+                        d.type_and_enter(QStringLiteral("x"));
+                    },
+                    1,
+                    1,
+                    "x",
+                    "",
+                    {b2},
+                    "b",
+                    ""};
+    QTest::newRow("arrow keys onto a formula cell")
+        << EditCase{{{0, 0, "a"}, {1, 1, "=1+2"}},
+                    [](EditingDriver &d) {
+                        d.press(0, 0);
+                        d.key(Qt::Key_Down);
+                        d.key(Qt::Key_Right);
+                        d.type_and_enter(QStringLiteral("7"));
+                    },
+                    1,
+                    1,
+                    "7",
+                    "",
+                    {b2},
+                    "3",
+                    "=1+2"};
+    QTest::newRow("typed text equal to the pressed cell's text")
+        << EditCase{{{0, 0, "same"}, {1, 1, "b"}},
+                    [](EditingDriver &d) {
+                        d.press(0, 0);
+                        d.key(Qt::Key_Down);
+                        d.key(Qt::Key_Right);
+                        d.type_and_enter(QStringLiteral("same"));
+                    },
+                    1,
+                    1,
+                    "same",
+                    "",
+                    {b2},
+                    "b",
+                    ""};
+    QTest::newRow("Tab from an edit into the next cell")
+        << EditCase{{{0, 0, "a"}, {0, 1, "b"}},
+                    [](EditingDriver &d) {
+                        d.press(0, 0);
+                        d.type(QStringLiteral("1"));
+                        d.key(Qt::Key_Tab);
+                        d.type_and_enter(QStringLiteral("2"));
+                    },
+                    0,
+                    1,
+                    "2",
+                    "",
+                    {a1, b1},
+                    "b",
+                    ""};
+    QTest::newRow("second edit after Enter") << EditCase{{{0, 0, "a"}},
+                                                         [](EditingDriver &d) {
+                                                             d.press(0, 0);
+                                                             d.type_and_enter(QStringLiteral("1"));
+                                                             d.type_and_enter(QStringLiteral("2"));
+                                                         },
+                                                         0,
+                                                         0,
+                                                         "2",
+                                                         "",
+                                                         {a1, a1},
+                                                         "1",
+                                                         ""};
+    QTest::newRow("edit key on a cell already edited")
+        << EditCase{{{0, 0, "a"}},
+                    [](EditingDriver &d) {
+                        d.press(0, 0);
+                        d.type_and_enter(QStringLiteral("1"));
+                        d.key(Qt::Key_F2);
+                        d.key(Qt::Key_End);
+                        d.type_and_enter(QStringLiteral("0"));
+                    },
+                    0,
+                    0,
+                    "10",
+                    "",
+                    {a1, a1},
+                    "1",
+                    ""};
+    // The cell changes under its open editor, which follows it; the edit replaces what the cell
+    // holds then.
+    QTest::newRow("undo while the editor is open")
+        << EditCase{{{0, 0, "a"}},
+                    [](EditingDriver &d) {
+                        d.press(0, 0);
+                        d.type_and_enter(QStringLiteral("1"));
+                        d.key(Qt::Key_F2);
+                        QVERIFY(d.click(d.window.undo_action));
+                        QCOMPARE(d.cell_text(0, 0), QStringLiteral("a"));
+                        d.key(Qt::Key_End);
+                        d.type_and_enter(QStringLiteral("2"));
+                    },
+                    0,
+                    0,
+                    "a2",
+                    "",
+                    {a1},
+                    "a",
+                    ""};
+    QTest::newRow("double click") << EditCase{{{0, 0, "a"}, {2, 2, "c"}},
+                                              [](EditingDriver &d) {
+                                                  d.press(0, 0);
+                                                  // A double click starts with a press of its own.
+                                                  d.press(2, 2);
+                                                  QTest::mouseDClick(d.sheet()->viewport(),
+                                                                     Qt::LeftButton, Qt::NoModifier,
+                                                                     d.cell_position(2, 2));
+                                                  d.key(Qt::Key_End);
+                                                  d.type_and_enter(QStringLiteral("d"));
+                                              },
+                                              2,
+                                              2,
+                                              "cd",
+                                              "",
+                                              {QStringLiteral("Изменение ячейки C3")},
+                                              "c",
+                                              ""};
+}
+
+void TestEditing::in_place_edit()
+{
+    QFETCH(EditCase, edit);
+    EditingDriver &d = *_driver;
+    for (const CellText &cell : edit.start)
+        d.put(cell.row, cell.col, cell.text);
+
+    edit.steps(d);
+
+    QCOMPARE(d.cell_text(edit.row, edit.col), edit.shown);
+    QVERIFY(d.styled(edit.row, edit.col));
+    QCOMPARE(d.cell_formula(edit.row, edit.col), edit.formula);
+    QCOMPARE(d.history(), edit.history);
+    QCOMPARE(d.window.undo_action->text(), QStringLiteral("&Отменить ") + edit.history.last());
+
+    d.window.undo_stack->undo();
+    QCOMPARE(d.cell_text(edit.row, edit.col), edit.shown_after_undo);
+    QCOMPARE(d.cell_formula(edit.row, edit.col), edit.formula_after_undo);
+    QCOMPARE(d.window.redo_action->text(), QStringLiteral("&Повторить ") + edit.history.last());
+
+    d.window.undo_stack->redo();
+    QCOMPARE(d.cell_text(edit.row, edit.col), edit.shown);
+    QCOMPARE(d.cell_formula(edit.row, edit.col), edit.formula);
+}
+
+void TestEditing::formula_bar_commit_data()
+{
+    QTest::addColumn<EditCase>("edit");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("sweeps");
+    const QString a1 = QStringLiteral("Изменение ячейки A1");
+
+    QTest::newRow("formula over a number") << EditCase{{{0, 0, "5"}},
+                                                       [](EditingDriver &d) { d.press(0, 0); },
+                                                       0,
+                                                       0,
+                                                       "3",
+                                                       "=1+2",
+                                                       {a1},
+                                                       "5",
+                                                       ""}
+                                           << "=1+2" << 1;
+    QTest::newRow("formula with blanks is stored trimmed")
+        << EditCase{{{0, 0, "4"}, {0, 1, "x"}},
+                    [](EditingDriver &d) { d.press(0, 1); },
+                    0,
+                    1,
+                    "8",
+                    "=A1*2",
+                    {QStringLiteral("Изменение ячейки B1")},
+                    "x",
+                    ""}
+        << " =A1*2 " << 1;
+    // The cell shows its value while the bar shows its formula: the texts differ.
+    QTest::newRow("unchanged formula cell") << EditCase{{{0, 0, "=1+2"}},
+                                                        [](EditingDriver &d) { d.press(0, 0); },
+                                                        0,
+                                                        0,
+                                                        "3",
+                                                        "=1+2",
+                                                        {a1},
+                                                        "3",
+                                                        "=1+2"}
+                                            << "" << 1;
+    QTest::newRow("current cell empty while another selected cell holds an item")
+        << EditCase{{{0, 0, "x"}},
+                    [](EditingDriver &d) {
+                        d.press(0, 0);
+                        d.press(2, 1, Qt::ControlModifier);
+                    },
+                    2,
+                    1,
+                    "7",
+                    "",
+                    {QStringLiteral("Изменение ячейки B3")},
+                    "",
+                    ""}
+        << "7" << 1;
+}
+
+void TestEditing::formula_bar_commit()
+{
+    QFETCH(EditCase, edit);
+    QFETCH(QString, typed);
+    QFETCH(int, sweeps);
+    EditingDriver &d = *_driver;
+    for (const CellText &cell : edit.start)
+        d.put(cell.row, cell.col, cell.text);
+    edit.steps(d);
+    d.count_recalculations();
+
+    if (typed.isEmpty()) {
+        d.window.formula_bar->setFocus();
+        QTest::keyClick(d.window.formula_bar, Qt::Key_Return);
+    } else {
+        d.commit_formula_bar(typed);
+    }
+
+    QCOMPARE(d.recalculations, sweeps);
+    QCOMPARE(d.history(), edit.history);
+    QCOMPARE(d.cell_text(edit.row, edit.col), edit.shown);
+    QCOMPARE(d.cell_formula(edit.row, edit.col), edit.formula);
+
+    QTest::keySequence(&d.window, QKeySequence::Undo);
+    QCOMPARE(d.cell_text(edit.row, edit.col), edit.shown_after_undo);
+    QCOMPARE(d.cell_formula(edit.row, edit.col), edit.formula_after_undo);
+    QTest::keySequence(&d.window, QKeySequence::Redo);
+    QCOMPARE(d.cell_text(edit.row, edit.col), edit.shown);
+    QCOMPARE(d.cell_formula(edit.row, edit.col), edit.formula);
+}
+
+void TestEditing::formula_bar_without_a_cell_with_an_item_does_nothing()
+{
+    EditingDriver &d = *_driver;
+    d.put(5, 5, QStringLiteral("elsewhere"));
+    d.count_recalculations();
+
+    // Nothing selected, then only an empty cell selected.
+    d.sheet()->clearSelection();
+    d.commit_formula_bar(QStringLiteral("7"));
+    d.press(0, 1);
+    d.commit_formula_bar(QStringLiteral("8"));
+
+    QVERIFY(!d.sheet()->item(0, 1));
+    QVERIFY(d.history().isEmpty());
+    QCOMPARE(d.recalculations, 0);
+    QCOMPARE(d.window.formula_bar->text(), QStringLiteral("8"));
+}
+
+void TestEditing::edit_shows_in_formula_bar_and_status_bar()
+{
+    EditingDriver &d = *_driver;
+    d.put(0, 0, QStringLiteral("4"));
+    d.press(0, 1);
+    d.type_and_enter(QStringLiteral("=A1*2"));
+    QCOMPARE(d.cell_text(0, 1), QStringLiteral("8"));
+    QCOMPARE(d.window.formula_bar->text(), QStringLiteral("=A1*2"));
+    QCOMPARE(d.window.status_bar->currentMessage(), QStringLiteral("Ячейка: B1"));
+
+    d.press(2, 2);
+    d.type_and_enter(QStringLiteral("42"));
+    QCOMPARE(d.window.formula_bar->text(), QStringLiteral("42"));
+    QCOMPARE(d.window.status_bar->currentMessage(), QStringLiteral("Ячейка: C3"));
+}
+
+void TestEditing::shortcuts_undo_and_redo_one_command_each()
+{
+    EditingDriver &d = *_driver;
+    QVERIFY(!d.window.undo_action->isEnabled());
+    QVERIFY(!d.window.redo_action->isEnabled());
+    QCOMPARE(d.window.undo_action->text(), QStringLiteral("&Отменить"));
+
+    d.press(0, 0);
+    d.type_and_enter(QStringLiteral("1"));
+    d.press(0, 1);
+    d.type_and_enter(QStringLiteral("2"));
+    QVERIFY(d.window.undo_action->isEnabled());
+    QCOMPARE(d.window.undo_action->text(), QStringLiteral("&Отменить Изменение ячейки B1"));
+
+    QTest::keySequence(&d.window, QKeySequence::Undo);
+    QCOMPARE(d.cell_text(0, 1), QString());
+    QCOMPARE(d.cell_text(0, 0), QStringLiteral("1"));
+    QCOMPARE(d.window.undo_action->text(), QStringLiteral("&Отменить Изменение ячейки A1"));
+    QCOMPARE(d.window.redo_action->text(), QStringLiteral("&Повторить Изменение ячейки B1"));
+    QVERIFY(d.window.redo_action->isEnabled());
+
+    QTest::keySequence(&d.window, QKeySequence::Undo);
+    QCOMPARE(d.cell_text(0, 0), QString());
+    QVERIFY(!d.window.undo_action->isEnabled());
+    QCOMPARE(d.window.undo_action->text(), QStringLiteral("&Отменить"));
+    QCOMPARE(d.window.redo_action->text(), QStringLiteral("&Повторить Изменение ячейки A1"));
+
+    QTest::keySequence(&d.window, QKeySequence::Redo);
+    QCOMPARE(d.cell_text(0, 0), QStringLiteral("1"));
+    QCOMPARE(d.cell_text(0, 1), QString());
+    QCOMPARE(d.window.redo_action->text(), QStringLiteral("&Повторить Изменение ячейки B1"));
+
+    QTest::keySequence(&d.window, QKeySequence::Redo);
+    QCOMPARE(d.cell_text(0, 1), QStringLiteral("2"));
+    QVERIFY(!d.window.redo_action->isEnabled());
+    QCOMPARE(d.window.redo_action->text(), QStringLiteral("&Повторить"));
+    QCOMPARE(d.window.undo_stack->count(), 2);
+}
+
+void TestEditing::a_new_change_ends_the_redo_history()
+{
+    EditingDriver &d = *_driver;
+    d.press(0, 0);
+    d.type_and_enter(QStringLiteral("1"));
+    d.press(1, 0);
+    d.type_and_enter(QStringLiteral("2"));
+    d.window.undo_action->trigger();
+    QCOMPARE(d.cell_text(1, 0), QString());
+
+    d.press(2, 0);
+    d.type_and_enter(QStringLiteral("3"));
+    QCOMPARE(d.history(), (QStringList{QStringLiteral("Изменение ячейки A1"),
+                                       QStringLiteral("Изменение ячейки A3")}));
+    QVERIFY(!d.window.undo_stack->canRedo());
+    QVERIFY(!d.window.redo_action->isEnabled());
+    d.window.redo_action->trigger();
+    QCOMPARE(d.cell_text(1, 0), QString());
+}
+
+void TestEditing::first_change_of_an_empty_cell_undone_leaves_an_empty_styled_item()
+{
+    EditingDriver &d = *_driver;
+    d.press(3, 3);
+    d.type_and_enter(QStringLiteral("hello"));
+    d.window.undo_action->trigger();
+
+    StyledFormulaWidgetItem *item = d.styled(3, 3);
+    QVERIFY(item);
+    QCOMPARE(item->text(), QString());
+    QCOMPARE(item->formula, QString());
+    QCOMPARE(item->styles, CellStyles::defaults());
+}
+
+void TestEditing::number_over_formula_and_undo_restores_the_formula()
+{
+    EditingDriver &d = *_driver;
+    d.put(0, 1, QStringLiteral("2"));
+    d.put(0, 0, QStringLiteral("=B1*2"));
+    QCOMPARE(d.cell_text(0, 0), QStringLiteral("4"));
+
+    d.press(0, 0);
+    d.type_and_enter(QStringLiteral("7"));
+    QCOMPARE(d.cell_text(0, 0), QStringLiteral("7"));
+    QCOMPARE(d.cell_formula(0, 0), QString());
+
+    d.window.undo_action->trigger();
+    QCOMPARE(d.cell_formula(0, 0), QStringLiteral("=B1*2"));
+    QCOMPARE(d.cell_text(0, 0), QStringLiteral("4"));
+
+    // The restored formula is live again.
+    d.press(0, 1);
+    d.type_and_enter(QStringLiteral("10"));
+    QCOMPARE(d.cell_text(0, 0), QStringLiteral("20"));
+}
+
+void TestEditing::formula_over_number_and_references_read_the_restored_number()
+{
+    EditingDriver &d = *_driver;
+    d.put(0, 0, QStringLiteral("5"));
+    d.put(1, 0, QStringLiteral("=A1+1"));
+    QCOMPARE(d.cell_text(1, 0), QStringLiteral("6"));
+
+    d.press(0, 0);
+    d.type_and_enter(QStringLiteral("=1+2"));
+    QCOMPARE(d.cell_text(0, 0), QStringLiteral("3"));
+
+    d.window.undo_action->trigger();
+    QCOMPARE(d.cell_text(0, 0), QStringLiteral("5"));
+    QCOMPARE(d.cell_formula(0, 0), QString());
+    QCOMPARE(d.cell_text(1, 0), QStringLiteral("6"));
+
+    d.window.redo_action->trigger();
+    QCOMPARE(d.cell_text(0, 0), QStringLiteral("3"));
+    QCOMPARE(d.cell_formula(0, 0), QStringLiteral("=1+2"));
+}
+
+void TestEditing::one_recalculation_per_push_undo_and_redo()
+{
+    EditingDriver &d = *_driver;
+    d.count_recalculations();
+
+    d.press(0, 0);
+    d.type_and_enter(QStringLiteral("=1+2"));
+    QCOMPARE(d.recalculations, 1);
+    QTest::keySequence(&d.window, QKeySequence::Undo);
+    QCOMPARE(d.recalculations, 2);
+    QTest::keySequence(&d.window, QKeySequence::Redo);
+    QCOMPARE(d.recalculations, 3);
+
+    // A recalculation on a second sheet runs once for the whole workbook too.
+    d.window.add_new_sheet();
+    QCOMPARE(d.recalculations, 3);
+    d.press(0, 0);
+    d.type_and_enter(QStringLiteral("x"));
+    QCOMPARE(d.recalculations, 4);
+}
+
+void TestEditing::an_edit_that_changes_nothing_records_nothing_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("typed");
+
+    QTest::newRow("empty cell left empty") << ""
+                                           << "";
+    QTest::newRow("text typed again") << "b"
+                                      << "b";
+    QTest::newRow("formula's value typed again") << "=1+2"
+                                                 << "3";
+}
+
+void TestEditing::an_edit_that_changes_nothing_records_nothing()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, typed);
+    EditingDriver &d = *_driver;
+    d.put(0, 0, QStringLiteral("other"));
+    if (!start.isEmpty())
+        d.put(1, 1, start);
+    const QString shown = d.cell_text(1, 1);
+    const QString formula = d.cell_formula(1, 1);
+    d.count_recalculations();
+
+    // Reached with the keyboard from another pressed cell; the editor opens on the cell's text.
+    d.press(0, 0);
+    d.key(Qt::Key_Down);
+    d.key(Qt::Key_Right);
+    d.key(Qt::Key_F2);
+    d.key(Qt::Key_Backspace);
+    d.type_and_enter(typed);
+
+    QVERIFY(d.history().isEmpty());
+    QCOMPARE(d.recalculations, 0);
+    QCOMPARE(d.cell_text(1, 1), shown);
+    QCOMPARE(d.cell_formula(1, 1), formula);
+}
+
+void TestEditing::writes_during_recalculation_are_no_edits()
+{
+    EditingDriver &d = *_driver;
+    auto *item = new QTableWidgetItem(QStringLiteral("old"));
+    {
+        const QSignalBlocker blocker(d.sheet());
+        d.sheet()->setItem(0, 0, item);
+    }
+    d.window._is_recalculating = true;
+    item->setText(QStringLiteral("new"));
+    d.window._is_recalculating = false;
+
+    QVERIFY(d.history().isEmpty());
+    // Left as the recalculation wrote it: not even made a styled item.
+    QCOMPARE(d.sheet()->item(0, 0), item);
+
+    d.window.on_cell_changed(0, 0, nullptr);
+    QVERIFY(d.history().isEmpty());
+}
+
+void TestEditing::command_texts_name_the_cell_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("first cell") << 0 << 0 << "Изменение ячейки A1";
+    QTest::newRow("B3") << 2 << 1 << "Изменение ячейки B3";
+    QTest::newRow("after Z") << 0 << 26 << "Изменение ячейки AA1";
+}
+
+void TestEditing::command_texts_name_the_cell()
+{
+    QFETCH(int, row);
+    QFETCH(int, col);
+    QFETCH(QString, text);
+    EditingDriver &d = *_driver;
+    d.sheet()->setColumnCount(30);
+
+    const ChangeCellCommand command(d.sheet(), row, col, QString(), QStringLiteral("x"));
+    QCOMPARE(command.text(), text);
+    // Every command stays its own step.
+    QCOMPARE(command.id(), -1);
+}
+
+QTEST_MAIN(TestEditing)
+#include "tst_editing.moc"
