@@ -1,0 +1,256 @@
+#include "formula/compiledformula.h"
+
+#include "cells/celladdress.h"
+#include "formula/cellsource.h"
+#include "formula/formulascanner.h"
+#include "formula/numbertext.h"
+#include "formula/sheetdirectory.h"
+
+#include <algorithm>
+
+namespace {
+
+// Characters that can stand next to a number text without changing how the expression reads.
+bool is_separator_at(QStringView text, int index)
+{
+    if (index < 0 || index >= text.size())
+        return true;
+    const ushort c = text[index].unicode();
+    return ExpressionEvaluator::is_blank(c) || c == '+' || c == '-' || c == '*' || c == '/'
+           || c == '(' || c == ')';
+}
+
+CompiledFormula::Target target_of(QStringView cell_name, int sheet)
+{
+    const auto position = CellAddress::parse(cell_name.toString());
+    if (!position)
+        return {sheet, -1, -1};
+    return {sheet, position->second, position->first};
+}
+
+double value_of(const CompiledFormula::Target &target, CellSource &source)
+{
+    return target.row < 0 ? 0.0 : source.value(target.sheet, target.row, target.col);
+}
+
+void append_number(QString &out, double value)
+{
+    char buffer[NumberText::max_text_length];
+    out.append(QLatin1String(buffer, NumberText::write(value, buffer)));
+}
+
+} // namespace
+
+const char *CompiledFormula::parse_sum_argument(QStringView argument, std::vector<SumTerm> &terms)
+{
+    for (const QStringView piece : FormulaScanner::split_arguments(argument)) {
+        const int colon = static_cast<int>(piece.indexOf(QLatin1Char(':')));
+        if (colon >= 0) {
+            const QStringView start = piece.left(colon);
+            const QStringView end = piece.mid(colon + 1);
+            if (end.contains(QLatin1Char(':')))
+                return "#REF!";
+            const auto first = CellAddress::parse(start.toString());
+            const auto second = CellAddress::parse(end.toString());
+            if (!first || !second)
+                return "#REF!";
+            terms.push_back({SumTerm::Kind::Range, std::min(first->second, second->second),
+                             std::min(first->first, second->first),
+                             std::max(first->second, second->second),
+                             std::max(first->first, second->first), 0.0});
+        } else if (FormulaScanner::is_cell_name(piece)) {
+            const Target target = target_of(piece, -1);
+            terms.push_back(
+                {SumTerm::Kind::Cell, target.row, target.col, target.row, target.col, 0.0});
+        } else {
+            const auto number = NumberText::read(piece);
+            if (!number)
+                return "#NAME?";
+            terms.push_back({SumTerm::Kind::Number, 0, 0, 0, 0, *number});
+        }
+    }
+    return nullptr;
+}
+
+double CompiledFormula::sum_terms(const SumTerm *terms, int count, CellSource &source)
+{
+    double total = 0.0;
+    const int rows = source.row_count();
+    const int columns = source.column_count();
+    for (int i = 0; i < count; ++i) {
+        const SumTerm &term = terms[i];
+        switch (term.kind) {
+        case SumTerm::Kind::Range: {
+            // Cells beyond the sheet would all read 0: they are never visited.
+            const int top = std::max(term.top, 0);
+            const int bottom = std::min(term.bottom, rows - 1);
+            const int left = std::max(term.left, 0);
+            const int right = std::min(term.right, columns - 1);
+            for (int row = top; row <= bottom; ++row) {
+                for (int col = left; col <= right; ++col)
+                    total += source.value(-1, row, col);
+            }
+            break;
+        }
+        case SumTerm::Kind::Cell:
+            if (term.top >= 0)
+                total += source.value(-1, term.top, term.left);
+            break;
+        case SumTerm::Kind::Number:
+            total += term.number;
+            break;
+        }
+    }
+    return total;
+}
+
+CompiledFormula
+CompiledFormula::compile(QStringView formula, const SheetDirectory &sheets, bool program)
+{
+    CompiledFormula compiled;
+    const QStringView trimmed = NumberText::trimmed(formula);
+    const QStringView expression = trimmed.isEmpty() ? trimmed : trimmed.mid(1);
+    if (expression.isEmpty()) {
+        compiled._kind = Kind::Empty;
+        return compiled;
+    }
+
+    const auto calls = FormulaScanner::find_sum_calls(expression);
+    for (const auto &call : calls) {
+        const int first = static_cast<int>(compiled._terms.size());
+        const QStringView argument
+            = expression.mid(call.argument_start, call.argument_end - call.argument_start);
+        if (parse_sum_argument(argument, compiled._terms)) {
+            compiled._kind = Kind::Failure;
+            return compiled;
+        }
+        compiled._sums.push_back(
+            {call.start, call.end, first, static_cast<int>(compiled._terms.size()) - first});
+    }
+
+    // The text after the SUM stage, each total standing in as 0.0: every total is a number text,
+    // and where it sits between separators its digits cannot change what the references find.
+    QString after_sums;
+    std::vector<ExpressionEvaluator::Hole> holes;
+    int last = 0;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        after_sums.append(expression.mid(last, calls[i].start - last));
+        holes.push_back({after_sums.size(), 3, static_cast<int>(i)});
+        after_sums.append(QLatin1String("0.0"));
+        last = calls[i].end;
+    }
+    after_sums.append(expression.mid(last));
+
+    bool as_program = program;
+    for (const auto &hole : holes) {
+        as_program = as_program && is_separator_at(after_sums, static_cast<int>(hole.start) - 1)
+                     && is_separator_at(after_sums, static_cast<int>(hole.start + hole.length));
+    }
+    // A sheet prefix reaching back over a total would name a sheet by the total's digits.
+    if (!holes.empty() && after_sums.indexOf(QLatin1Char('!'), holes.front().start) >= 0)
+        as_program = false;
+
+    const auto references = FormulaScanner::find_references(after_sums, sheets);
+    const int sum_count = static_cast<int>(calls.size());
+    for (size_t j = 0; j < references.size(); ++j) {
+        const auto &reference = references[j];
+        compiled._references.push_back(target_of(
+            QStringView(after_sums).mid(reference.cell_start, reference.end - reference.cell_start),
+            reference.sheet));
+        as_program = as_program && is_separator_at(after_sums, reference.start - 1)
+                     && is_separator_at(after_sums, reference.end);
+        holes.push_back(
+            {reference.start, reference.end - reference.start, sum_count + static_cast<int>(j)});
+    }
+
+    if (as_program) {
+        std::sort(holes.begin(), holes.end(),
+                  [](const auto &a, const auto &b) { return a.start < b.start; });
+        if (auto result = ExpressionEvaluator::compile(after_sums, holes)) {
+            compiled._program = std::move(*result);
+            compiled._kind = Kind::Program;
+            if (!compiled._program.uses_slots()) {
+                const auto value = compiled._program.run(nullptr);
+                compiled._kind = value ? Kind::Constant : Kind::Failure;
+                compiled._constant = value.value_or(0.0);
+            }
+            return compiled;
+        }
+    }
+    if (calls.empty() && references.empty()) {
+        const auto value = ExpressionEvaluator().evaluate(expression);
+        compiled._kind = value ? Kind::Constant : Kind::Failure;
+        compiled._constant = value.value_or(0.0);
+        return compiled;
+    }
+    compiled._kind = Kind::Text;
+    compiled._expression = expression.toString();
+    return compiled;
+}
+
+CompiledFormula::Result CompiledFormula::evaluate(CellSource &source,
+                                                  const SheetDirectory &sheets) const
+{
+    switch (_kind) {
+    case Kind::Empty:
+        return {Result::Kind::Empty, 0.0};
+    case Kind::Constant:
+        return {Result::Kind::Number, _constant};
+    case Kind::Failure:
+        return {Result::Kind::Failure, 0.0};
+    case Kind::Text:
+        return _evaluate_text(source, sheets);
+    case Kind::Program:
+        break;
+    }
+    constexpr size_t local_size = 16;
+    double local[local_size];
+    std::vector<double> heap;
+    double *values = local;
+    const size_t count = _sums.size() + _references.size();
+    if (count > local_size) {
+        heap.resize(count);
+        values = heap.data();
+    }
+    size_t slot = 0;
+    for (const SumCall &call : _sums)
+        values[slot++] = sum_terms(_terms.data() + call.first_term, call.term_count, source);
+    for (const Target &target : _references)
+        values[slot++] = value_of(target, source);
+    const auto value = _program.run(values);
+    if (!value)
+        return {Result::Kind::Failure, 0.0};
+    return {Result::Kind::Number, *value};
+}
+
+CompiledFormula::Result CompiledFormula::_evaluate_text(CellSource &source,
+                                                        const SheetDirectory &sheets) const
+{
+    const QStringView expression(_expression);
+    QString after_sums;
+    int last = 0;
+    for (const SumCall &call : _sums) {
+        after_sums.append(expression.mid(last, call.start - last));
+        append_number(after_sums,
+                      sum_terms(_terms.data() + call.first_term, call.term_count, source));
+        last = call.end;
+    }
+    after_sums.append(expression.mid(last));
+
+    const QStringView text(after_sums);
+    QString final_expression;
+    last = 0;
+    for (const auto &reference : FormulaScanner::find_references(text, sheets)) {
+        final_expression.append(text.mid(last, reference.start - last));
+        const Target target = target_of(
+            text.mid(reference.cell_start, reference.end - reference.cell_start), reference.sheet);
+        append_number(final_expression, value_of(target, source));
+        last = reference.end;
+    }
+    final_expression.append(text.mid(last));
+
+    const auto value = ExpressionEvaluator().evaluate(final_expression);
+    if (!value)
+        return {Result::Kind::Failure, 0.0};
+    return {Result::Kind::Number, *value};
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "formula/expressionevaluator.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class CellSource;
+class SheetDirectory;
+
+// A formula read once: its SUM calls as lists of terms, its cell references as positions, and its
+// expression as a program whose holes take the totals and the values. Where the values' texts could
+// run together with the text around them, the formula keeps its expression and is evaluated by
+// substituting the texts, exactly as written. Evaluating gives the same result either way.
+class CompiledFormula
+{
+public:
+    enum class Kind { Empty, Constant, Failure, Program, Text };
+
+    // A cell that the formula reads; sheet -1 is the formula's own sheet. A row of -1 marks a
+    // name that names no cell, which reads 0.
+    struct Target
+    {
+        int sheet;
+        int row;
+        int col;
+    };
+    struct SumTerm
+    {
+        enum class Kind : std::uint8_t { Range, Cell, Number };
+        Kind kind;
+        int top;
+        int left;
+        int bottom;
+        int right;
+        double number;
+    };
+    struct Result
+    {
+        enum class Kind : std::uint8_t { Number, Failure, Empty };
+        Kind kind;
+        double value;
+    };
+
+    // `program` false keeps the expression as text: a slower way that serves to check the fast one.
+    static CompiledFormula
+    compile(QStringView formula, const SheetDirectory &sheets, bool program = true);
+
+    // Reads a SUM argument into terms; the failure code ("#REF!", "#NAME?") when it cannot.
+    static const char *parse_sum_argument(QStringView argument, std::vector<SumTerm> &terms);
+    // The total of SUM terms over the own sheet of `source`, added in visiting order.
+    static double sum_terms(const SumTerm *terms, int count, CellSource &source);
+
+    Result evaluate(CellSource &source, const SheetDirectory &sheets) const;
+
+    Kind kind() const { return _kind; }
+    // The cells the formula reads, for ordering the evaluation.
+    const std::vector<Target> &references() const { return _references; }
+    const std::vector<SumTerm> &terms() const { return _terms; }
+
+private:
+    struct SumCall
+    {
+        int start;
+        int end;
+        int first_term;
+        int term_count;
+    };
+
+    Result _evaluate_text(CellSource &source, const SheetDirectory &sheets) const;
+
+    Kind _kind = Kind::Failure;
+    double _constant = 0;
+    QString _expression;
+    std::vector<SumCall> _sums;
+    std::vector<SumTerm> _terms;
+    std::vector<Target> _references;
+    ExpressionEvaluator::Program _program;
+};

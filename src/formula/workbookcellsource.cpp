@@ -1,0 +1,71 @@
+#include "formula/workbookcellsource.h"
+
+#include "app/sheetwidget.h"
+#include "cells/styledformulawidgetitem.h"
+#include "formula/numbertext.h"
+#include "formula/recalculator.h"
+#include "formula/sheetdirectory.h"
+
+namespace {
+const QString error_text = QStringLiteral("#ERROR!");
+}
+
+WorkbookCellSource::WorkbookCellSource(const SheetDirectory &sheets,
+                                       SheetWidget *own,
+                                       bool recalculating,
+                                       const Recalculator *recalculator)
+    : _sheets(sheets)
+    , _own(own)
+    , _recalculating(recalculating)
+    , _recalculator(recalculator)
+{}
+
+double WorkbookCellSource::value(int sheet, int row, int col)
+{
+    const SheetWidget *target = sheet < 0 ? _own : _sheets.sheet(sheet);
+    return read(target, row, col, _recalculating, _recalculator);
+}
+
+int WorkbookCellSource::row_count() const
+{
+    return _own ? _own->rowCount() : 0;
+}
+
+int WorkbookCellSource::column_count() const
+{
+    return _own ? _own->columnCount() : 0;
+}
+
+double WorkbookCellSource::read(const SheetWidget *sheet,
+                                int row,
+                                int col,
+                                bool recalculating,
+                                const Recalculator *recalculator)
+{
+    if (!sheet || row < 0 || col < 0 || row >= sheet->rowCount() || col >= sheet->columnCount())
+        return 0.0;
+    const QTableWidgetItem *item = sheet->item(row, col);
+    if (!item)
+        return 0.0;
+    if (recalculating) {
+        const auto *styled = dynamic_cast<const StyledFormulaWidgetItem *>(item);
+        if (styled && !styled->formula.isEmpty()) {
+            if (recalculator) {
+                if (const auto fresh = recalculator->formula_cell_value(sheet, row, col))
+                    return *fresh;
+            }
+            return 0.0;
+        }
+    }
+    return text_value(item);
+}
+
+double WorkbookCellSource::text_value(const QTableWidgetItem *item)
+{
+    if (!item)
+        return 0.0;
+    const QString text = item->text();
+    if (text.isEmpty() || text == error_text)
+        return 0.0;
+    return NumberText::read(text).value_or(0.0);
+}

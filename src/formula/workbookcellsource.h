@@ -1,0 +1,40 @@
+#pragma once
+
+#include "formula/cellsource.h"
+
+class QTableWidgetItem;
+class Recalculator;
+class SheetDirectory;
+class SheetWidget;
+
+// The cells of the workbook's sheets as one formula on `own` reads them. While a recalculation
+// runs, a formula cell reads its freshly computed value; otherwise every cell reads as its text.
+class WorkbookCellSource : public CellSource
+{
+public:
+    WorkbookCellSource(const SheetDirectory &sheets,
+                       SheetWidget *own,
+                       bool recalculating,
+                       const Recalculator *recalculator);
+
+    double value(int sheet, int row, int col) override;
+    int row_count() const override;
+    int column_count() const override;
+
+    // The value of one cell: 0 outside the sheet, for no item, an empty text, "#ERROR!" or text
+    // that is no number; a formula cell while recalculating reads its fresh value (0 before that
+    // value exists).
+    static double read(const SheetWidget *sheet,
+                       int row,
+                       int col,
+                       bool recalculating,
+                       const Recalculator *recalculator);
+    // The number an item's text reads as, by the rules above for a cell that holds no formula.
+    static double text_value(const QTableWidgetItem *item);
+
+private:
+    const SheetDirectory &_sheets;
+    SheetWidget *_own;
+    bool _recalculating;
+    const Recalculator *_recalculator;
+};
