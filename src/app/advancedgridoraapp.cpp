@@ -7,6 +7,13 @@
 #include "files/workbookfiles.h"
 #include "editing/changestylecommand.h"
 #include "formula/expressionevaluator.h"
+#include "formula/compiledformula.h"
+#include "formula/formulaerror.h"
+#include "formula/formulascanner.h"
+#include "formula/numbertext.h"
+#include "formula/recalculator.h"
+#include "formula/sheetdirectory.h"
+#include "formula/workbookcellsource.h"
 
 #include <QAction>
 #include <QBrush>
@@ -322,31 +329,130 @@ void AdvancedGridoraApp::rename_current_sheet()
 }
 
 // ---- Formula engine: filled by the formula work.
-QString AdvancedGridoraApp::evaluate_formula(const QString &, SheetWidget *)
+QString AdvancedGridoraApp::evaluate_formula(const QString &formula_str, SheetWidget *sheet)
 {
+    try {
+        const SheetDirectory sheets(tab_widget);
+        const CompiledFormula formula = CompiledFormula::compile(formula_str, sheets);
+        WorkbookCellSource source(sheets, sheet, _is_recalculating, _recalculator.get());
+        const CompiledFormula::Result result = formula.evaluate(source, sheets);
+        switch (result.kind) {
+        case CompiledFormula::Result::Kind::Number:
+            return NumberText::display(result.value);
+        case CompiledFormula::Result::Kind::Empty:
+            return QStringLiteral("0.0");
+        case CompiledFormula::Result::Kind::Failure:
+            break;
+        }
+    } catch (const std::exception &) {
+        // Whatever goes wrong inside a formula shows as its value, never beyond it.
+    }
     return QStringLiteral("#ERROR!");
 }
 
-QString AdvancedGridoraApp::_evaluate_functions(const QString &expression, SheetWidget *)
+QString AdvancedGridoraApp::_evaluate_functions(const QString &expression, SheetWidget *sheet)
 {
-    return expression;
+    const SheetDirectory sheets(tab_widget);
+    WorkbookCellSource source(sheets, sheet, _is_recalculating, _recalculator.get());
+    QString replaced;
+    int last = 0;
+    std::vector<CompiledFormula::SumTerm> terms;
+    for (const auto &call : FormulaScanner::find_sum_calls(expression)) {
+        terms.clear();
+        const QStringView argument =
+            QStringView(expression).mid(call.argument_start, call.argument_end - call.argument_start);
+        if (const char *code = CompiledFormula::parse_sum_argument(argument, terms))
+            throw FormulaError(code);
+        replaced.append(QStringView(expression).mid(last, call.start - last));
+        replaced.append(NumberText::format(
+            CompiledFormula::sum_terms(terms.data(), static_cast<int>(terms.size()), source)));
+        last = call.end;
+    }
+    replaced.append(QStringView(expression).mid(last));
+    return replaced;
 }
 
-double AdvancedGridoraApp::_get_value_from_cell_str(const QString &, const QString &, SheetWidget *)
+double AdvancedGridoraApp::_get_value_from_cell_str(const QString &cell_str,
+                                                    const QString &sheet_name,
+                                                    SheetWidget *sheet)
 {
-    return 0.0;
+    SheetWidget *target = sheet;
+    if (!sheet_name.isEmpty()) {
+        const SheetDirectory sheets(tab_widget);
+        const int index = sheets.find(sheet_name);
+        if (index < 0)
+            throw FormulaError("#REF!");
+        target = sheets.sheet(index);
+    }
+    const auto position = CellAddress::parse(cell_str);
+    if (!target || !position)
+        return 0.0;
+    return WorkbookCellSource::read(target, position->second, position->first, _is_recalculating,
+                                    _recalculator.get());
 }
 
-QVector<std::pair<int, int>> AdvancedGridoraApp::_get_cells_in_range(const QString &,
-                                                                    const QString &,
-                                                                    SheetWidget *)
+// Positions are (row, column), row by row from the top, each row from the left.
+QVector<std::pair<int, int>> AdvancedGridoraApp::_get_cells_in_range(const QString &start_cell,
+                                                                    const QString &end_cell,
+                                                                    SheetWidget *sheet)
 {
-    return {};
+    const auto start = cell_to_coords(start_cell);
+    const auto end = cell_to_coords(end_cell);
+    QVector<std::pair<int, int>> positions;
+    if (!sheet)
+        return positions;
+    // Only the part inside the sheet is listed: the rest would read 0, however far it reaches.
+    const int top = std::max(std::min(start.second, end.second), 0);
+    const int bottom = std::min(std::max(start.second, end.second), sheet->rowCount() - 1);
+    const int left = std::max(std::min(start.first, end.first), 0);
+    const int right = std::min(std::max(start.first, end.first), sheet->columnCount() - 1);
+    for (int row = top; row <= bottom; ++row) {
+        for (int col = left; col <= right; ++col)
+            positions.append({row, col});
+    }
+    return positions;
 }
 
-void AdvancedGridoraApp::recalculate_all_sheets() {}
+void AdvancedGridoraApp::recalculate_all_sheets()
+{
+    if (_is_recalculating)
+        return;
+    if (!_recalculator)
+        _recalculator = std::make_unique<Recalculator>();
+    _is_recalculating = true;
+    _recalculator->run(SheetDirectory(tab_widget));
+    _is_recalculating = false;
+    update_ui_on_selection();
+}
 
-void AdvancedGridoraApp::update_ui_on_selection() {}
+void AdvancedGridoraApp::update_ui_on_selection()
+{
+    SheetWidget *sheet = current_sheet_widget();
+    if (!formula_bar || !bold_action || !italic_action)
+        return;
+    if (!sheet || sheet->selectedItems().isEmpty()) {
+        formula_bar->clear();
+        bold_action->setChecked(false);
+        italic_action->setChecked(false);
+        return;
+    }
+    const QTableWidgetItem *item = sheet->item(sheet->currentRow(), sheet->currentColumn());
+    if (!item)
+        return;
+    if (const auto *styled = dynamic_cast<const StyledFormulaWidgetItem *>(item)) {
+        formula_bar->setText(styled->formula.isEmpty() ? styled->text() : styled->formula);
+        bold_action->setChecked(styled->styles.bold());
+        italic_action->setChecked(styled->styles.italic());
+    } else {
+        formula_bar->setText(item->text());
+        bold_action->setChecked(false);
+        italic_action->setChecked(false);
+    }
+    if (status_bar) {
+        status_bar->showMessage(QStringLiteral("Ячейка: ")
+                                + coords_to_cell(item->row(), item->column()));
+    }
+}
 
 // ---- Editing: filled by the editing work.
 void AdvancedGridoraApp::on_cell_changed(int row, int col, SheetWidget *sheet)

@@ -14,6 +14,7 @@ class QStatusBar;
 class QTabWidget;
 class QUndoStack;
 class ExpressionEvaluator;
+class Recalculator;
 class SheetWidget;
 class StyledFormulaWidgetItem;
 
@@ -65,6 +66,8 @@ public:
                                                      SheetWidget *sheet);
     void recalculate_all_sheets();
     void update_ui_on_selection();
+    // Evaluation order and formulas read once, kept between runs; made by the first run.
+    std::unique_ptr<Recalculator> _recalculator;
 
     // Editing
     void on_cell_changed(int row, int col, SheetWidget *sheet);
