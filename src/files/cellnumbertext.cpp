@@ -39,9 +39,26 @@ QString CellNumberText::from_double(double value)
         return QStringLiteral("nan");
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    // The shortest digits that read back, placed by the exponent: plain from 0.0001 up, the
+    // exponent form below that and from 1e16 on.
     const auto result
-        = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general);
-    return QString::fromLatin1(buffer, int(result.ptr - buffer));
+        = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const QString scientific = QString::fromLatin1(buffer, int(result.ptr - buffer));
+    const int e = scientific.indexOf(QLatin1Char('e'));
+    const int exponent = scientific.midRef(e + 1).toInt();
+    if (exponent < -4 || exponent >= 16)
+        return scientific;
+    QString digits = scientific.left(e);
+    digits.remove(QLatin1Char('-'));
+    digits.remove(QLatin1Char('.'));
+    QString out;
+    if (exponent < 0)
+        out = QStringLiteral("0.") + QString(-exponent - 1, QLatin1Char('0')) + digits;
+    else if (digits.size() > exponent + 1)
+        out = digits.left(exponent + 1) + QLatin1Char('.') + digits.mid(exponent + 1);
+    else
+        out = digits + QString(exponent + 1 - digits.size(), QLatin1Char('0'));
+    return value < 0 ? QLatin1Char('-') + out : out;
 }
 
 bool CellNumberText::parse_file_number(const QString &text, double *value)

@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QLocale>
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -25,9 +24,13 @@
 #include <memory>
 
 namespace {
+// Digits in groups of three, as the messages write them: 1 048 576.
 QString number_text(std::int64_t value)
 {
-    return QLocale(QLocale::Russian).toString(static_cast<qlonglong>(value));
+    QString digits = QString::number(value);
+    for (int i = digits.size() - 3; i > (value < 0 ? 1 : 0); i -= 3)
+        digits.insert(i, QLatin1Char(' '));
+    return digits;
 }
 
 QString quoted(const QString &text)
@@ -544,8 +547,7 @@ void Reader::read_styles(const QString &part)
                 else if (name_is(xml, "cellXfs"))
                     in_cell_xfs = true;
                 else if (in_formats && name_is(xml, "numFmt"))
-                    codes.insert(attribute(xml, "numFmtId").toInt(),
-                                 attribute(xml, "formatCode"));
+                    codes.insert(attribute(xml, "numFmtId").toInt(), attribute(xml, "formatCode"));
                 else if (in_cell_xfs && name_is(xml, "xf")) {
                     xf_formats.append(attribute(xml, "numFmtId").toInt());
                     xml.skipCurrentElement();
@@ -601,8 +603,7 @@ WorkbookData Reader::run()
                 if (entries_in_order.size() >= XlsxLimits::max_sheets)
                     fail(QStringLiteral("В книге больше %1 листов; столько Gridora не открывает.")
                              .arg(XlsxLimits::max_sheets));
-                entries_in_order.append(
-                    {attribute(xml, "name"), attribute(xml, "id")});
+                entries_in_order.append({attribute(xml, "name"), attribute(xml, "id")});
             }
         }
     });

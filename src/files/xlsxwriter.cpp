@@ -35,7 +35,7 @@ QByteArray file_text(const QString &text)
             const ushort c = text.at(k).unicode();
             sequence = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
         }
-        escaped += sequence ? QStringLiteral("_x005F") : QString(text.at(i));
+        escaped += sequence ? QStringLiteral("_x005F_") : QString(text.at(i));
     }
     return escaped.toUtf8();
 }
