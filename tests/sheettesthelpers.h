@@ -8,6 +8,7 @@
 #include "cells/styledformulawidgetitem.h"
 #include "editing/changecellcommand.h"
 
+#include <QSignalBlocker>
 #include <QTableWidgetSelectionRange>
 #include <QUndoStack>
 
@@ -36,6 +37,8 @@ inline void
 set_style(SheetWidget *sheet, const QString &cell, const QString &key, const QVariant &v)
 {
     const auto [row, col] = at(cell);
+    // A fixture's styling is no user edit: the edit handler must not see it.
+    const QSignalBlocker blocker(sheet);
     StyledFormulaWidgetItem *item
         = sheet->parent_window->_get_or_create_styled_item(row, col, sheet);
     item->styles.set(key, v);

@@ -5,23 +5,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
 
 const char hex_digits[] = "0123456789abcdef";
-
-void append_unicode_escape(QByteArray &out, ushort unit)
-{
-    const char escape[6] = {'\\',
-                            'u',
-                            hex_digits[(unit >> 12) & 0xf],
-                            hex_digits[(unit >> 8) & 0xf],
-                            hex_digits[(unit >> 4) & 0xf],
-                            hex_digits[unit & 0xf]};
-    out.append(escape, 6);
-}
 
 void append_style_value(QByteArray &out, const QVariant &value)
 {
@@ -198,8 +189,15 @@ public:
             _skip_next = true;
             return true;
         }
-        if (_keep_element)
-            _style_name = QString::fromLatin1(name.data(), int(name.size()));
+        // The map's own key texts: shared, so a block of many cells holds no copies of them.
+        if (name == "bold")
+            _style_name = CellStyles::bold_key;
+        else if (name == "italic")
+            _style_name = CellStyles::italic_key;
+        else if (name == "text_color")
+            _style_name = CellStyles::text_color_key;
+        else
+            _style_name = CellStyles::bg_color_key;
         return true;
     }
 
@@ -310,51 +308,90 @@ private:
 
 void ClipboardCodec::append_json_string(QByteArray &out, const QString &text)
 {
-    out.append('"');
+    // Written straight into the buffer: blocks of many thousand cells make this the hot loop.
+    // No UTF-16 unit takes more than twelve bytes (a pair takes twelve for two units).
+    int used = out.size();
+    const auto make_room = [&out, &used](int needed) {
+        if (used + needed > out.size()) {
+            const qint64 grown = qint64(used) + needed + used / 2 + 64;
+            out.resize(int(std::min<qint64>(grown, std::numeric_limits<int>::max() - 64)));
+        }
+        return out.data() + used;
+    };
+    const auto escape = [](char *dst, ushort unit) {
+        dst[0] = '\\';
+        dst[1] = 'u';
+        dst[2] = hex_digits[(unit >> 12) & 0xf];
+        dst[3] = hex_digits[(unit >> 8) & 0xf];
+        dst[4] = hex_digits[(unit >> 4) & 0xf];
+        dst[5] = hex_digits[unit & 0xf];
+        return 6;
+    };
+
+    *make_room(1) = '"';
+    ++used;
     const QChar *units = text.constData();
     const int size = text.size();
     for (int i = 0; i < size; ++i) {
+        char *dst = make_room(12);
         const ushort unit = units[i].unicode();
         if (unit >= 0x20 && unit < 0x7f) {
-            if (unit == '"' || unit == '\\')
-                out.append('\\');
-            out.append(char(unit));
+            if (unit == '"' || unit == '\\') {
+                *dst++ = '\\';
+                ++used;
+            }
+            *dst = char(unit);
+            ++used;
             continue;
         }
+        char named = 0;
         switch (unit) {
         case '\b':
-            out.append("\\b");
-            continue;
+            named = 'b';
+            break;
         case '\f':
-            out.append("\\f");
-            continue;
+            named = 'f';
+            break;
         case '\n':
-            out.append("\\n");
-            continue;
+            named = 'n';
+            break;
         case '\r':
-            out.append("\\r");
-            continue;
+            named = 'r';
+            break;
         case '\t':
-            out.append("\\t");
-            continue;
+            named = 't';
+            break;
         default:
             break;
         }
+        if (named) {
+            dst[0] = '\\';
+            dst[1] = named;
+            used += 2;
+            continue;
+        }
         if (QChar::isHighSurrogate(unit) && i + 1 < size && units[i + 1].isLowSurrogate()) {
-            append_unicode_escape(out, unit);
-            append_unicode_escape(out, units[++i].unicode());
+            used += escape(dst, unit);
+            used += escape(dst + 6, units[++i].unicode());
             continue;
         }
         // Half a surrogate pair is no character; written as such it would make a text that no
         // strict reader, ours included, takes back.
-        append_unicode_escape(out, QChar::isSurrogate(unit) ? ushort(0xfffd) : unit);
+        used += escape(dst, QChar::isSurrogate(unit) ? ushort(0xfffd) : unit);
     }
-    out.append('"');
+    *make_room(1) = '"';
+    ++used;
+    out.resize(used);
 }
 
 QString ClipboardCodec::write_block(const CellBlock &block)
 {
+    // One allocation up front for a block of default records; longer texts grow it.
+    qint64 elements = 0;
+    for (const CellRecordRow &row : block)
+        elements += row.size();
     QByteArray out;
+    out.reserve(int(std::min<qint64>(elements * 128 + 2, std::numeric_limits<int>::max() / 2)));
     out.append('[');
     bool first_row = true;
     for (const CellRecordRow &row : block) {
