@@ -59,6 +59,7 @@ private slots:
     void edit_shows_in_formula_bar_and_status_bar();
     void shortcuts_undo_and_redo_one_command_each();
     void a_new_change_ends_the_redo_history();
+    void one_history_for_all_sheets_cleared_by_new();
     void first_change_of_an_empty_cell_undone_leaves_an_empty_styled_item();
     void number_over_formula_and_undo_restores_the_formula();
     void formula_over_number_and_references_read_the_restored_number();
@@ -475,6 +476,36 @@ void TestEditing::a_new_change_ends_the_redo_history()
     QVERIFY(!d.window.redo_action->isEnabled());
     d.window.redo_action->trigger();
     QCOMPARE(d.cell_text(1, 0), QString());
+}
+
+void TestEditing::one_history_for_all_sheets_cleared_by_new()
+{
+    EditingDriver &d = *_driver;
+    QCOMPARE(d.window.undo_stack->undoLimit(), 0);
+    SheetWidget *first = d.sheet();
+    d.press(0, 0);
+    d.type_and_enter(QStringLiteral("one"));
+    SheetWidget *second = d.window.add_new_sheet();
+    d.press(0, 0);
+    d.type_and_enter(QStringLiteral("two"));
+    QCOMPARE(d.history(), (QStringList{QStringLiteral("Изменение ячейки A1"),
+                                       QStringLiteral("Изменение ячейки A1")}));
+
+    QTest::keySequence(&d.window, QKeySequence::Undo);
+    QCOMPARE(d.cell_text(0, 0, second), QString());
+    QCOMPARE(d.cell_text(0, 0, first), QStringLiteral("one"));
+    // The next undo reaches the sheet that is not current.
+    QTest::keySequence(&d.window, QKeySequence::Undo);
+    QCOMPARE(d.cell_text(0, 0, first), QString());
+    QCOMPARE(d.sheet(), second);
+
+    QTest::keySequence(&d.window, QKeySequence::Redo);
+    d.window.new_action->trigger();
+    QCOMPARE(d.window.undo_stack->count(), 0);
+    QVERIFY(!d.window.undo_action->isEnabled());
+    QVERIFY(!d.window.redo_action->isEnabled());
+    QCOMPARE(d.window.undo_action->text(), QStringLiteral("&Отменить"));
+    QCOMPARE(d.window.redo_action->text(), QStringLiteral("&Повторить"));
 }
 
 void TestEditing::first_change_of_an_empty_cell_undone_leaves_an_empty_styled_item()
