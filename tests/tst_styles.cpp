@@ -333,19 +333,34 @@ void TestStyles::bold_red_formula_cell_as_the_user_sees_it()
     d.type_and_enter(QStringLiteral("12"));
     d.press(1, 0);
     d.type_and_enter(QStringLiteral("30"));
+    d.press(0, 1);
+    d.type_and_enter(QStringLiteral("=A1*2"));
     d.press(1, 1);
     d.type_and_enter(QStringLiteral("=A1+A2*2"));
-    d.press(1, 1);
+    // Both formula cells become bold and red; the selection highlight hides the colour of the
+    // selected one, the other shows it.
+    d.press(0, 1);
+    d.press(1, 1, Qt::ShiftModifier);
     click(d.window.bold_action);
     answer_colour(QColor(Qt::red));
     click(d.window.text_color_action);
+    d.press(1, 1);
 
+    for (int row : {0, 1}) {
+        QVERIFY(d.styled(row, 1)->font().bold());
+        QCOMPARE(d.styled(row, 1)->foreground().color(), QColor(Qt::red));
+    }
+    QCOMPARE(d.cell_text(0, 1), QStringLiteral("24"));
     QCOMPARE(d.cell_text(1, 1), QStringLiteral("72"));
+    QCOMPARE(d.cell_formula(1, 1), QStringLiteral("=A1+A2*2"));
     QCOMPARE(d.window.formula_bar->text(), QStringLiteral("=A1+A2*2"));
-    QVERIFY(d.styled(1, 1)->font().bold());
-    QCOMPARE(d.styled(1, 1)->foreground().color(), QColor(Qt::red));
-    QVERIFY(d.sheet()->item(1, 1)->isSelected());
+    QCOMPARE(d.sheet()->selectedItems(), QList<QTableWidgetItem *>{d.sheet()->item(1, 1)});
     QVERIFY(d.window.bold_action->isChecked());
+    QCOMPARE(
+        d.history(),
+        (QStringList{QStringLiteral("Изменение ячейки A1"), QStringLiteral("Изменение ячейки A2"),
+                     QStringLiteral("Изменение ячейки B1"), QStringLiteral("Изменение ячейки B2"),
+                     QStringLiteral("Полужирный"), QStringLiteral("Цвет текста")}));
 
     // Kept for people to look at when asked for, never compared.
     const QByteArray directory = qgetenv("GRIDORA_SCREENSHOT_DIR");
