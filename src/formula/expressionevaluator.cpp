@@ -60,6 +60,7 @@ ExpressionEvaluator::compile(QStringView text, const std::vector<Hole> &holes)
     size_t next_hole = 0;
     const qsizetype size = text.size();
     qsizetype i = 0;
+    program._ops.reserve(static_cast<size_t>(size / 2 + 2));
 
     auto emit = [&](char op) {
         switch (op) {

@@ -10,6 +10,7 @@
 #include <QLatin1String>
 
 #include <algorithm>
+#include <unordered_set>
 
 // Reads cells for one formula of the run: formula cells give their fresh values.
 class Recalculator::RunSource : public CellSource
@@ -62,6 +63,8 @@ void Recalculator::run(const SheetDirectory &sheets)
         // Sheet prefixes were resolved against the old names and order.
         _cache.clear();
         _cache_sheets = sheets;
+        _nodes.clear();
+        _layouts.clear();
     }
     _collect(sheets);
     _link();
@@ -72,8 +75,11 @@ void Recalculator::run(const SheetDirectory &sheets)
 
     // Formulas no longer in any cell are dropped once they clearly outnumber the live ones.
     if (_cache.size() > 2 * _nodes.size() + 1024) {
+        std::unordered_set<const CompiledFormula *> live;
+        for (const Node &node : _nodes)
+            live.insert(node.formula);
         for (auto it = _cache.begin(); it != _cache.end();) {
-            if (it->second.last_run != _run)
+            if (!live.count(it->second.formula.get()))
                 it = _cache.erase(it);
             else
                 ++it;
@@ -122,6 +128,9 @@ int Recalculator::_node_at(int sheet, int row, int col) const
 
 void Recalculator::_collect(const SheetDirectory &sheets)
 {
+    std::swap(_previous_layouts, _layouts);
+    std::swap(_previous_cell_nodes, _cell_nodes);
+    std::swap(_previous_nodes, _nodes);
     _layouts.clear();
     _nodes.clear();
     size_t cells = 0;
@@ -137,6 +146,13 @@ void Recalculator::_collect(const SheetDirectory &sheets)
     for (int s = 0; s < sheets.size(); ++s) {
         const Layout &layout = _layouts[static_cast<size_t>(s)];
         int *cell_node = _cell_nodes.data() + layout.offset;
+        const auto previous_sheet = static_cast<size_t>(s);
+        const int *previous = nullptr;
+        if (previous_sheet < _previous_layouts.size()
+            && _previous_layouts[previous_sheet].sheet == layout.sheet
+            && _previous_layouts[previous_sheet].rows == layout.rows
+            && _previous_layouts[previous_sheet].columns == layout.columns)
+            previous = _previous_cell_nodes.data() + _previous_layouts[previous_sheet].offset;
         for (int row = 0; row < layout.rows; ++row) {
             for (int col = 0; col < layout.columns; ++col, ++cell_node) {
                 QTableWidgetItem *item = layout.sheet->item(row, col);
@@ -146,10 +162,23 @@ void Recalculator::_collect(const SheetDirectory &sheets)
                 if (!styled || styled->formula.isEmpty())
                     continue;
                 *cell_node = static_cast<int>(_nodes.size());
-                _nodes.push_back({s, row, col, styled, _compiled(styled->formula)});
+                const CompiledFormula *compiled = nullptr;
+                if (previous) {
+                    const int before = previous[cell_node - (_cell_nodes.data() + layout.offset)];
+                    if (before >= 0) {
+                        const Node &node = _previous_nodes[static_cast<size_t>(before)];
+                        if (node.text.constData() == styled->formula.constData()
+                            && node.text.size() == styled->formula.size())
+                            compiled = node.formula;
+                    }
+                }
+                if (!compiled)
+                    compiled = _compiled(styled->formula);
+                _nodes.push_back({s, row, col, styled, compiled, styled->formula});
             }
         }
     }
+    _previous_nodes.clear();
 }
 
 void Recalculator::_link()

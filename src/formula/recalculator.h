@@ -50,6 +50,8 @@ private:
         int col;
         StyledFormulaWidgetItem *item;
         const CompiledFormula *formula;
+        // Keeps the text's storage alive, so that the same storage next run means the same text.
+        QString text;
     };
     struct CacheEntry
     {
@@ -79,6 +81,10 @@ private:
     std::vector<Layout> _layouts;
     std::vector<int> _cell_nodes;
     std::vector<Node> _nodes;
+    // The previous run's cells, to find an unchanged formula without hashing its text.
+    std::vector<Layout> _previous_layouts;
+    std::vector<int> _previous_cell_nodes;
+    std::vector<Node> _previous_nodes;
     std::vector<int> _edge_begin;
     std::vector<int> _edges;
     std::vector<std::uint8_t> _self_reference;
