@@ -101,7 +101,7 @@ void WorkbookFiles::open(AdvancedGridoraApp &window, const QString &path)
 void WorkbookFiles::save(AdvancedGridoraApp &window, const QString &path)
 {
     Timings &timings = last_timings();
-    timings.grid_ns = timings.cells_ns = timings.close_ns = timings.sync_ns = 0;
+    timings.grid_ns = timings.cells_ns = timings.close_ns = timings.verify_ns = timings.sync_ns = 0;
     QString failure;
     try {
         BusyCursor busy;
@@ -136,6 +136,7 @@ void WorkbookFiles::save(AdvancedGridoraApp &window, const QString &path)
             timings.cells_ns = writer.timings().cells_ns;
             timings.grid_ns = building - timings.cells_ns;
             timings.close_ns = writer.timings().close_ns;
+            timings.verify_ns = writer.timings().verify_ns;
             timings.sync_ns = writer.timings().sync_ns;
         }
         window.current_file_path = path;

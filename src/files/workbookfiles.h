@@ -23,6 +23,7 @@ public:
         std::int64_t grid_ns = 0;
         std::int64_t cells_ns = 0;
         std::int64_t close_ns = 0;
+        std::int64_t verify_ns = 0;
         std::int64_t sync_ns = 0;
     };
 

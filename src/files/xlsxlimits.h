@@ -17,6 +17,8 @@ struct XlsxLimits
     // Cells the editor makes for the whole workbook: every sheet opens with at least 50 rows and
     // 26 columns, and every cell of a sheet's rows × columns gets an item of its own.
     static constexpr std::int64_t max_workbook_cells = 5000000;
+    // Entries of the shared string table; no workbook within the cell limit refers to more.
+    static constexpr int max_shared_strings = 16777216;
     // Sheets in one workbook.
     static constexpr int max_sheets = 1000;
     // The editor's smallest sheet.

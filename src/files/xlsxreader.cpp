@@ -527,6 +527,10 @@ void Reader::read_shared_strings(const QString &part)
                 }
             } else if (xml.isEndElement() && name_is(xml, "si")) {
                 in_item = false;
+                if (_shared_strings.size() >= XlsxLimits::max_shared_strings)
+                    fail(QStringLiteral("В книге больше %1 общих строк; столько Gridora не "
+                                        "читает.")
+                             .arg(number_text(XlsxLimits::max_shared_strings)));
                 _shared_strings.append(decode_escapes(text));
             }
         }

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <cerrno>
 
@@ -41,6 +42,53 @@ QByteArray file_text(const QString &text)
 }
 
 constexpr int max_text_length = 32767;
+
+// Whether every part of a written file is whole. The library writes each part to a temporary
+// file first and does not notice when that write fails (a full /tmp): the archive then closes
+// cleanly around cut-off parts. Each XML part must end with its root element's closing tag.
+bool parts_are_whole(const QByteArray &path)
+{
+    int code = 0;
+    zip_t *archive = zip_open(path.constData(), ZIP_RDONLY, &code);
+    if (!archive)
+        return false;
+    bool whole = zip_get_num_entries(archive, 0) > 0;
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    for (zip_int64_t index = 0; whole && index < zip_get_num_entries(archive, 0); ++index) {
+        zip_file_t *part = zip_fopen_index(archive, zip_uint64_t(index), 0);
+        if (!part) {
+            whole = false;
+            break;
+        }
+        QByteArray head;
+        QByteArray tail;
+        for (;;) {
+            const zip_int64_t got = zip_fread(part, buffer.data(), zip_uint64_t(buffer.size()));
+            if (got < 0)
+                whole = false;
+            if (got <= 0)
+                break;
+            if (head.size() < 512)
+                head += buffer.left(int(std::min<zip_int64_t>(got, 512)));
+            tail = (tail + buffer.left(int(got))).right(256);
+        }
+        zip_fclose(part);
+        // The root element is the first tag that is no declaration.
+        int open = head.indexOf('<');
+        while (open >= 0 && open + 1 < head.size()
+               && (head.at(open + 1) == '?' || head.at(open + 1) == '!'))
+            open = head.indexOf('<', open + 1);
+        if (open < 0)
+            continue;
+        int end = open + 1;
+        while (end < head.size() && !QByteArray(" \t\r\n/>").contains(head.at(end)))
+            ++end;
+        const QByteArray root = head.mid(open + 1, end - open - 1);
+        whole = whole && tail.trimmed().endsWith("</" + root + ">");
+    }
+    zip_discard(archive);
+    return whole;
+}
 } // namespace
 
 XlsxWriter::XlsxWriter(const QString &path, const QStringList &sheet_names)
@@ -183,6 +231,16 @@ void XlsxWriter::close()
         throw XlsxError(QStringLiteral("Файл книги не удаётся дописать (%1). Прежний файл не "
                                        "изменён.")
                             .arg(QString::fromUtf8(lxw_strerror(error))));
+    }
+    // A file with a part cut short must never replace a good one.
+    clock.restart();
+    const bool whole = parts_are_whole(_file->write_path());
+    _timings.verify_ns = clock.nsecsElapsed();
+    if (!whole) {
+        _file.reset();
+        throw XlsxError(QStringLiteral("Файл книги записан не полностью: вероятно, на диске или "
+                                       "в папке временных файлов не хватило места. Прежний файл не "
+                                       "изменён."));
     }
     clock.restart();
     _file->commit();

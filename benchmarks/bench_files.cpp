@@ -1,0 +1,121 @@
+// Opens, recalculates and saves workbooks of 100,000 and 1,000,000 cells through the window's own
+// operations, and reports where the time goes and the process's peak memory.
+//
+//   bench_files [--benchmark_filter=1000000]
+//
+// Counters (seconds): inflate, parse (XML and values), items (tabs and cell items), recalc,
+// grid (collecting the cells for saving), write_cells (handing them to the writer),
+// write_close (XML and deflate), verify (every written part inflated and checked whole),
+// sync (fsync and rename); peak_rss_MB from getrusage.
+
+#include "app/advancedgridoraapp.h"
+#include "files/workbookfiles.h"
+#include "files/xlsxwriter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+constexpr int columns = 25;
+
+QString input_path(int cells)
+{
+    static QTemporaryDir dir;
+    return dir.filePath(QStringLiteral("input-%1.xlsx").arg(cells));
+}
+
+QString output_path(int cells)
+{
+    return input_path(cells) + QStringLiteral(".saved.xlsx");
+}
+
+// 60 % numbers, 30 % short texts, 10 % formulas, written in a child process so that its memory
+// does not count towards the measured peak.
+void generate(int cells)
+{
+    const pid_t child = ::fork();
+    if (child != 0) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return;
+    }
+    const int rows = cells / columns;
+    XlsxWriter writer(input_path(cells), {QStringLiteral("Данные")});
+    writer.add_sheet(QStringLiteral("Данные"));
+    for (int row = 0; row < rows; ++row) {
+        for (int col = 0; col < columns; ++col) {
+            const int kind = (row * columns + col) % 10;
+            if (kind == 9)
+                writer.write_formula(row, col, QStringLiteral("=A%1*2+B%1").arg(row + 1),
+                                     QStringLiteral("0"));
+            else if (kind >= 6)
+                writer.write_text(row, col, QStringLiteral("текст %1").arg((row + col) % 5000));
+            else
+                writer.write_text(row, col, QString::number((row * 37 + col) % 100000 / 8.0));
+        }
+    }
+    writer.close();
+    ::_exit(0);
+}
+
+double seconds(std::int64_t ns)
+{
+    return double(ns) / 1e9;
+}
+
+void open_recalculate_save(benchmark::State &state)
+{
+    const int cells = int(state.range(0));
+    WorkbookFiles::Timings timings;
+    for (auto _ : state) {
+        auto window = std::make_unique<AdvancedGridoraApp>();
+        window->open_file(input_path(cells));
+        window->_perform_save(output_path(cells));
+        timings = WorkbookFiles::last_timings();
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+    struct rusage usage;
+    ::getrusage(RUSAGE_SELF, &usage);
+    state.counters["inflate"] = seconds(timings.inflate_ns);
+    state.counters["parse"] = seconds(timings.read_ns - timings.inflate_ns);
+    state.counters["items"] = seconds(timings.items_ns);
+    state.counters["recalc"] = seconds(timings.recalculation_ns);
+    state.counters["grid"] = seconds(timings.grid_ns);
+    state.counters["write_cells"] = seconds(timings.cells_ns);
+    state.counters["write_close"] = seconds(timings.close_ns);
+    state.counters["verify"] = seconds(timings.verify_ns);
+    state.counters["sync"] = seconds(timings.sync_ns);
+    state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
+}
+} // namespace
+
+BENCHMARK(open_recalculate_save)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    generate(100000);
+    generate(1000000);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
