@@ -36,7 +36,8 @@ CellBlock PasteCommand::_capture_old_data() const
     CellBlock old;
     old.reserve(clipboard_data.size());
     for (int i = 0; i < clipboard_data.size(); ++i) {
-        const int row = start_row + i;
+        // Wide enough that no block, however long, wraps around to a row inside the sheet.
+        const qint64 row = qint64(start_row) + i;
         const CellRecordRow &source = clipboard_data[i];
         CellRecordRow saved(source.size());
         if (row >= 0 && row < row_count) {
@@ -44,7 +45,7 @@ CellBlock PasteCommand::_capture_old_data() const
             const int first = std::max(0, -start_col);
             const int last = std::min(source.size(), col_count - start_col);
             for (int j = first; j < last; ++j)
-                saved[j] = read_cell_record(sheet, row, start_col + j);
+                saved[j] = read_cell_record(sheet, int(row), start_col + j);
         }
         old.append(std::move(saved));
     }
@@ -58,7 +59,7 @@ void PasteCommand::_apply_data(const CellBlock &block)
     const int row_count = sheet->rowCount();
     const int col_count = sheet->columnCount();
     for (int i = 0; i < block.size(); ++i) {
-        const int row = start_row + i;
+        const qint64 row = qint64(start_row) + i;
         if (row < 0 || row >= row_count)
             continue;
         const CellRecordRow &records = block[i];
@@ -66,7 +67,7 @@ void PasteCommand::_apply_data(const CellBlock &block)
         const int last = std::min(records.size(), col_count - start_col);
         for (int j = first; j < last; ++j) {
             if (records[j])
-                apply_cell_record(sheet, row, start_col + j, *records[j]);
+                apply_cell_record(sheet, int(row), start_col + j, *records[j]);
         }
     }
 }
