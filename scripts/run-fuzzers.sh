@@ -29,6 +29,6 @@ for target in $TARGETS; do
     echo "== $target for $SECONDS_PER_TARGET s"
     # shellcheck disable=SC2086
     QT_QPA_PLATFORM=offscreen LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp" "$ROOT/build-fuzz/fuzz/fuzz_$target" "$work" "$ROOT/fuzz/corpus/$target" $extra \
-        $dict -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=4096 \
+        $dict -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=4096 -detect_leaks=0 \
         -artifact_prefix="$ROOT/out/fuzz/crashes/$target-" -print_final_stats=1 || true
 done

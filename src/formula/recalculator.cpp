@@ -19,7 +19,6 @@ public:
     RunSource(const Recalculator &owner, int own)
         : _owner(owner)
         , _own(owner._layouts[static_cast<size_t>(own)])
-        , _own_index(own)
     {}
 
     double value(int sheet, int row, int col) override
@@ -43,7 +42,6 @@ public:
 private:
     const Recalculator &_owner;
     const Layout &_own;
-    int _own_index;
 };
 
 size_t Recalculator::TextHash::operator()(const QString &text) const
