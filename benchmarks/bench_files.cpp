@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -76,6 +77,10 @@ void open_recalculate_save(benchmark::State &state)
 {
     const int cells = int(state.range(0));
     WorkbookFiles::Timings timings;
+    if (!QFile::exists(input_path(cells))) {
+        state.SkipWithError("the input workbook was not written");
+        return;
+    }
     for (auto _ : state) {
         auto window = std::make_unique<AdvancedGridoraApp>();
         window->open_file(input_path(cells));
@@ -112,6 +117,8 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The folder must come into being here, not in the child that writes the first input.
+    input_path(0);
     generate(100000);
     generate(1000000);
     benchmark::Initialize(&argc, argv);

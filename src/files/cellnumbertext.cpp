@@ -22,58 +22,102 @@ bool parse_ascii(const char *begin, const char *end, double *value)
     const auto result = std::from_chars(begin, end, *value);
     return result.ec == std::errc() && result.ptr == end && std::isfinite(*value);
 }
+
+// The text of a number into `out` (at least 64 bytes); returns its length. Works without the
+// heap: saving a million cells runs through here once for each.
+int shortest_text(double value, char *out)
+{
+    char *const end = out + 64;
+    if (value == 0.0) {
+        if (std::signbit(value)) {
+            std::memcpy(out, "-0", 2);
+            return 2;
+        }
+        out[0] = '0';
+        return 1;
+    }
+    if (std::isnan(value)) {
+        std::memcpy(out, "nan", 3);
+        return 3;
+    }
+    if (std::isinf(value)) {
+        std::memcpy(out, value > 0 ? "inf" : "-inf", value > 0 ? 3 : 4);
+        return value > 0 ? 3 : 4;
+    }
+    if (std::fabs(value) < plain_digits_limit && value == std::trunc(value))
+        return int(std::to_chars(out, end, static_cast<long long>(value)).ptr - out);
+    // The shortest digits that read back, placed by the exponent: plain from 0.0001 up, the
+    // exponent form below that and from 1e16 on.
+    char scientific[64];
+    const char *stop = std::to_chars(scientific, scientific + sizeof scientific, value,
+                                     std::chars_format::scientific)
+                           .ptr;
+    const char *e = static_cast<const char *>(std::memchr(scientific, 'e', stop - scientific));
+    int exponent = 0;
+    std::from_chars(e[1] == '+' ? e + 2 : e + 1, stop, exponent);
+    if (exponent < -4 || exponent >= 16) {
+        std::memcpy(out, scientific, stop - scientific);
+        return int(stop - scientific);
+    }
+    char digits[32];
+    int count = 0;
+    for (const char *p = scientific; p != e; ++p)
+        if (*p >= '0' && *p <= '9')
+            digits[count++] = *p;
+    char *p = out;
+    if (value < 0)
+        *p++ = '-';
+    if (exponent < 0) {
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = 0; i < -exponent - 1; ++i)
+            *p++ = '0';
+        std::memcpy(p, digits, count);
+        p += count;
+    } else if (count > exponent + 1) {
+        std::memcpy(p, digits, exponent + 1);
+        p += exponent + 1;
+        *p++ = '.';
+        std::memcpy(p, digits + exponent + 1, count - exponent - 1);
+        p += count - exponent - 1;
+    } else {
+        std::memcpy(p, digits, count);
+        p += count;
+        for (int i = count; i < exponent + 1; ++i)
+            *p++ = '0';
+    }
+    return int(p - out);
+}
+
+// The text as ASCII into `out` (48 bytes); false for anything longer or not ASCII.
+bool ascii_of(const QString &text, char *out, int *length)
+{
+    *length = text.size();
+    if (*length == 0 || *length > 40)
+        return false;
+    const QChar *chars = text.constData();
+    for (int i = 0; i < *length; ++i) {
+        const ushort code = chars[i].unicode();
+        if (code > 0x7f)
+            return false;
+        out[i] = char(code);
+    }
+    return true;
+}
 } // namespace
 
 QString CellNumberText::from_double(double value)
 {
     char buffer[64];
-    if (value == 0.0)
-        return std::signbit(value) ? QStringLiteral("-0") : QStringLiteral("0");
-    if (std::isfinite(value) && std::fabs(value) < plain_digits_limit
-        && value == std::trunc(value)) {
-        const auto result
-            = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value));
-        return QString::fromLatin1(buffer, int(result.ptr - buffer));
-    }
-    if (std::isnan(value))
-        return QStringLiteral("nan");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
-    // The shortest digits that read back, placed by the exponent: plain from 0.0001 up, the
-    // exponent form below that and from 1e16 on.
-    const auto result
-        = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    const QString scientific = QString::fromLatin1(buffer, int(result.ptr - buffer));
-    const int e = scientific.indexOf(QLatin1Char('e'));
-    const int exponent = scientific.midRef(e + 1).toInt();
-    if (exponent < -4 || exponent >= 16)
-        return scientific;
-    QString digits = scientific.left(e);
-    digits.remove(QLatin1Char('-'));
-    digits.remove(QLatin1Char('.'));
-    QString out;
-    if (exponent < 0)
-        out = QStringLiteral("0.") + QString(-exponent - 1, QLatin1Char('0')) + digits;
-    else if (digits.size() > exponent + 1)
-        out = digits.left(exponent + 1) + QLatin1Char('.') + digits.mid(exponent + 1);
-    else
-        out = digits + QString(exponent + 1 - digits.size(), QLatin1Char('0'));
-    return value < 0 ? QLatin1Char('-') + out : out;
+    return QString::fromLatin1(buffer, shortest_text(value, buffer));
 }
 
 bool CellNumberText::parse_file_number(const QString &text, double *value)
 {
-    const int length = text.size();
-    if (length == 0 || length > 40)
-        return false;
     char buffer[48];
-    const QChar *chars = text.constData();
-    for (int i = 0; i < length; ++i) {
-        const ushort code = chars[i].unicode();
-        if (code > 0x7f)
-            return false;
-        buffer[i] = char(code);
-    }
+    int length = 0;
+    if (!ascii_of(text, buffer, &length))
+        return false;
     const char *begin = buffer;
     if (*begin == '+')
         ++begin;
@@ -82,17 +126,24 @@ bool CellNumberText::parse_file_number(const QString &text, double *value)
 
 bool CellNumberText::is_number_cell(const QString &text, double *value)
 {
+    char typed[48];
+    int length = 0;
     double number = 0;
-    if (text.isEmpty() || text.at(0) == QLatin1Char('+') || !parse_file_number(text, &number))
+    if (!ascii_of(text, typed, &length) || typed[0] == '+'
+        || !parse_ascii(typed, typed + length, &number))
         return false;
     // Negative zero would come back as 0 from every other reader.
     if (number == 0.0 && std::signbit(number))
         return false;
     char written[64];
-    const auto result
-        = std::to_chars(written, written + sizeof written, number, std::chars_format::general, 16);
+    const char *stop
+        = std::to_chars(written, written + sizeof written, number, std::chars_format::general, 16)
+              .ptr;
     double stored = 0;
-    if (!parse_ascii(written, result.ptr, &stored) || from_double(stored) != text)
+    if (!parse_ascii(written, stop, &stored))
+        return false;
+    char back[64];
+    if (shortest_text(stored, back) != length || std::memcmp(back, typed, length) != 0)
         return false;
     if (value)
         *value = stored;

@@ -48,13 +48,19 @@ void WorkbookFiles::fill_sheet(AdvancedGridoraApp &window,
     table->setColumnCount(std::max(XlsxLimits::min_sheet_columns, data.column_count));
     window.update_headers(table);
     const QVector<QString> no_values;
-    for (int row = 0; row < data.row_count; ++row) {
-        const QVector<QString> &line = row < data.rows.size() ? data.rows.at(row) : no_values;
-        for (int col = 0; col < data.column_count; ++col)
-            table->setItem(
-                row, col,
-                new StyledFormulaWidgetItem(col < line.size() ? line.at(col) : QString()));
+    {
+        // Placing an item makes the model report the change to the view, cell by cell; for a new
+        // sheet one repaint afterwards does the same for a million cells at once.
+        const QSignalBlocker model_blocker(table->model());
+        for (int row = 0; row < data.row_count; ++row) {
+            const QVector<QString> &line = row < data.rows.size() ? data.rows.at(row) : no_values;
+            for (int col = 0; col < data.column_count; ++col)
+                table->setItem(
+                    row, col,
+                    new StyledFormulaWidgetItem(col < line.size() ? line.at(col) : QString()));
+        }
     }
+    table->viewport()->update();
 }
 
 void WorkbookFiles::open(AdvancedGridoraApp &window, const QString &path)
