@@ -128,6 +128,8 @@ private slots:
     void hostile_data();
     void hostile();
     void inflated_bytes_are_counted();
+    void unusual_files_data();
+    void unusual_files();
 
     void number_cells_data();
     void number_cells();
@@ -295,6 +297,26 @@ void TestXlsxFiles::inflated_bytes_are_counted()
         QVERIFY(data.size() <= budget_bytes);
     }
     zip_discard(archive);
+}
+
+void TestXlsxFiles::unusual_files_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("contents");
+    QTest::newRow("rows and cells without references")
+        << "ok_no_references.xlsx"
+        << "sheet\tData\nsize\t3\t5\nA1\t1\nB1\t2\nA3\tx\nD3\t4\nE3\t5\n";
+    QTest::newRow("main part elsewhere, absolute targets, prefixed elements, phonetic runs")
+        << "ok_moved_parts.xlsx"
+        << "sheet\tMoved\nsize\t2\t5\nB2\t漢 line\r\\nend _x0041_\nC2\tcached\nD2\t#REF!\n"
+           "E2\t2026-12-16 13:45:00\n";
+}
+
+void TestXlsxFiles::unusual_files()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, contents);
+    QCOMPARE(describe(XlsxReader::read(fixture(QStringLiteral("hostile/") + file))), contents);
 }
 
 void TestXlsxFiles::number_cells_data()

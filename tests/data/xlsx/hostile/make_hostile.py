@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Makes the broken and hostile workbook files that tst_xlsxfiles expects to be refused.
+"""Makes the broken and hostile workbook files that tst_xlsxfiles expects to be refused, and a few
+unusual but valid ones (ok_*.xlsx) that it expects to read.
 
-Each file is a small workbook written here part by part, then damaged in one way.
+Each file is a small workbook written here part by part, then damaged or varied in one way.
 Run from this folder:  /usr/bin/python3 make_hostile.py
 """
 import struct
@@ -132,6 +133,29 @@ def main():
         directory = data.find(b"PK\x01\x02", directory + 4)
     with open("declared_huge.xlsx", "wb") as out:
         out.write(bytes(data))
+
+    # Valid, if unusual: rows and cells without their r attribute, counted in order.
+    write_zip("ok_no_references.xlsx", parts(sheets=[sheet(
+        '<row><c><v>1</v></c><c><v>2</v></c></row><row/><row><c t="inlineStr"><is><t>x</t></is></c>'
+        '<c r="D3"><v>4</v></c><c><v>5</v></c></row>')]))
+    # The main part elsewhere, absolute targets, and a prefix on every element.
+    moved = parts(drop=("xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/worksheets/sheet1.xml"))
+    moved["_rels/.rels"] = ROOT_RELS.replace("xl/workbook.xml", "book/main.xml")
+    moved["book/main.xml"] = (workbook(["Moved"]).replace("<workbook", "<x:workbook")
+                              .replace("</workbook>", "</x:workbook>").replace("<sheets>", "<x:sheets>")
+                              .replace("</sheets>", "</x:sheets>").replace("<sheet ", "<x:sheet ")
+                              .replace('xmlns="', 'xmlns:x="'))
+    moved["book/_rels/main.xml.rels"] = workbook_rels(1, True).replace(
+        'Target="worksheets/sheet1.xml"', 'Target="/data/s1.xml"').replace(
+        'Target="sharedStrings.xml"', 'Target="../data/strings.xml"')
+    moved["data/s1.xml"] = ('<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+                            '<x:sheetData><x:row r="2"><x:c r="B2" t="s"><x:v>0</x:v></x:c>'
+                            '<x:c r="C2" t="str"><x:v>cached</x:v></x:c><x:c r="D2" t="e"><x:v>#REF!</x:v></x:c>'
+                            '<x:c r="E2" t="d"><x:v>2026-12-16T13:45:00</x:v></x:c></x:row></x:sheetData></x:worksheet>')
+    moved["data/strings.xml"] = ('<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+                                 '<si><r><t>漢</t></r><rPh sb="0" eb="1"><t>かん</t></rPh><r><t xml:space="preserve">'
+                                 ' line_x000D__x000A_end _x005F_x0041_</t></r></si></sst>')
+    write_zip("ok_moved_parts.xlsx", moved)
 
     # OLE2 containers: a legacy workbook and a password-protected one.
     ole2 = b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + b"\x00" * 504
