@@ -368,6 +368,7 @@ void TestXlsxFiles::storable_formulas_data()
     QTest::newRow("SUM over another sheet's range") << "SUM(Лист2!A1:B2)" << true;
     QTest::newRow("last cell of the grid") << "XFD1048576" << true;
     QTest::newRow("unknown sheet") << "Нет!A1" << false;
+    QTest::newRow("unquoted sheet name with a point") << "Лист.2!A1" << false;
     QTest::newRow("column beyond the grid") << "XFE1" << false;
     QTest::newRow("row beyond the grid") << "A1048577" << false;
     QTest::newRow("row zero") << "A0" << false;
@@ -398,7 +399,8 @@ void TestXlsxFiles::storable_formulas()
     QFETCH(QString, body);
     QFETCH(bool, storable);
     const QStringList sheets{QStringLiteral("Лист1"), QStringLiteral("Лист2"),
-                             QStringLiteral("Лист 2"), QStringLiteral("It's")};
+                             QStringLiteral("Лист.2"), QStringLiteral("Лист 2"),
+                             QStringLiteral("It's")};
     QCOMPARE(FormulaTokenizer::is_storable(body, sheets), storable);
 }
 

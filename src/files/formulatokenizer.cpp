@@ -268,7 +268,10 @@ private:
         if (!(peek().isLetter() || peek() == QLatin1Char('_')))
             return true;
         int end = _pos;
-        while (end < _text.size() && continues_name(_text.at(end)))
+        // Unquoted, a sheet name holds letters, digits and underscores only; every other sheet
+        // name must come quoted.
+        while (end < _text.size()
+               && (_text.at(end).isLetterOrNumber() || _text.at(end) == QLatin1Char('_')))
             ++end;
         if (end >= _text.size() || _text.at(end) != QLatin1Char('!'))
             return true;
