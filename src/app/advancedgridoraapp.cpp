@@ -292,7 +292,6 @@ void AdvancedGridoraApp::apply_styles(StyledFormulaWidgetItem *item)
     item->setBackground(QBrush(bg_color.isEmpty() ? QColor(Qt::white) : QColor(bg_color)));
 }
 
-// ---- Sheet tabs: filled by the editing work.
 void AdvancedGridoraApp::close_sheet(int index)
 {
     if (tab_widget->count() > 1) {
@@ -328,7 +327,6 @@ void AdvancedGridoraApp::rename_current_sheet()
     recalculate_all_sheets();
 }
 
-// ---- Formula engine: filled by the formula work.
 QString AdvancedGridoraApp::evaluate_formula(const QString &formula_str, SheetWidget *sheet)
 {
     try {
@@ -454,7 +452,6 @@ void AdvancedGridoraApp::update_ui_on_selection()
     }
 }
 
-// ---- Editing: filled by the editing work.
 void AdvancedGridoraApp::on_cell_changed(int row, int col, SheetWidget *sheet)
 {
     // The recalculation writes values while the flag is set; those writes are no edits.
@@ -489,7 +486,6 @@ void AdvancedGridoraApp::update_cell_from_formula_bar()
     item->formula = StyledFormulaWidgetItem::derive_formula(new_text);
 }
 
-// ---- Styles: filled by the editing work.
 void AdvancedGridoraApp::set_bold(bool checked)
 {
     if (auto *command = ChangeStyleCommand::for_selection(
@@ -531,7 +527,6 @@ void AdvancedGridoraApp::set_bg_color()
         undo_stack->push(command);
 }
 
-// ---- Files: filled by the files work.
 void AdvancedGridoraApp::open_file(const QString &path)
 {
     // A cancelled or failed open leaves the history empty all the same.
