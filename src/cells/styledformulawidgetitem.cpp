@@ -9,8 +9,13 @@ StyledFormulaWidgetItem::StyledFormulaWidgetItem(const QString &text)
 
 QString StyledFormulaWidgetItem::derive_formula(const QString &text)
 {
-    if (text.isEmpty())
-        return QString();
-    const QString trimmed = text.trimmed();
-    return trimmed.startsWith(QLatin1Char('=')) ? trimmed : QString();
+    // Most cells hold no formula: look at the first non-blank character before copying anything.
+    for (const QChar c : text) {
+        if (c.isSpace())
+            continue;
+        if (c != QLatin1Char('='))
+            return QString();
+        return text.trimmed();
+    }
+    return QString();
 }
