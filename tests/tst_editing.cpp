@@ -60,6 +60,7 @@ private slots:
     void shortcuts_undo_and_redo_one_command_each();
     void a_new_change_ends_the_redo_history();
     void one_history_for_all_sheets_cleared_by_new();
+    void new_while_a_cell_editor_is_open_leaves_an_empty_history();
     void first_change_of_an_empty_cell_undone_leaves_an_empty_styled_item();
     void number_over_formula_and_undo_restores_the_formula();
     void formula_over_number_and_references_read_the_restored_number();
@@ -506,6 +507,29 @@ void TestEditing::one_history_for_all_sheets_cleared_by_new()
     QVERIFY(!d.window.redo_action->isEnabled());
     QCOMPARE(d.window.undo_action->text(), QStringLiteral("&Отменить"));
     QCOMPARE(d.window.redo_action->text(), QStringLiteral("&Повторить"));
+}
+
+void TestEditing::new_while_a_cell_editor_is_open_leaves_an_empty_history()
+{
+    EditingDriver &d = *_driver;
+    d.press(0, 0);
+    d.type_and_enter(QStringLiteral("kept"));
+    d.press(1, 1);
+    // Typed but not committed: the editor still has the focus when New is clicked.
+    d.type(QStringLiteral("typed"));
+    SheetWidget *old_sheet = d.sheet();
+
+    QVERIFY(d.click(d.window.new_action));
+
+    QVERIFY(d.sheet() != old_sheet);
+    QCOMPARE(d.window.undo_stack->count(), 0);
+    QVERIFY(!d.window.undo_action->isEnabled());
+    QCOMPARE(d.window.undo_action->text(), QStringLiteral("&Отменить"));
+    QCOMPARE(d.cell_text(1, 1), QString());
+    // Edits go on as usual in the new workbook.
+    d.press(0, 0);
+    d.type_and_enter(QStringLiteral("new"));
+    QCOMPARE(d.history(), QStringList{QStringLiteral("Изменение ячейки A1")});
 }
 
 void TestEditing::first_change_of_an_empty_cell_undone_leaves_an_empty_styled_item()

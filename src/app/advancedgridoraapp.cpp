@@ -89,8 +89,10 @@ void AdvancedGridoraApp::init_ui()
 
 void AdvancedGridoraApp::new_file()
 {
-    undo_stack->clear();
+    // A cell editor still open commits its text as its sheet's tab goes. That edit belongs to the
+    // history being discarded, so the tabs go before the history does.
     tab_widget->clear();
+    undo_stack->clear();
     sheet_count = 0;
     add_new_sheet();
     current_file_path = QString();
