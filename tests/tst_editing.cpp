@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -61,6 +62,7 @@ private slots:
     void a_new_change_ends_the_redo_history();
     void one_history_for_all_sheets_cleared_by_new();
     void new_while_a_cell_editor_is_open_leaves_an_empty_history();
+    void open_while_a_cell_editor_is_open_leaves_an_empty_history();
     void first_change_of_an_empty_cell_undone_leaves_an_empty_styled_item();
     void number_over_formula_and_undo_restores_the_formula();
     void formula_over_number_and_references_read_the_restored_number();
@@ -339,6 +341,17 @@ void TestEditing::formula_bar_commit_data()
                                                         "3",
                                                         "=1+2"}
                                             << "" << 1;
+    QTest::newRow("number equal to a formula's value replaces the formula undoably")
+        << EditCase{{{0, 0, "4"}, {0, 1, "=A1*2"}},
+                    [](EditingDriver &d) { d.press(0, 1); },
+                    0,
+                    1,
+                    "8",
+                    "",
+                    {QStringLiteral("Изменение ячейки B1")},
+                    "8",
+                    "=A1*2"}
+        << "8" << 1;
     QTest::newRow("current cell empty while another selected cell holds an item")
         << EditCase{{{0, 0, "x"}},
                     [](EditingDriver &d) {
@@ -530,6 +543,26 @@ void TestEditing::new_while_a_cell_editor_is_open_leaves_an_empty_history()
     d.press(0, 0);
     d.type_and_enter(QStringLiteral("new"));
     QCOMPARE(d.history(), QStringList{QStringLiteral("Изменение ячейки A1")});
+}
+
+void TestEditing::open_while_a_cell_editor_is_open_leaves_an_empty_history()
+{
+    EditingDriver &d = *_driver;
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("book.xlsx"));
+    d.put(0, 0, QStringLiteral("saved"));
+    d.window._perform_save(path);
+    QVERIFY(QFileInfo::exists(path));
+
+    d.press(1, 1);
+    d.type(QStringLiteral("typed"));
+    d.window.open_file(path);
+
+    QCOMPARE(d.window.undo_stack->count(), 0);
+    QVERIFY(!d.window.undo_action->isEnabled());
+    QCOMPARE(d.cell_text(0, 0), QStringLiteral("saved"));
+    QCOMPARE(d.cell_text(1, 1), QString());
 }
 
 void TestEditing::first_change_of_an_empty_cell_undone_leaves_an_empty_styled_item()

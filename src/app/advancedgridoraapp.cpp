@@ -482,7 +482,12 @@ void AdvancedGridoraApp::update_cell_from_formula_bar()
     const QTableWidgetItem *current = sheet->item(row, col);
     const QString old_text = current ? current->text() : QString();
     const QString new_text = formula_bar->text();
-    if (new_text != old_text)
+    // A formula cell whose value happens to equal the new text still loses its formula: that
+    // must be a change the user can undo, not a silent one.
+    const auto *styled = dynamic_cast<const StyledFormulaWidgetItem *>(current);
+    const bool formula_changes
+        = styled && styled->formula != StyledFormulaWidgetItem::derive_formula(new_text);
+    if (new_text != old_text || formula_changes)
         undo_stack->push(new ChangeCellCommand(sheet, row, col, old_text, new_text));
     StyledFormulaWidgetItem *item = _get_or_create_styled_item(row, col, sheet);
     item->formula = StyledFormulaWidgetItem::derive_formula(new_text);
@@ -537,6 +542,9 @@ void AdvancedGridoraApp::open_file(const QString &path)
     if (chosen.isEmpty())
         chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Открыть файл"), QString(),
                                               QStringLiteral("Gridora Files (*.xlsx *.xls)"));
+    // A cell editor that was open commits when the dialog takes the focus; that edit belongs
+    // to the history cleared above.
+    undo_stack->clear();
     if (chosen.isEmpty())
         return;
     WorkbookFiles::open(*this, chosen);

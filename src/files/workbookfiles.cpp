@@ -15,6 +15,7 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QUndoStack>
 
 #include <new>
 
@@ -78,6 +79,9 @@ void WorkbookFiles::open(AdvancedGridoraApp &window, const QString &path)
         QElapsedTimer clock;
         clock.start();
         window.tab_widget->clear();
+        // A cell editor left open commits when its sheet goes (or when the dialog took the
+        // focus); that late edit belongs to the workbook being replaced, not to this one.
+        window.undo_stack->clear();
         window.sheet_count = 0;
         for (SheetData &sheet : workbook.sheets) {
             SheetWidget *table = window.add_new_sheet(sheet.name);
