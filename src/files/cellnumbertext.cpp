@@ -118,10 +118,20 @@ bool CellNumberText::parse_file_number(const QString &text, double *value)
     int length = 0;
     if (!ascii_of(text, buffer, &length))
         return false;
-    const char *begin = buffer;
+    return parse_file_number(buffer, length, value);
+}
+
+bool CellNumberText::parse_file_number(const char *text, int length, double *value)
+{
+    if (length == 0 || length > 40)
+        return false;
+    for (int i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(text[i]) > 0x7f)
+            return false;
+    const char *begin = text;
     if (*begin == '+')
         ++begin;
-    return parse_ascii(begin, buffer + length, value);
+    return parse_ascii(begin, text + length, value);
 }
 
 bool CellNumberText::is_number_cell(const QString &text, double *value)

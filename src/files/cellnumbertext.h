@@ -17,4 +17,6 @@ public:
 
     // A number in a file's own text form (1.5, -3, 1E+20, 2.5e-05); false for anything else.
     static bool parse_file_number(const QString &text, double *value);
+    // The same for text in bytes.
+    static bool parse_file_number(const char *text, int length, double *value);
 };

@@ -3,6 +3,7 @@
 #include "cells/celladdress.h"
 #include "files/cellnumbertext.h"
 #include "files/sharedformula.h"
+#include "files/sheetxmlscanner.h"
 #include "files/xlsxerror.h"
 #include "files/xlsxlimits.h"
 #include "files/zipentrydevice.h"
@@ -22,6 +23,8 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace {
 // Digits in groups of three, as the messages write them: 1 048 576.
@@ -327,6 +330,23 @@ QString number_value(const QString &text)
     return CellNumberText::from_double(value);
 }
 
+// The same for a number's text as the file holds it, in ASCII.
+QString number_value(const char *text, int size)
+{
+    if (size > 0 && size <= 15) {
+        int i = text[0] == '-' ? 1 : 0;
+        bool plain = i < size && (text[i] != '0' || i + 1 == size);
+        for (; plain && i < size; ++i)
+            plain = text[i] >= '0' && text[i] <= '9';
+        if (plain && !(size == 2 && text[0] == '-' && text[1] == '0'))
+            return QString::fromLatin1(text, size);
+    }
+    double value = 0;
+    if (!CellNumberText::parse_file_number(text, size, &value))
+        return QString::fromLatin1(text, size);
+    return CellNumberText::from_double(value);
+}
+
 enum class CellType { number, shared_string, boolean, date, other };
 
 CellType cell_type(const QStringRef &text)
@@ -341,6 +361,78 @@ CellType cell_type(const QStringRef &text)
         return CellType::date;
     return CellType::other;
 }
+
+// The byte forms of the attribute readers above, for the plain sheets the fast reader takes; they
+// agree with those on every text they accept.
+bool parse_reference(std::string_view text, qint64 *row, qint64 *col)
+{
+    if (text.size() > 64)
+        return false;
+    const QString wide = QString::fromLatin1(text.data(), int(text.size()));
+    return parse_reference(QStringRef(&wide), row, col);
+}
+
+bool plain_digits(std::string_view text, int max_length)
+{
+    if (text.empty() || int(text.size()) > max_length)
+        return false;
+    for (const char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+qint64 digits_value(std::string_view text)
+{
+    qint64 value = 0;
+    for (const char c : text)
+        value = value * 10 + (c - '0');
+    return value;
+}
+
+CellType cell_type(std::string_view text)
+{
+    if (text.empty() || text == "n")
+        return CellType::number;
+    if (text == "s")
+        return CellType::shared_string;
+    if (text == "b")
+        return CellType::boolean;
+    if (text == "d")
+        return CellType::date;
+    return CellType::other;
+}
+
+const SheetXmlScanner::Attribute *find_attribute(const SheetXmlScanner &scanner,
+                                                 std::string_view name)
+{
+    for (const SheetXmlScanner::Attribute &attribute : scanner.attributes())
+        if (attribute.name == name)
+            return &attribute;
+    return nullptr;
+}
+
+// The text of an element that holds text only; false for anything else.
+bool element_text(SheetXmlScanner &scanner, std::string *scratch, std::string_view *text)
+{
+    SheetXmlScanner::Token token = scanner.next();
+    if (token == SheetXmlScanner::Token::end_element) {
+        *text = std::string_view();
+        return true;
+    }
+    if (token != SheetXmlScanner::Token::text
+        || !SheetXmlScanner::decode_text(scanner.raw_text(), scratch, text))
+        return false;
+    return scanner.next() == SheetXmlScanner::Token::end_element;
+}
+
+QString utf8_text(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), int(text.size()));
+}
+
+// Sheet parts up to this size are read whole for the fast reader; larger ones stream.
+constexpr std::int64_t fast_part_limit = std::int64_t(256) << 20;
 
 struct Relationship
 {
@@ -372,14 +464,16 @@ QString attribute(const QXmlStreamReader &xml, const char *name)
 class Reader
 {
 public:
-    explicit Reader(zip *archive)
+    Reader(zip *archive, XlsxReader::SheetReading reading)
         : _zip(archive)
+        , _reading(reading)
     {
         _budget.remaining = XlsxLimits::max_inflated_bytes;
     }
 
     WorkbookData run();
     std::int64_t inflate_ns() const { return _budget.inflate_ns; }
+    int plain_sheets() const { return _plain_sheets; }
 
 private:
     std::int64_t locate(const QString &part) const
@@ -405,12 +499,41 @@ private:
                    QHash<int, SharedMaster> *masters);
     void store(SheetData *sheet, int row, int col, const QString &value);
 
+    // What one cell's element held, gathered the same way by both readers of a sheet part.
+    struct CellParts
+    {
+        CellType type = CellType::number;
+        int style = 0;
+        QString value;
+        QString formula;
+        bool has_value = false;
+    };
+    void place_cell(SheetData *sheet, qint64 row, qint64 col, int *current_row, int *next_col);
+    void take_formula(const QString &kind,
+                      const QString &index,
+                      QString text,
+                      int row,
+                      int col,
+                      QHash<int, SharedMaster> *masters,
+                      CellParts *cell);
+    void finish_cell(SheetData *sheet, int row, int col, CellParts &cell);
+    bool read_sheet_fast(const QString &part, SheetData *sheet);
+    bool read_plain_cell(SheetXmlScanner &scanner,
+                         SheetData *sheet,
+                         int *current_row,
+                         int *next_col,
+                         QHash<int, SharedMaster> *masters);
+
     zip *_zip;
+    XlsxReader::SheetReading _reading;
+    int _plain_sheets = 0;
     ZipEntryDevice::Budget _budget;
     QVector<QString> _shared_strings;
     QVector<DateKind> _xf_kinds;
     bool _date1904 = false;
     std::int64_t _cells_before = 0;
+    std::string _scratch;
+    std::string _value_scratch;
 };
 
 QString relationships_part_of(const QString &part)
@@ -670,6 +793,10 @@ void Reader::store(SheetData *sheet, int row, int col, const QString &value)
 
 void Reader::read_sheet(const QString &part, SheetData *sheet)
 {
+    if (_reading == XlsxReader::SheetReading::plain_short_way && read_sheet_fast(part, sheet)) {
+        ++_plain_sheets;
+        return;
+    }
     QHash<int, SharedMaster> masters;
     int current_row = -1;
     int next_col = 0;
@@ -702,6 +829,41 @@ void Reader::read_sheet(const QString &part, SheetData *sheet)
     });
 }
 
+void Reader::place_cell(SheetData *sheet, qint64 row, qint64 col, int *current_row, int *next_col)
+{
+    if (row >= XlsxLimits::max_rows || col >= XlsxLimits::max_columns)
+        fail(QStringLiteral("Ячейка %1 на листе %2 лежит за пределами формата .xlsx (не больше "
+                            "1 048 576 строк и 16 384 столбцов).")
+                 .arg(quoted(CellAddress::name(int(std::min<qint64>(row, INT_MAX - 1)),
+                                               int(std::min<qint64>(col, INT_MAX - 1)))),
+                      quoted(sheet->name)));
+    *current_row = int(row);
+    *next_col = int(col) + 1;
+}
+
+void Reader::take_formula(const QString &kind,
+                          const QString &index,
+                          QString text,
+                          int row,
+                          int col,
+                          QHash<int, SharedMaster> *masters,
+                          CellParts *cell)
+{
+    const bool shared = kind == QLatin1String("shared");
+    const int shared_index = index.toInt();
+    cell->formula = std::move(text);
+    if (shared && !cell->formula.isEmpty()) {
+        masters->insert(shared_index, {cell->formula, row, col});
+    } else if (shared) {
+        const auto master = masters->constFind(shared_index);
+        if (master != masters->constEnd())
+            cell->formula
+                = SharedFormula::shift(master->text, row - master->row, col - master->col);
+    } else if (kind == QLatin1String("dataTable")) {
+        cell->formula.clear();
+    }
+}
+
 void Reader::read_cell(QXmlStreamReader &xml,
                        const QString &part,
                        SheetData *sheet,
@@ -709,8 +871,7 @@ void Reader::read_cell(QXmlStreamReader &xml,
                        int *next_col,
                        QHash<int, SharedMaster> *masters)
 {
-    CellType type = CellType::number;
-    int style = 0;
+    CellParts cell;
     qint64 row = std::max(*current_row, 0);
     qint64 col = *next_col;
     {
@@ -723,48 +884,26 @@ void Reader::read_cell(QXmlStreamReader &xml,
                     fail(QStringLiteral("На листе %1 ячейка с адресом %2: такого адреса не бывает.")
                              .arg(quoted(sheet->name), quoted(a.value().toString())));
             } else if (name == QLatin1String("t")) {
-                type = cell_type(a.value());
+                cell.type = cell_type(a.value());
             } else if (name == QLatin1String("s")) {
-                style = a.value().toInt();
+                cell.style = a.value().toInt();
             }
         }
     }
-    if (row >= XlsxLimits::max_rows || col >= XlsxLimits::max_columns)
-        fail(QStringLiteral("Ячейка %1 на листе %2 лежит за пределами формата .xlsx (не больше "
-                            "1 048 576 строк и 16 384 столбцов).")
-                 .arg(quoted(CellAddress::name(int(std::min<qint64>(row, INT_MAX - 1)),
-                                               int(std::min<qint64>(col, INT_MAX - 1)))),
-                      quoted(sheet->name)));
-    *current_row = int(row);
-    *next_col = int(col) + 1;
+    place_cell(sheet, row, col, current_row, next_col);
 
-    QString value;
-    QString formula;
-    bool has_value = false;
     while (next(xml, part)) {
         if (xml.isEndElement() && name_is(xml, "c"))
             break;
         if (!xml.isStartElement())
             continue;
         if (name_is(xml, "v")) {
-            value = xml.readElementText();
-            has_value = true;
+            cell.value = xml.readElementText();
+            cell.has_value = true;
         } else if (name_is(xml, "f")) {
             const QString kind = attribute(xml, "t");
             const QString index = attribute(xml, "si");
-            const bool shared = kind == QLatin1String("shared");
-            const int shared_index = index.toInt();
-            formula = xml.readElementText();
-            if (shared && !formula.isEmpty()) {
-                masters->insert(shared_index, {formula, int(row), int(col)});
-            } else if (shared) {
-                const auto master = masters->constFind(shared_index);
-                if (master != masters->constEnd())
-                    formula = SharedFormula::shift(master->text, int(row) - master->row,
-                                                   int(col) - master->col);
-            } else if (kind == QLatin1String("dataTable")) {
-                formula.clear();
-            }
+            take_formula(kind, index, xml.readElementText(), int(row), int(col), masters, &cell);
         } else if (name_is(xml, "is")) {
             while (next(xml, part)) {
                 if (xml.isEndElement() && name_is(xml, "is"))
@@ -772,45 +911,51 @@ void Reader::read_cell(QXmlStreamReader &xml,
                 if (!xml.isStartElement())
                     continue;
                 if (name_is(xml, "t"))
-                    value += xml.readElementText();
+                    cell.value += xml.readElementText();
                 else if (name_is(xml, "rPh"))
                     xml.skipCurrentElement();
             }
-            value = decode_escapes(value);
-            has_value = true;
+            cell.value = decode_escapes(cell.value);
+            cell.has_value = true;
         } else {
             xml.skipCurrentElement();
         }
     }
     if (xml.hasError())
         return;
+    finish_cell(sheet, int(row), int(col), cell);
+}
 
-    if (!formula.isEmpty()) {
-        store(sheet, int(row), int(col), QLatin1Char('=') + formula);
+void Reader::finish_cell(SheetData *sheet, int row, int col, CellParts &cell)
+{
+    if (!cell.formula.isEmpty()) {
+        store(sheet, row, col, QLatin1Char('=') + cell.formula);
         return;
     }
-    if (!has_value)
+    if (!cell.has_value)
         return;
-    if (type == CellType::shared_string) {
+    QString &value = cell.value;
+    if (cell.type == CellType::shared_string) {
         bool ok = false;
         const qint64 index = value.trimmed().toLongLong(&ok);
         if (!ok || index < 0 || index >= _shared_strings.size())
             fail(QStringLiteral("Ячейка %1 на листе %2 ссылается на общую строку № %3, а в книге "
                                 "их всего %4: файл повреждён.")
-                     .arg(CellAddress::name(int(row), int(col)), quoted(sheet->name), quoted(value),
+                     .arg(CellAddress::name(row, col), quoted(sheet->name), quoted(value),
                           number_text(_shared_strings.size())));
         value = _shared_strings.at(int(index));
-    } else if (type == CellType::boolean) {
+    } else if (cell.type == CellType::boolean) {
         const QString flag = value.trimmed();
         if (flag == QLatin1String("1") || flag == QLatin1String("true"))
             value = QStringLiteral("TRUE");
         else if (flag == QLatin1String("0") || flag == QLatin1String("false"))
             value = QStringLiteral("FALSE");
-    } else if (type == CellType::date) {
+    } else if (cell.type == CellType::date) {
         value = iso_date_value(value.trimmed());
-    } else if (type == CellType::number) {
-        const DateKind kind
-            = style >= 0 && style < _xf_kinds.size() ? _xf_kinds.at(style) : not_a_date;
+    } else if (cell.type == CellType::number) {
+        const DateKind kind = cell.style >= 0 && cell.style < _xf_kinds.size()
+                                  ? _xf_kinds.at(cell.style)
+                                  : not_a_date;
         double serial = 0;
         QString as_date;
         if (kind != not_a_date && CellNumberText::parse_file_number(value.trimmed(), &serial))
@@ -818,27 +963,230 @@ void Reader::read_cell(QXmlStreamReader &xml,
         value = as_date.isEmpty() ? number_value(value) : as_date;
     }
     if (!value.isEmpty())
-        store(sheet, int(row), int(col), value);
+        store(sheet, row, col, value);
 }
 
-WorkbookData read_archive(zip *archive, XlsxReader::Timings *timings, const QElapsedTimer &clock)
+bool Reader::read_sheet_fast(const QString &part, SheetData *sheet)
+{
+    const std::int64_t index = locate(part);
+    if (index < 0)
+        return false;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(_zip, static_cast<zip_uint64_t>(index), 0, &stat) != 0
+        || !(stat.valid & ZIP_STAT_SIZE) || static_cast<std::int64_t>(stat.size) > fast_part_limit
+        || static_cast<std::int64_t>(stat.size) > _budget.remaining)
+        return false;
+    // Whatever the fast reader does not take, the streaming reader reads again from the start,
+    // with the same budget and an empty sheet.
+    const std::int64_t budget_before = _budget.remaining;
+    auto give_up = [&]() {
+        _budget.remaining = budget_before;
+        SheetData empty;
+        empty.name = sheet->name;
+        *sheet = std::move(empty);
+        return false;
+    };
+    QByteArray bytes(int(stat.size), Qt::Uninitialized);
+    {
+        ZipEntryDevice device(_zip, index, &_budget);
+        if (!device.isOpen())
+            return give_up();
+        qint64 got = 0;
+        while (got < bytes.size()) {
+            const qint64 read = device.read(bytes.data() + got, bytes.size() - got);
+            if (read <= 0)
+                break;
+            got += read;
+        }
+        char probe;
+        if (got != bytes.size() || device.read(&probe, 1) != 0 || !device.failure().isEmpty())
+            return give_up();
+    }
+
+    try {
+        SheetXmlScanner scanner(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        QHash<int, SharedMaster> masters;
+        int current_row = -1;
+        int next_col = 0;
+        std::string scratch;
+        using Token = SheetXmlScanner::Token;
+        for (;;) {
+            Token token = scanner.next();
+            if (token == Token::end_document)
+                return true;
+            if (token == Token::unsupported)
+                return give_up();
+            if (token != Token::start_element || scanner.name() != "sheetData")
+                continue;
+            for (;;) {
+                token = scanner.next();
+                if (token == Token::text && SheetXmlScanner::is_whitespace(scanner.raw_text()))
+                    continue;
+                if (token == Token::end_element)
+                    break;
+                if (token != Token::start_element || scanner.name() != "row")
+                    return give_up();
+                qint64 row = current_row + 1;
+                if (const auto *number = find_attribute(scanner, "r")) {
+                    std::string_view text;
+                    if (!SheetXmlScanner::decode_attribute(number->raw_value, &scratch, &text)
+                        || !plain_digits(text, 12) || digits_value(text) == 0)
+                        return give_up();
+                    row = digits_value(text) - 1;
+                }
+                if (row >= XlsxLimits::max_rows)
+                    return give_up();
+                current_row = int(row);
+                next_col = 0;
+                for (;;) {
+                    token = scanner.next();
+                    if (token == Token::text && SheetXmlScanner::is_whitespace(scanner.raw_text()))
+                        continue;
+                    if (token == Token::end_element)
+                        break;
+                    if (token != Token::start_element || scanner.name() != "c"
+                        || !read_plain_cell(scanner, sheet, &current_row, &next_col, &masters))
+                        return give_up();
+                }
+            }
+        }
+    } catch (const XlsxError &) {
+        // The streaming reader finds the same fault and says where it lies.
+        return give_up();
+    }
+}
+
+bool Reader::read_plain_cell(SheetXmlScanner &scanner,
+                             SheetData *sheet,
+                             int *current_row,
+                             int *next_col,
+                             QHash<int, SharedMaster> *masters)
+{
+    using Token = SheetXmlScanner::Token;
+    CellParts cell;
+    qint64 row = std::max(*current_row, 0);
+    qint64 col = *next_col;
+    std::string_view text;
+    for (const SheetXmlScanner::Attribute &attribute : scanner.attributes()) {
+        if (attribute.name != "r" && attribute.name != "t" && attribute.name != "s")
+            continue;
+        if (!SheetXmlScanner::decode_attribute(attribute.raw_value, &_scratch, &text))
+            return false;
+        if (attribute.name == "r") {
+            if (!parse_reference(text, &row, &col))
+                return false;
+        } else if (attribute.name == "t") {
+            cell.type = cell_type(text);
+        } else {
+            cell.style = plain_digits(text, 9) ? int(digits_value(text)) : utf8_text(text).toInt();
+        }
+    }
+    place_cell(sheet, row, col, current_row, next_col);
+
+    // The value stays in bytes while it may still take the short ways below.
+    std::string_view value_bytes;
+    bool value_in_bytes = false;
+    for (;;) {
+        const Token token = scanner.next();
+        if (token == Token::text && SheetXmlScanner::is_whitespace(scanner.raw_text()))
+            continue;
+        if (token == Token::end_element)
+            break;
+        if (token != Token::start_element)
+            return false;
+        if (scanner.name() == "v") {
+            if (!element_text(scanner, &_value_scratch, &value_bytes))
+                return false;
+            value_in_bytes = true;
+            cell.has_value = true;
+        } else if (scanner.name() == "f") {
+            QString kind;
+            QString index;
+            if (const auto *attribute = find_attribute(scanner, "t")) {
+                if (!SheetXmlScanner::decode_attribute(attribute->raw_value, &_scratch, &text))
+                    return false;
+                kind = utf8_text(text);
+            }
+            if (const auto *attribute = find_attribute(scanner, "si")) {
+                if (!SheetXmlScanner::decode_attribute(attribute->raw_value, &_scratch, &text))
+                    return false;
+                index = utf8_text(text);
+            }
+            if (!element_text(scanner, &_scratch, &text))
+                return false;
+            take_formula(kind, index, utf8_text(text), int(row), int(col), masters, &cell);
+        } else if (scanner.name() == "is") {
+            if (value_in_bytes)
+                cell.value = utf8_text(value_bytes);
+            value_in_bytes = false;
+            for (;;) {
+                const Token inner = scanner.next();
+                if (inner == Token::text && SheetXmlScanner::is_whitespace(scanner.raw_text()))
+                    continue;
+                if (inner == Token::end_element)
+                    break;
+                if (inner != Token::start_element || scanner.name() != "t"
+                    || !element_text(scanner, &_scratch, &text))
+                    return false;
+                cell.value += utf8_text(text);
+            }
+            cell.value = decode_escapes(cell.value);
+            cell.has_value = true;
+        } else {
+            return false;
+        }
+    }
+
+    if (value_in_bytes && cell.formula.isEmpty()) {
+        if (cell.type == CellType::shared_string && plain_digits(value_bytes, 9)) {
+            const qint64 index = digits_value(value_bytes);
+            if (index >= _shared_strings.size())
+                return false;
+            const QString &shared = _shared_strings.at(int(index));
+            if (!shared.isEmpty())
+                store(sheet, int(row), int(col), shared);
+            return true;
+        }
+        const DateKind kind = cell.style >= 0 && cell.style < _xf_kinds.size()
+                                  ? _xf_kinds.at(cell.style)
+                                  : not_a_date;
+        if (cell.type == CellType::number && kind == not_a_date && !value_bytes.empty()
+            && value_bytes.size() <= 40
+            && value_bytes.find_first_not_of("0123456789.eE+-") == std::string_view::npos) {
+            store(sheet, int(row), int(col),
+                  number_value(value_bytes.data(), int(value_bytes.size())));
+            return true;
+        }
+    }
+    if (value_in_bytes)
+        cell.value = utf8_text(value_bytes);
+    finish_cell(sheet, int(row), int(col), cell);
+    return true;
+}
+
+WorkbookData read_archive(zip *archive,
+                          XlsxReader::Timings *timings,
+                          XlsxReader::SheetReading reading,
+                          const QElapsedTimer &clock)
 {
     struct Closer
     {
         zip *archive;
         ~Closer() { zip_discard(archive); }
     } closer{archive};
-    Reader reader(archive);
+    Reader reader(archive, reading);
     WorkbookData workbook = reader.run();
     if (timings) {
         timings->inflate_ns = reader.inflate_ns();
+        timings->plain_sheets = reader.plain_sheets();
         timings->total_ns = clock.nsecsElapsed();
     }
     return workbook;
 }
 } // namespace
 
-WorkbookData XlsxReader::read(const QString &path, Timings *timings)
+WorkbookData XlsxReader::read(const QString &path, Timings *timings, SheetReading reading)
 {
     QElapsedTimer clock;
     clock.start();
@@ -869,10 +1217,10 @@ WorkbookData XlsxReader::read(const QString &path, Timings *timings)
     zip *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
     if (!archive)
         fail_zip_open(code, zip_error_text(code));
-    return read_archive(archive, timings, clock);
+    return read_archive(archive, timings, reading, clock);
 }
 
-WorkbookData XlsxReader::read_bytes(const QByteArray &bytes, Timings *timings)
+WorkbookData XlsxReader::read_bytes(const QByteArray &bytes, Timings *timings, SheetReading reading)
 {
     QElapsedTimer clock;
     clock.start();
@@ -893,5 +1241,5 @@ WorkbookData XlsxReader::read_bytes(const QByteArray &bytes, Timings *timings)
         fail_zip_open(code, detail);
     }
     zip_error_fini(&error);
-    return read_archive(archive, timings, clock);
+    return read_archive(archive, timings, reading, clock);
 }

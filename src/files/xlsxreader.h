@@ -18,9 +18,19 @@ public:
     {
         std::int64_t inflate_ns = 0;
         std::int64_t total_ns = 0;
+        // Sheets that the short way for plain sheet parts read in full.
+        int plain_sheets = 0;
     };
 
-    static WorkbookData read(const QString &path, Timings *timings = nullptr);
+    // Plain sheet parts go a short way that gives the same results as the general one; tests
+    // compare the two.
+    enum class SheetReading { plain_short_way, general_only };
+
+    static WorkbookData read(const QString &path,
+                             Timings *timings = nullptr,
+                             SheetReading reading = SheetReading::plain_short_way);
     // The same for a whole file held in memory (fuzzing, tests).
-    static WorkbookData read_bytes(const QByteArray &bytes, Timings *timings = nullptr);
+    static WorkbookData read_bytes(const QByteArray &bytes,
+                                   Timings *timings = nullptr,
+                                   SheetReading reading = SheetReading::plain_short_way);
 };
