@@ -10,8 +10,8 @@
 // back to the same position.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data),
-                                           static_cast<int>(size));
+    const QString text
+        = QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<int>(size));
     const auto position = CellAddress::parse(text);
     if (!position)
         return 0;

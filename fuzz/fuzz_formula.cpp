@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 // where it takes part in the dependencies of the other formulas. Neither may crash or hang.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data),
-                                           static_cast<int>(size));
+    const QString text
+        = QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<int>(size));
     const QString formula = QLatin1Char('=') + text;
     const QString value = window->evaluate_formula(formula, first);
     if (value.isNull())

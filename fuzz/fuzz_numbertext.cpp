@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check_round_trip(value);
         return 0;
     }
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data + 1),
-                                           static_cast<int>(size - 1));
+    const QString text
+        = QString::fromUtf8(reinterpret_cast<const char *>(data + 1), static_cast<int>(size - 1));
     if (const auto value = NumberText::read(text))
         check_round_trip(*value);
     return 0;
