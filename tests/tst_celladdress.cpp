@@ -78,14 +78,14 @@ void TestCellAddress::read_data()
     QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("B\u0663") << 1 << 2;
     QTest::newRow("Devanagari digits") << QString::fromUtf8("A\u0967\u0966") << 0 << 9;
     // Cyrillic letters count as column letters, worth far more than 26 each.
-    QTest::newRow("sheet-qualified name")
-        << QString::fromUtf8("Лист2!B3") << 469027209 << 22;
+    QTest::newRow("sheet-qualified name") << QString::fromUtf8("Лист2!B3") << 469027209 << 22;
     QTest::newRow("Cyrillic lower case is upper-cased first")
         << QString::fromUtf8("я1") << (0x042F - 64 - 1) << 0;
     // Full upper-casing turns ß into two letters S S.
     QTest::newRow("sharp s becomes SS") << QString::fromUtf8("ß1") << (19 * 26 + 19 - 1) << 0;
-    QTest::newRow("letter beyond the BMP")
-        << QString::fromUcs4(U"\U0001D400" U"1") << (0x1D400 - 64 - 1) << 0;
+    QTest::newRow("letter beyond the BMP") << QString::fromUcs4(U"\U0001D400"
+                                                                U"1")
+                                           << (0x1D400 - 64 - 1) << 0;
 }
 
 void TestCellAddress::read()

@@ -50,14 +50,21 @@ void TestCellItem::formula_is_derived_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("formula");
 
-    QTest::newRow("blanks around a formula") << "  =A1+1  " << "=A1+1";
-    QTest::newRow("plain number") << "5" << "";
-    QTest::newRow("quote first") << "'A1" << "";
-    QTest::newRow("equals sign later") << "x=1" << "";
-    QTest::newRow("equals alone") << "=" << "=";
-    QTest::newRow("tab and line feed around") << "\t=SUM(A1:A3)\n" << "=SUM(A1:A3)";
+    QTest::newRow("blanks around a formula") << "  =A1+1  "
+                                             << "=A1+1";
+    QTest::newRow("plain number") << "5"
+                                  << "";
+    QTest::newRow("quote first") << "'A1"
+                                 << "";
+    QTest::newRow("equals sign later") << "x=1"
+                                       << "";
+    QTest::newRow("equals alone") << "="
+                                  << "=";
+    QTest::newRow("tab and line feed around") << "\t=SUM(A1:A3)\n"
+                                              << "=SUM(A1:A3)";
     QTest::newRow("no-break space is white space") << QString::fromUtf8("\u00A0=1") << "=1";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestCellItem::formula_is_derived()
@@ -189,12 +196,12 @@ void TestCellItem::apply_styles_data()
                                << QColor(Qt::white);
     QTest::newRow("empty map") << CellStyles() << false << false << QColor(Qt::black)
                                << QColor(Qt::white);
-    QTest::newRow("italic and colours") << colours << false << true << QColor(255, 0, 0)
-                                        << QColor(0x1e, 0x90, 0xff);
-    QTest::newRow("empty and null colours") << empty_names << false << false
-                                            << QColor(Qt::black) << QColor(Qt::white);
-    QTest::newRow("colour keyword") << keyword << false << false << QColor(Qt::black)
-                                    << QColor(Qt::yellow);
+    QTest::newRow("italic and colours")
+        << colours << false << true << QColor(255, 0, 0) << QColor(0x1e, 0x90, 0xff);
+    QTest::newRow("empty and null colours")
+        << empty_names << false << false << QColor(Qt::black) << QColor(Qt::white);
+    QTest::newRow("colour keyword")
+        << keyword << false << false << QColor(Qt::black) << QColor(Qt::yellow);
 }
 
 void TestCellItem::apply_styles()

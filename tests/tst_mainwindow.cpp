@@ -154,8 +154,8 @@ void TestMainWindow::menus_hold_their_entries_in_order()
 
 void TestMainWindow::toolbars_hold_their_entries_in_order()
 {
-    const QList<QToolBar *> bars = _window->findChildren<QToolBar *>(QString(),
-                                                                     Qt::FindDirectChildrenOnly);
+    const QList<QToolBar *> bars
+        = _window->findChildren<QToolBar *>(QString(), Qt::FindDirectChildrenOnly);
     QCOMPARE(bars.size(), 3);
     QCOMPARE(bars[0]->windowTitle(), QStringLiteral("Файл"));
     QCOMPARE(entry_texts(bars[0]->actions()),
@@ -216,8 +216,7 @@ void TestMainWindow::sheet_names_data()
 
     // Steps: "+" adds a default-named sheet, "+name" a named one, "x<index>" removes a tab,
     // "r<index>=name" renames a tab directly.
-    QTest::newRow("counter") << QStringList{"+", "+"}
-                             << QStringList{"Лист1", "Лист2", "Лист3"};
+    QTest::newRow("counter") << QStringList{"+", "+"} << QStringList{"Лист1", "Лист2", "Лист3"};
     QTest::newRow("counter survives closing")
         << QStringList{"+", "+", "x1", "+"} << QStringList{"Лист1", "Лист3", "Лист4"};
     QTest::newRow("suffix when the proposal is taken")

@@ -4,10 +4,10 @@
 #include "cells/celladdress.h"
 #include "cells/styledformulawidgetitem.h"
 #include "editing/changecellcommand.h"
-#include "files/workbookfiles.h"
 #include "editing/changestylecommand.h"
-#include "formula/expressionevaluator.h"
+#include "files/workbookfiles.h"
 #include "formula/compiledformula.h"
+#include "formula/expressionevaluator.h"
 #include "formula/formulaerror.h"
 #include "formula/formulascanner.h"
 #include "formula/numbertext.h"
@@ -116,8 +116,8 @@ SheetWidget *AdvancedGridoraApp::add_new_sheet(const QString &name)
     update_headers(sheet);
 
     ++sheet_count;
-    const QString base = name.isEmpty() ? QStringLiteral("Лист") + QString::number(sheet_count)
-                                        : name;
+    const QString base
+        = name.isEmpty() ? QStringLiteral("Лист") + QString::number(sheet_count) : name;
     QStringList taken;
     for (int i = 0; i < tab_widget->count(); ++i)
         taken.append(tab_widget->tabText(i));
@@ -158,8 +158,8 @@ void AdvancedGridoraApp::create_actions()
                                           own_style->standardIcon(QStyle::SP_ArrowForward)));
     redo_action->setShortcut(QKeySequence::Redo);
 
-    new_action = new QAction(own_style->standardIcon(QStyle::SP_FileIcon),
-                             QStringLiteral("&Новый"), this);
+    new_action
+        = new QAction(own_style->standardIcon(QStyle::SP_FileIcon), QStringLiteral("&Новый"), this);
     open_action = new QAction(own_style->standardIcon(QStyle::SP_DirOpenIcon),
                               QStringLiteral("&Открыть..."), this);
     save_action = new QAction(own_style->standardIcon(QStyle::SP_DialogSaveButton),
@@ -246,8 +246,7 @@ void AdvancedGridoraApp::setup_connections()
     connect(save_action, &QAction::triggered, this, [this] { save_file(); });
     connect(exit_action, &QAction::triggered, this, &QWidget::close);
     connect(add_sheet_action, &QAction::triggered, this, [this] { add_new_sheet(); });
-    connect(rename_sheet_action, &QAction::triggered, this,
-            [this] { rename_current_sheet(); });
+    connect(rename_sheet_action, &QAction::triggered, this, [this] { rename_current_sheet(); });
     connect(bold_action, &QAction::triggered, this, &AdvancedGridoraApp::set_bold);
     connect(italic_action, &QAction::triggered, this, &AdvancedGridoraApp::set_italic);
     connect(text_color_action, &QAction::triggered, this, [this] { set_text_color(); });
@@ -267,9 +266,8 @@ std::pair<int, int> AdvancedGridoraApp::cell_to_coords(const QString &cell_str)
     return *position;
 }
 
-StyledFormulaWidgetItem *AdvancedGridoraApp::_get_or_create_styled_item(int row,
-                                                                       int col,
-                                                                       SheetWidget *table)
+StyledFormulaWidgetItem *
+AdvancedGridoraApp::_get_or_create_styled_item(int row, int col, SheetWidget *table)
 {
     QTableWidgetItem *existing = table->item(row, col);
     if (auto *styled = dynamic_cast<StyledFormulaWidgetItem *>(existing))
@@ -359,8 +357,9 @@ QString AdvancedGridoraApp::_evaluate_functions(const QString &expression, Sheet
     std::vector<CompiledFormula::SumTerm> terms;
     for (const auto &call : FormulaScanner::find_sum_calls(expression)) {
         terms.clear();
-        const QStringView argument =
-            QStringView(expression).mid(call.argument_start, call.argument_end - call.argument_start);
+        const QStringView argument
+            = QStringView(expression)
+                  .mid(call.argument_start, call.argument_end - call.argument_start);
         if (const char *code = CompiledFormula::parse_sum_argument(argument, terms))
             throw FormulaError(code);
         replaced.append(QStringView(expression).mid(last, call.start - last));
@@ -393,8 +392,8 @@ double AdvancedGridoraApp::_get_value_from_cell_str(const QString &cell_str,
 
 // Positions are (row, column), row by row from the top, each row from the left.
 QVector<std::pair<int, int>> AdvancedGridoraApp::_get_cells_in_range(const QString &start_cell,
-                                                                    const QString &end_cell,
-                                                                    SheetWidget *sheet)
+                                                                     const QString &end_cell,
+                                                                     SheetWidget *sheet)
 {
     const auto start = cell_to_coords(start_cell);
     const auto end = cell_to_coords(end_cell);
@@ -560,9 +559,9 @@ void AdvancedGridoraApp::save_file()
 
 void AdvancedGridoraApp::save_file_as()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить файл как..."),
-                                                      QString(),
-                                                      QStringLiteral("Gridora Files (*.xlsx)"));
+    const QString path
+        = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить файл как..."), QString(),
+                                       QStringLiteral("Gridora Files (*.xlsx)"));
     if (path.isEmpty())
         return;
     _perform_save(path);

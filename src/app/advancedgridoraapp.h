@@ -61,9 +61,8 @@ public:
     double _get_value_from_cell_str(const QString &cell_str,
                                     const QString &sheet_name,
                                     SheetWidget *sheet);
-    QVector<std::pair<int, int>> _get_cells_in_range(const QString &start_cell,
-                                                     const QString &end_cell,
-                                                     SheetWidget *sheet);
+    QVector<std::pair<int, int>>
+    _get_cells_in_range(const QString &start_cell, const QString &end_cell, SheetWidget *sheet);
     void recalculate_all_sheets();
     void update_ui_on_selection();
     // Evaluation order and formulas read once, kept between runs; made by the first run.

@@ -82,7 +82,8 @@ void SheetWidget::cut_cells()
     if (ranges.isEmpty())
         return;
     const QTableWidgetSelectionRange &range = ranges.first();
-    const CellBlock blank(range.rowCount(), CellRecordRow(range.columnCount(), CellRecord::blank()));
+    const CellBlock blank(range.rowCount(),
+                          CellRecordRow(range.columnCount(), CellRecord::blank()));
     auto *command = new PasteCommand(this, range.topRow(), range.leftColumn(), blank);
     command->setText(QStringLiteral("Вырезать"));
     parent_window->undo_stack->push(command);

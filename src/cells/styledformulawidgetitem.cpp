@@ -4,8 +4,7 @@ StyledFormulaWidgetItem::StyledFormulaWidgetItem(const QString &text)
     : QTableWidgetItem(text)
     , formula(derive_formula(text))
     , styles(CellStyles::defaults())
-{
-}
+{}
 
 QString StyledFormulaWidgetItem::derive_formula(const QString &text)
 {
