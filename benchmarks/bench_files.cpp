@@ -4,7 +4,7 @@
 //   bench_files [--benchmark_filter=1000000]
 //
 // Counters (seconds): inflate, parse (XML and values), items (tabs and cell items), recalc,
-// grid (collecting the cells for saving), write_cells (handing them to the writer),
+// write_cells (collecting the cells and handing them to the writer),
 // write_close (XML and deflate), verify (every written part inflated and checked whole),
 // sync (fsync and rename); peak_rss_MB from getrusage.
 
@@ -96,7 +96,6 @@ void open_recalculate_save(benchmark::State &state)
     state.counters["parse"] = seconds(timings.read_ns - timings.inflate_ns);
     state.counters["items"] = seconds(timings.items_ns);
     state.counters["recalc"] = seconds(timings.recalculation_ns);
-    state.counters["grid"] = seconds(timings.grid_ns);
     state.counters["write_cells"] = seconds(timings.cells_ns);
     state.counters["write_close"] = seconds(timings.close_ns);
     state.counters["verify"] = seconds(timings.verify_ns);

@@ -111,7 +111,7 @@ void WorkbookFiles::open(AdvancedGridoraApp &window, const QString &path)
 void WorkbookFiles::save(AdvancedGridoraApp &window, const QString &path)
 {
     Timings &timings = last_timings();
-    timings.grid_ns = timings.cells_ns = timings.close_ns = timings.verify_ns = timings.sync_ns = 0;
+    timings.cells_ns = timings.close_ns = timings.verify_ns = timings.sync_ns = 0;
     QString failure;
     try {
         BusyCursor busy;
@@ -141,10 +141,8 @@ void WorkbookFiles::save(AdvancedGridoraApp &window, const QString &path)
                     }
                 }
             }
-            const std::int64_t building = clock.nsecsElapsed();
+            timings.cells_ns = clock.nsecsElapsed();
             writer.close();
-            timings.cells_ns = writer.timings().cells_ns;
-            timings.grid_ns = building - timings.cells_ns;
             timings.close_ns = writer.timings().close_ns;
             timings.verify_ns = writer.timings().verify_ns;
             timings.sync_ns = writer.timings().sync_ns;

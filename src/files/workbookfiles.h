@@ -20,7 +20,7 @@ public:
         std::int64_t read_ns = 0;
         std::int64_t items_ns = 0;
         std::int64_t recalculation_ns = 0;
-        std::int64_t grid_ns = 0;
+        // Collecting the cells and handing them to the writer.
         std::int64_t cells_ns = 0;
         std::int64_t close_ns = 0;
         std::int64_t verify_ns = 0;

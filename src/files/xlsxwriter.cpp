@@ -169,8 +169,6 @@ void XlsxWriter::write_text(int row, int col, const QString &text)
 {
     if (text.isEmpty())
         return;
-    QElapsedTimer clock;
-    clock.start();
     check_position(row, col);
     double number = 0;
     lxw_error error;
@@ -184,7 +182,6 @@ void XlsxWriter::write_text(int row, int col, const QString &text)
     }
     if (error != LXW_NO_ERROR)
         fail_cell(row, col, error);
-    _timings.cells_ns += clock.nsecsElapsed();
 }
 
 void XlsxWriter::write_formula(int row, int col, const QString &formula, const QString &shown)
@@ -195,8 +192,6 @@ void XlsxWriter::write_formula(int row, int col, const QString &formula, const Q
         write_text(row, col, formula);
         return;
     }
-    QElapsedTimer clock;
-    clock.start();
     check_position(row, col);
     const QByteArray text = body.toUtf8();
     double value = 0;
@@ -210,7 +205,6 @@ void XlsxWriter::write_formula(int row, int col, const QString &formula, const Q
                                             file_text(shown.left(max_text_length)).constData());
     if (error != LXW_NO_ERROR)
         fail_cell(row, col, error);
-    _timings.cells_ns += clock.nsecsElapsed();
 }
 
 void XlsxWriter::close()

@@ -18,7 +18,6 @@ class XlsxWriter
 public:
     struct Timings
     {
-        std::int64_t cells_ns = 0;
         std::int64_t close_ns = 0;
         std::int64_t verify_ns = 0;
         std::int64_t sync_ns = 0;
