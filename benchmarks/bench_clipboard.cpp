@@ -19,9 +19,9 @@ constexpr int block_rows = 10000;
 constexpr int block_cols = 26;
 
 // A window whose first sheet holds 10,000 rows of 26 filled cells, some bold, some formulas.
-struct Workbook
+struct FilledWindow
 {
-    Workbook()
+    FilledWindow()
     {
         sheet = window.current_sheet_widget();
         sheet->setRowCount(block_rows);
@@ -49,16 +49,16 @@ struct Workbook
 };
 
 // Made in main and gone before the application object is.
-Workbook *shared_workbook = nullptr;
+FilledWindow *shared_workbook = nullptr;
 
-Workbook &workbook()
+FilledWindow &workbook()
 {
     return *shared_workbook;
 }
 
 void copy_block(benchmark::State &state)
 {
-    Workbook &book = workbook();
+    FilledWindow &book = workbook();
     for (auto _ : state)
         book.sheet->copy_cells();
     state.SetItemsProcessed(state.iterations() * block_rows * block_cols);
@@ -68,7 +68,7 @@ BENCHMARK(copy_block)->Unit(benchmark::kMillisecond);
 
 void paste_block(benchmark::State &state)
 {
-    Workbook &book = workbook();
+    FilledWindow &book = workbook();
     book.sheet->copy_cells();
     for (auto _ : state) {
         book.target->paste_cells();
@@ -82,7 +82,7 @@ BENCHMARK(paste_block)->Unit(benchmark::kMillisecond);
 
 void undo_paste_block(benchmark::State &state)
 {
-    Workbook &book = workbook();
+    FilledWindow &book = workbook();
     book.sheet->copy_cells();
     book.target->paste_cells();
     for (auto _ : state) {
@@ -96,7 +96,7 @@ BENCHMARK(undo_paste_block)->Unit(benchmark::kMillisecond);
 
 void write_block_text(benchmark::State &state)
 {
-    Workbook &book = workbook();
+    FilledWindow &book = workbook();
     book.sheet->copy_cells();
     const CellBlock block = *ClipboardCodec::read_block(QApplication::clipboard()->text());
     for (auto _ : state)
@@ -107,7 +107,7 @@ BENCHMARK(write_block_text)->Unit(benchmark::kMillisecond);
 
 void read_block_text(benchmark::State &state)
 {
-    Workbook &book = workbook();
+    FilledWindow &book = workbook();
     book.sheet->copy_cells();
     const QString text = QApplication::clipboard()->text();
     for (auto _ : state)
@@ -124,7 +124,7 @@ int main(int argc, char **argv)
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    auto book = std::make_unique<Workbook>();
+    auto book = std::make_unique<FilledWindow>();
     shared_workbook = book.get();
     benchmark::RunSpecifiedBenchmarks();
     book.reset();

@@ -9,7 +9,7 @@
 // sync (fsync and rename); peak_rss_MB from getrusage.
 
 #include "app/advancedgridoraapp.h"
-#include "files/workbookfiles.h"
+#include "app/workbookfiles.h"
 #include "files/xlsxwriter.h"
 
 #include <QApplication>

@@ -1,19 +1,16 @@
 #include "app/advancedgridoraapp.h"
 
 #include "app/sheetwidget.h"
+#include "app/workbookfiles.h"
 #include "cells/celladdress.h"
 #include "cells/styledformulawidgetitem.h"
 #include "editing/changecellcommand.h"
 #include "editing/changestylecommand.h"
-#include "files/workbookfiles.h"
-#include "formula/compiledformula.h"
 #include "formula/expressionevaluator.h"
-#include "formula/formulaerror.h"
-#include "formula/formulascanner.h"
-#include "formula/numbertext.h"
 #include "formula/recalculator.h"
 #include "formula/sheetdirectory.h"
-#include "formula/workbookcellsource.h"
+#include "formula/workbookformulas.h"
+#include "gridoraversion.h"
 
 #include <QAction>
 #include <QBrush>
@@ -39,7 +36,7 @@
 #include <QWidget>
 
 namespace {
-const QString title_suffix = QStringLiteral(" - Gridora v10.2");
+const QString title_suffix = QStringLiteral(" - Gridora v" GRIDORA_VERSION);
 }
 
 AdvancedGridoraApp::AdvancedGridoraApp()
@@ -48,6 +45,8 @@ AdvancedGridoraApp::AdvancedGridoraApp()
     undo_stack = new QUndoStack(this);
     current_file_path = QString();
     _is_recalculating = false;
+    // The evaluator of a bare arithmetic expression. Formulas themselves run as programs that
+    // CompiledFormula reads once per text; the evaluator holds no state, so they need no instance.
     aeval = std::make_unique<ExpressionEvaluator>();
     sheet_count = 0;
     init_ui();
@@ -267,7 +266,7 @@ std::pair<int, int> AdvancedGridoraApp::cell_to_coords(const QString &cell_str)
 }
 
 StyledFormulaWidgetItem *
-AdvancedGridoraApp::_get_or_create_styled_item(int row, int col, SheetWidget *table)
+AdvancedGridoraApp::_get_or_create_styled_item(int row, int col, QTableWidget *table)
 {
     QTableWidgetItem *existing = table->item(row, col);
     if (auto *styled = dynamic_cast<StyledFormulaWidgetItem *>(existing))
@@ -329,87 +328,31 @@ void AdvancedGridoraApp::rename_current_sheet()
 
 QString AdvancedGridoraApp::evaluate_formula(const QString &formula_str, SheetWidget *sheet)
 {
-    try {
-        const SheetDirectory sheets(tab_widget);
-        const CompiledFormula formula = CompiledFormula::compile(formula_str, sheets);
-        WorkbookCellSource source(sheets, sheet, _is_recalculating, _recalculator.get());
-        const CompiledFormula::Result result = formula.evaluate(source, sheets);
-        switch (result.kind) {
-        case CompiledFormula::Result::Kind::Number:
-            return NumberText::display(result.value);
-        case CompiledFormula::Result::Kind::Empty:
-            return QStringLiteral("0.0");
-        case CompiledFormula::Result::Kind::Failure:
-            break;
-        }
-    } catch (const std::exception &) {
-        // Whatever goes wrong inside a formula shows as its value, never beyond it.
-    }
-    return QStringLiteral("#ERROR!");
+    return _formulas().evaluate_formula(formula_str, sheet);
 }
 
 QString AdvancedGridoraApp::_evaluate_functions(const QString &expression, SheetWidget *sheet)
 {
-    const SheetDirectory sheets(tab_widget);
-    WorkbookCellSource source(sheets, sheet, _is_recalculating, _recalculator.get());
-    QString replaced;
-    int last = 0;
-    std::vector<CompiledFormula::SumTerm> terms;
-    for (const auto &call : FormulaScanner::find_sum_calls(expression)) {
-        terms.clear();
-        const QStringView argument
-            = QStringView(expression)
-                  .mid(call.argument_start, call.argument_end - call.argument_start);
-        if (const char *code = CompiledFormula::parse_sum_argument(argument, terms))
-            throw FormulaError(code);
-        replaced.append(QStringView(expression).mid(last, call.start - last));
-        replaced.append(NumberText::format(
-            CompiledFormula::sum_terms(terms.data(), static_cast<int>(terms.size()), source)));
-        last = call.end;
-    }
-    replaced.append(QStringView(expression).mid(last));
-    return replaced;
+    return _formulas().evaluate_functions(expression, sheet);
 }
 
 double AdvancedGridoraApp::_get_value_from_cell_str(const QString &cell_str,
                                                     const QString &sheet_name,
                                                     SheetWidget *sheet)
 {
-    SheetWidget *target = sheet;
-    if (!sheet_name.isEmpty()) {
-        const SheetDirectory sheets(tab_widget);
-        const int index = sheets.find(sheet_name);
-        if (index < 0)
-            throw FormulaError("#REF!");
-        target = sheets.sheet(index);
-    }
-    const auto position = CellAddress::parse(cell_str);
-    if (!target || !position)
-        return 0.0;
-    return WorkbookCellSource::read(target, position->second, position->first, _is_recalculating,
-                                    _recalculator.get());
+    return _formulas().cell_value(cell_str, sheet_name, sheet);
 }
 
-// Positions are (row, column), row by row from the top, each row from the left.
 QVector<std::pair<int, int>> AdvancedGridoraApp::_get_cells_in_range(const QString &start_cell,
                                                                      const QString &end_cell,
                                                                      SheetWidget *sheet)
 {
-    const auto start = cell_to_coords(start_cell);
-    const auto end = cell_to_coords(end_cell);
-    QVector<std::pair<int, int>> positions;
-    if (!sheet)
-        return positions;
-    // Only the part inside the sheet is listed: the rest would read 0, however far it reaches.
-    const int top = std::max(std::min(start.second, end.second), 0);
-    const int bottom = std::min(std::max(start.second, end.second), sheet->rowCount() - 1);
-    const int left = std::max(std::min(start.first, end.first), 0);
-    const int right = std::min(std::max(start.first, end.first), sheet->columnCount() - 1);
-    for (int row = top; row <= bottom; ++row) {
-        for (int col = left; col <= right; ++col)
-            positions.append({row, col});
-    }
-    return positions;
+    return WorkbookFormulas::cells_in_range(start_cell, end_cell, sheet);
+}
+
+WorkbookFormulas AdvancedGridoraApp::_formulas() const
+{
+    return WorkbookFormulas(tab_widget, _is_recalculating, _recalculator.get());
 }
 
 void AdvancedGridoraApp::recalculate_all_sheets()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editing/workbook.h"
+
 #include <QMainWindow>
 #include <QString>
 #include <QVector>
@@ -12,15 +14,16 @@ class QLabel;
 class QLineEdit;
 class QStatusBar;
 class QTabWidget;
-class QUndoStack;
+class QTableWidget;
 class ExpressionEvaluator;
 class Recalculator;
+class WorkbookFormulas;
 class SheetWidget;
 class StyledFormulaWidgetItem;
 
 // The main window: owns the workbook's sheets, its one undo history and every operation that is
 // not a sheet's or a command's.
-class AdvancedGridoraApp : public QMainWindow
+class AdvancedGridoraApp : public QMainWindow, public Workbook
 {
     Q_OBJECT
 
@@ -52,8 +55,9 @@ public:
     static std::pair<int, int> cell_to_coords(const QString &cell_str);
 
     // Cell item and styles
-    StyledFormulaWidgetItem *_get_or_create_styled_item(int row, int col, SheetWidget *table);
-    void apply_styles(StyledFormulaWidgetItem *item);
+    StyledFormulaWidgetItem *
+    _get_or_create_styled_item(int row, int col, QTableWidget *table) override;
+    void apply_styles(StyledFormulaWidgetItem *item) override;
 
     // Formula engine
     QString evaluate_formula(const QString &formula_str, SheetWidget *sheet);
@@ -63,8 +67,10 @@ public:
                                     SheetWidget *sheet);
     QVector<std::pair<int, int>>
     _get_cells_in_range(const QString &start_cell, const QString &end_cell, SheetWidget *sheet);
-    void recalculate_all_sheets();
+    void recalculate_all_sheets() override;
     void update_ui_on_selection();
+    // The formula work above, on the tabs as they stand now.
+    WorkbookFormulas _formulas() const;
     // Evaluation order and formulas read once, kept between runs; made by the first run.
     std::unique_ptr<Recalculator> _recalculator;
 
@@ -84,7 +90,7 @@ public:
     void save_file_as();
     void _perform_save(const QString &path);
 
-    QUndoStack *undo_stack = nullptr;
+    // undo_stack: the workbook's one history, made by the constructor.
     QString current_file_path;
     bool _is_recalculating = false;
     std::unique_ptr<ExpressionEvaluator> aeval;

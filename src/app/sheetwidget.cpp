@@ -17,12 +17,17 @@
 #include <algorithm>
 
 SheetWidget::SheetWidget(AdvancedGridoraApp *parent_window)
-    : QTableWidget(nullptr)
+    : WorkbookSheet(nullptr)
     , parent_window(parent_window)
 {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(this, &QTableWidget::cellPressed, this,
             [this](int row, int col) { on_cell_pressed(row, col); });
+}
+
+Workbook *SheetWidget::workbook() const
+{
+    return parent_window;
 }
 
 void SheetWidget::on_cell_pressed(int row, int col)
@@ -86,7 +91,7 @@ void SheetWidget::cut_cells()
                           CellRecordRow(range.columnCount(), CellRecord::blank()));
     auto *command = new PasteCommand(this, range.topRow(), range.leftColumn(), blank);
     command->setText(QStringLiteral("Вырезать"));
-    parent_window->undo_stack->push(command);
+    workbook()->undo_stack->push(command);
 }
 
 void SheetWidget::copy_cells()
@@ -121,7 +126,7 @@ void SheetWidget::paste_cells()
     // What falls beyond the sheet is dropped anyway; it is not even kept while reading.
     if (std::optional<CellBlock> block
         = ClipboardCodec::read_block(text, rowCount() - row, columnCount() - col)) {
-        parent_window->undo_stack->push(new PasteCommand(this, row, col, *block));
+        workbook()->undo_stack->push(new PasteCommand(this, row, col, *block));
         return;
     }
     if (text.isEmpty())
@@ -129,14 +134,14 @@ void SheetWidget::paste_cells()
     // The old text is the target's own, whichever cell was pressed last, so that undo puts
     // back what this cell held.
     const QTableWidgetItem *target = item(row, col);
-    parent_window->undo_stack->push(
+    workbook()->undo_stack->push(
         new ChangeCellCommand(this, row, col, target ? target->text() : QString(), text));
 }
 
 void SheetWidget::insert_rows()
 {
     const int position = currentRow() >= 0 ? currentRow() : rowCount();
-    parent_window->undo_stack->push(
+    workbook()->undo_stack->push(
         new InsertDeleteRowsCommand(this, QStringLiteral("insert"), position, 1));
 }
 
@@ -161,6 +166,6 @@ void SheetWidget::delete_rows()
             records.append(take_cell_record(this, row, col));
         data.append(std::move(records));
     }
-    parent_window->undo_stack->push(new InsertDeleteRowsCommand(
+    workbook()->undo_stack->push(new InsertDeleteRowsCommand(
         this, QStringLiteral("delete"), rows.first(), rows.size(), data, rows));
 }

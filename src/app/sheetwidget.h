@@ -1,18 +1,21 @@
 #pragma once
 
+#include "editing/workbooksheet.h"
+
 #include <QPersistentModelIndex>
-#include <QTableWidget>
 
 class AdvancedGridoraApp;
 class QContextMenuEvent;
 
 // One sheet of the workbook: a grid of cells that knows the window it belongs to.
-class SheetWidget : public QTableWidget
+class SheetWidget : public WorkbookSheet
 {
     Q_OBJECT
 
 public:
     explicit SheetWidget(AdvancedGridoraApp *parent_window);
+
+    Workbook *workbook() const override;
 
     void on_cell_pressed(int row, int col);
 

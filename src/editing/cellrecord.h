@@ -7,7 +7,8 @@
 
 #include <optional>
 
-class SheetWidget;
+class QTableWidget;
+class WorkbookSheet;
 
 // A cell's whole content: what it shows, the formula it came from and its styles. A plain value:
 // the styles map is copied in and out, so a saved record never changes with its cell.
@@ -34,13 +35,13 @@ using CellBlock = QVector<CellRecordRow>;
 
 // The record of a cell, which thereby holds a styled item (an empty cell gains one with the
 // default styles). The position must lie inside the sheet.
-CellRecord take_cell_record(SheetWidget *sheet, int row, int col);
+CellRecord take_cell_record(WorkbookSheet *sheet, int row, int col);
 
 // The record of a cell without touching it: an empty or plain cell gives what it can (a plain
 // item's text, no formula, an empty styles map). The position must lie inside the sheet.
-CellRecord read_cell_record(const SheetWidget *sheet, int row, int col);
+CellRecord read_cell_record(const QTableWidget *sheet, int row, int col);
 
 // Writes a record into a cell: its text (the formula when there is one, to be replaced by its value
 // at the next recalculation), its formula as it stands, a copy of its styles, shown at once. The
 // caller blocks the sheet's signals; the position must lie inside the sheet.
-void apply_cell_record(SheetWidget *sheet, int row, int col, const CellRecord &record);
+void apply_cell_record(WorkbookSheet *sheet, int row, int col, const CellRecord &record);

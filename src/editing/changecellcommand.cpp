@@ -1,16 +1,14 @@
 #include "editing/changecellcommand.h"
 
-#include "app/advancedgridoraapp.h"
-#include "app/sheetwidget.h"
+#include "cells/celladdress.h"
 #include "cells/styledformulawidgetitem.h"
+#include "editing/workbook.h"
+#include "editing/workbooksheet.h"
 
 #include <QSignalBlocker>
 
-ChangeCellCommand::ChangeCellCommand(SheetWidget *sheet,
-                                     int row,
-                                     int col,
-                                     const QString &old_text,
-                                     const QString &new_text)
+ChangeCellCommand::ChangeCellCommand(
+    WorkbookSheet *sheet, int row, int col, const QString &old_text, const QString &new_text)
     : CommandBase(sheet)
     , row(row)
     , col(col)
@@ -19,14 +17,14 @@ ChangeCellCommand::ChangeCellCommand(SheetWidget *sheet,
 {
     if (const auto *styled = dynamic_cast<const StyledFormulaWidgetItem *>(sheet->item(row, col)))
         old_formula = styled->formula;
-    setText(QStringLiteral("Изменение ячейки ") + AdvancedGridoraApp::coords_to_cell(row, col));
+    setText(QStringLiteral("Изменение ячейки ") + CellAddress::name(row, col));
 }
 
 void ChangeCellCommand::_execute()
 {
     // Our own writes are no user edits: the edit handler must not take them for one.
     const QSignalBlocker blocker(sheet);
-    StyledFormulaWidgetItem *item = sheet->parent_window->_get_or_create_styled_item(row, col, sheet);
+    StyledFormulaWidgetItem *item = sheet->workbook()->_get_or_create_styled_item(row, col, sheet);
     item->setText(new_text);
     item->formula = StyledFormulaWidgetItem::derive_formula(new_text);
 }
@@ -34,7 +32,7 @@ void ChangeCellCommand::_execute()
 void ChangeCellCommand::_unexecute()
 {
     const QSignalBlocker blocker(sheet);
-    StyledFormulaWidgetItem *item = sheet->parent_window->_get_or_create_styled_item(row, col, sheet);
+    StyledFormulaWidgetItem *item = sheet->workbook()->_get_or_create_styled_item(row, col, sheet);
     item->setText(old_formula.isEmpty() ? old_text : old_formula);
     item->formula = old_formula;
 }

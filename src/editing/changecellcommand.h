@@ -8,11 +8,8 @@
 class ChangeCellCommand : public CommandBase
 {
 public:
-    ChangeCellCommand(SheetWidget *sheet,
-                      int row,
-                      int col,
-                      const QString &old_text,
-                      const QString &new_text);
+    ChangeCellCommand(
+        WorkbookSheet *sheet, int row, int col, const QString &old_text, const QString &new_text);
 
     void _execute() override;
     void _unexecute() override;

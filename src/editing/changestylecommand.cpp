@@ -1,12 +1,12 @@
 #include "editing/changestylecommand.h"
 
-#include "app/advancedgridoraapp.h"
-#include "app/sheetwidget.h"
 #include "cells/styledformulawidgetitem.h"
+#include "editing/workbook.h"
+#include "editing/workbooksheet.h"
 
 #include <QSignalBlocker>
 
-ChangeStyleCommand::ChangeStyleCommand(SheetWidget *sheet,
+ChangeStyleCommand::ChangeStyleCommand(WorkbookSheet *sheet,
                                        const QVector<std::pair<int, int>> &selection,
                                        StyleFunction style_func,
                                        const QString &description)
@@ -17,13 +17,13 @@ ChangeStyleCommand::ChangeStyleCommand(SheetWidget *sheet,
     old_styles.reserve(selection.size());
     for (const auto &[row, col] : selection) {
         const StyledFormulaWidgetItem *item
-            = sheet->parent_window->_get_or_create_styled_item(row, col, sheet);
+            = sheet->workbook()->_get_or_create_styled_item(row, col, sheet);
         old_styles.append(item->styles);
     }
     setText(description);
 }
 
-ChangeStyleCommand *ChangeStyleCommand::for_selection(SheetWidget *sheet,
+ChangeStyleCommand *ChangeStyleCommand::for_selection(WorkbookSheet *sheet,
                                                       StyleFunction style_func,
                                                       const QString &description)
 {
@@ -57,22 +57,22 @@ void ChangeStyleCommand::_execute()
 {
     // A new font or brush is reported as a cell change; none of these is the user's edit.
     const QSignalBlocker blocker(sheet);
-    AdvancedGridoraApp *window = sheet->parent_window;
+    Workbook *workbook = sheet->workbook();
     for (const auto &[row, col] : selection) {
-        StyledFormulaWidgetItem *item = window->_get_or_create_styled_item(row, col, sheet);
+        StyledFormulaWidgetItem *item = workbook->_get_or_create_styled_item(row, col, sheet);
         style_func(item);
-        window->apply_styles(item);
+        workbook->apply_styles(item);
     }
 }
 
 void ChangeStyleCommand::_unexecute()
 {
     const QSignalBlocker blocker(sheet);
-    AdvancedGridoraApp *window = sheet->parent_window;
+    Workbook *workbook = sheet->workbook();
     for (int i = 0; i < selection.size(); ++i) {
         const auto &[row, col] = selection.at(i);
-        StyledFormulaWidgetItem *item = window->_get_or_create_styled_item(row, col, sheet);
+        StyledFormulaWidgetItem *item = workbook->_get_or_create_styled_item(row, col, sheet);
         item->styles = old_styles.at(i);
-        window->apply_styles(item);
+        workbook->apply_styles(item);
     }
 }

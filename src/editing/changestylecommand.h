@@ -19,7 +19,7 @@ class ChangeStyleCommand : public CommandBase
 public:
     using StyleFunction = std::function<void(StyledFormulaWidgetItem *)>;
 
-    ChangeStyleCommand(SheetWidget *sheet,
+    ChangeStyleCommand(WorkbookSheet *sheet,
                        const QVector<std::pair<int, int>> &selection,
                        StyleFunction style_func,
                        const QString &description);
@@ -27,7 +27,7 @@ public:
     // The command for the selected cells of a sheet that hold an item, in the order in which
     // the sheet lists them; null when there is no sheet or no such cell.
     static ChangeStyleCommand *
-    for_selection(SheetWidget *sheet, StyleFunction style_func, const QString &description);
+    for_selection(WorkbookSheet *sheet, StyleFunction style_func, const QString &description);
     // Sets one key of a cell's styles, appending it when the map lacks it.
     static StyleFunction setting(const QString &key, const QVariant &value);
 

@@ -1,13 +1,12 @@
 #include "editing/commandbase.h"
 
-#include "app/advancedgridoraapp.h"
-#include "app/sheetwidget.h"
+#include "editing/workbook.h"
+#include "editing/workbooksheet.h"
 
-CommandBase::CommandBase(SheetWidget *sheet, QUndoCommand *parent)
+CommandBase::CommandBase(WorkbookSheet *sheet, QUndoCommand *parent)
     : QUndoCommand(parent)
     , sheet(sheet)
-{
-}
+{}
 
 void CommandBase::redo()
 {
@@ -23,6 +22,6 @@ void CommandBase::undo()
 
 void CommandBase::_trigger_recalculation()
 {
-    if (sheet && sheet->parent_window)
-        sheet->parent_window->recalculate_all_sheets();
+    if (Workbook *workbook = sheet ? sheet->workbook() : nullptr)
+        workbook->recalculate_all_sheets();
 }

@@ -2,13 +2,13 @@
 
 #include <QUndoCommand>
 
-class SheetWidget;
+class WorkbookSheet;
 
 // Base of every undoable command: each step is followed by a recalculation of the workbook.
 class CommandBase : public QUndoCommand
 {
 public:
-    explicit CommandBase(SheetWidget *sheet, QUndoCommand *parent = nullptr);
+    explicit CommandBase(WorkbookSheet *sheet, QUndoCommand *parent = nullptr);
 
     void redo() override;
     void undo() override;
@@ -17,5 +17,5 @@ public:
     virtual void _unexecute() = 0;
     void _trigger_recalculation();
 
-    SheetWidget *sheet;
+    WorkbookSheet *sheet;
 };

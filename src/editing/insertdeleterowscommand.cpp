@@ -1,10 +1,10 @@
 #include "editing/insertdeleterowscommand.h"
 
-#include "app/sheetwidget.h"
+#include "editing/workbooksheet.h"
 
 #include <QSignalBlocker>
 
-InsertDeleteRowsCommand::InsertDeleteRowsCommand(SheetWidget *sheet,
+InsertDeleteRowsCommand::InsertDeleteRowsCommand(WorkbookSheet *sheet,
                                                  const QString &action,
                                                  int position,
                                                  int count,

@@ -13,7 +13,7 @@ public:
     // action "insert" inserts count blank rows at position; anything else deletes. A deletion
     // takes the rows it removes from rows (ascending, distinct); without them it removes count
     // rows from position on. data holds one row of records per deleted row, in the same order.
-    InsertDeleteRowsCommand(SheetWidget *sheet,
+    InsertDeleteRowsCommand(WorkbookSheet *sheet,
                             const QString &action,
                             int position,
                             int count,

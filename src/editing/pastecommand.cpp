@@ -1,12 +1,12 @@
 #include "editing/pastecommand.h"
 
-#include "app/sheetwidget.h"
+#include "editing/workbooksheet.h"
 
 #include <QSignalBlocker>
 
 #include <algorithm>
 
-PasteCommand::PasteCommand(SheetWidget *sheet,
+PasteCommand::PasteCommand(WorkbookSheet *sheet,
                            int start_row,
                            int start_col,
                            const CellBlock &clipboard_data)

@@ -8,7 +8,10 @@
 class PasteCommand : public CommandBase
 {
 public:
-    PasteCommand(SheetWidget *sheet, int start_row, int start_col, const CellBlock &clipboard_data);
+    PasteCommand(WorkbookSheet *sheet,
+                 int start_row,
+                 int start_col,
+                 const CellBlock &clipboard_data);
 
     void _execute() override;
     void _unexecute() override;

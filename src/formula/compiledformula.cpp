@@ -2,6 +2,7 @@
 
 #include "cells/celladdress.h"
 #include "formula/cellsource.h"
+#include "formula/formulaerror.h"
 #include "formula/formulascanner.h"
 #include "formula/numbertext.h"
 #include "formula/sheetdirectory.h"
@@ -39,6 +40,21 @@ void append_number(QString &out, double value)
     out.append(QLatin1String(buffer, NumberText::write(value, buffer)));
 }
 
+// The expression with each call (from start up to end) replaced by the number text of its total.
+template <typename Calls, typename Total>
+QString with_totals(QStringView expression, const Calls &calls, Total total_of)
+{
+    QString replaced;
+    int last = 0;
+    for (const auto &call : calls) {
+        replaced.append(expression.mid(last, call.start - last));
+        append_number(replaced, total_of(call));
+        last = call.end;
+    }
+    replaced.append(expression.mid(last));
+    return replaced;
+}
+
 } // namespace
 
 const char *CompiledFormula::parse_sum_argument(QStringView argument, std::vector<SumTerm> &terms)
@@ -54,10 +70,7 @@ const char *CompiledFormula::parse_sum_argument(QStringView argument, std::vecto
             const auto second = CellAddress::parse(end.toString());
             if (!first || !second)
                 return "#REF!";
-            terms.push_back({SumTerm::Kind::Range, std::min(first->second, second->second),
-                             std::min(first->first, second->first),
-                             std::max(first->second, second->second),
-                             std::max(first->first, second->first), 0.0});
+            terms.push_back(SumTerm::range(*first, *second));
         } else if (FormulaScanner::is_cell_name(piece)) {
             const Target target = target_of(piece, -1);
             terms.push_back(
@@ -82,12 +95,9 @@ double CompiledFormula::sum_terms(const SumTerm *terms, int count, CellSource &s
         switch (term.kind) {
         case SumTerm::Kind::Range: {
             // Cells beyond the sheet would all read 0: they are never visited.
-            const int top = std::max(term.top, 0);
-            const int bottom = std::min(term.bottom, rows - 1);
-            const int left = std::max(term.left, 0);
-            const int right = std::min(term.right, columns - 1);
-            for (int row = top; row <= bottom; ++row) {
-                for (int col = left; col <= right; ++col)
+            const SumTerm inside = term.inside(rows, columns);
+            for (int row = inside.top; row <= inside.bottom; ++row) {
+                for (int col = inside.left; col <= inside.right; ++col)
                     total += source.value(-1, row, col);
             }
             break;
@@ -226,20 +236,13 @@ CompiledFormula::Result CompiledFormula::evaluate(CellSource &source,
 CompiledFormula::Result CompiledFormula::_evaluate_text(CellSource &source,
                                                         const SheetDirectory &sheets) const
 {
-    const QStringView expression(_expression);
-    QString after_sums;
-    int last = 0;
-    for (const SumCall &call : _sums) {
-        after_sums.append(expression.mid(last, call.start - last));
-        append_number(after_sums,
-                      sum_terms(_terms.data() + call.first_term, call.term_count, source));
-        last = call.end;
-    }
-    after_sums.append(expression.mid(last));
+    const QString after_sums = with_totals(_expression, _sums, [&](const SumCall &call) {
+        return sum_terms(_terms.data() + call.first_term, call.term_count, source);
+    });
 
     const QStringView text(after_sums);
     QString final_expression;
-    last = 0;
+    int last = 0;
     for (const auto &reference : FormulaScanner::find_references(text, sheets)) {
         final_expression.append(text.mid(last, reference.start - last));
         const Target target = target_of(
@@ -253,4 +256,32 @@ CompiledFormula::Result CompiledFormula::_evaluate_text(CellSource &source,
     if (!value)
         return {Result::Kind::Failure, 0.0};
     return {Result::Kind::Number, *value};
+}
+
+QLatin1String CompiledFormula::shown_text(const Result &result,
+                                          char (&buffer)[NumberText::max_display_length])
+{
+    switch (result.kind) {
+    case Result::Kind::Number:
+        return QLatin1String(buffer, NumberText::write_display(result.value, buffer));
+    case Result::Kind::Empty:
+        return QLatin1String("0.0");
+    case Result::Kind::Failure:
+        break;
+    }
+    return QLatin1String("#ERROR!");
+}
+
+QString CompiledFormula::replace_sums(QStringView expression, CellSource &source)
+{
+    std::vector<SumTerm> terms;
+    return with_totals(expression, FormulaScanner::find_sum_calls(expression),
+                       [&](const FormulaScanner::SumCall &call) {
+                           terms.clear();
+                           const QStringView argument = expression.mid(
+                               call.argument_start, call.argument_end - call.argument_start);
+                           if (const char *code = parse_sum_argument(argument, terms))
+                               throw FormulaError(code);
+                           return sum_terms(terms.data(), static_cast<int>(terms.size()), source);
+                       });
 }

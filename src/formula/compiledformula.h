@@ -1,12 +1,16 @@
 #pragma once
 
 #include "formula/expressionevaluator.h"
+#include "formula/numbertext.h"
 
+#include <QLatin1String>
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class CellSource;
@@ -38,6 +42,28 @@ public:
         int bottom;
         int right;
         double number;
+
+        // The range between two corners given as (column, row), as cell names read.
+        static SumTerm range(const std::pair<int, int> &first, const std::pair<int, int> &second)
+        {
+            return {Kind::Range,
+                    std::min(first.second, second.second),
+                    std::min(first.first, second.first),
+                    std::max(first.second, second.second),
+                    std::max(first.first, second.first),
+                    0.0};
+        }
+        // The part of the term's cells inside a sheet of that size; top > bottom or left > right
+        // when no cell of it is inside.
+        SumTerm inside(int rows, int columns) const
+        {
+            return {kind,
+                    std::max(top, 0),
+                    std::max(left, 0),
+                    std::min(bottom, rows - 1),
+                    std::min(right, columns - 1),
+                    number};
+        }
     };
     struct Result
     {
@@ -56,6 +82,14 @@ public:
     static double sum_terms(const SumTerm *terms, int count, CellSource &source);
 
     Result evaluate(CellSource &source, const SheetDirectory &sheets) const;
+
+    // The text a cell shows for a result: "#ERROR!" for a failure, "0.0" for an empty formula,
+    // the display form of a number (its characters written into `buffer`).
+    static QLatin1String shown_text(const Result &result,
+                                    char (&buffer)[NumberText::max_display_length]);
+    // The expression with every SUM call replaced by the number text of its total over the own
+    // sheet of `source`. Throws FormulaError when an argument cannot be read.
+    static QString replace_sums(QStringView expression, CellSource &source);
 
     Kind kind() const { return _kind; }
     // The cells the formula reads, for ordering the evaluation.

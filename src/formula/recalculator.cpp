@@ -1,6 +1,5 @@
 #include "formula/recalculator.h"
 
-#include "app/sheetwidget.h"
 #include "cells/styledformulawidgetitem.h"
 #include "formula/cellsource.h"
 #include "formula/numbertext.h"
@@ -8,6 +7,7 @@
 
 #include <QHash>
 #include <QLatin1String>
+#include <QTableWidget>
 
 #include <algorithm>
 #include <unordered_set>
@@ -86,7 +86,7 @@ void Recalculator::run(const SheetDirectory &sheets)
 }
 
 std::optional<double>
-Recalculator::formula_cell_value(const SheetWidget *sheet, int row, int col) const
+Recalculator::formula_cell_value(const QTableWidget *sheet, int row, int col) const
 {
     if (!_running)
         return std::nullopt;
@@ -133,7 +133,7 @@ void Recalculator::_collect(const SheetDirectory &sheets)
     _nodes.clear();
     size_t cells = 0;
     for (int s = 0; s < sheets.size(); ++s) {
-        SheetWidget *sheet = sheets.sheet(s);
+        QTableWidget *sheet = sheets.sheet(s);
         const int rows = sheet->rowCount();
         const int columns = sheet->columnCount();
         _layouts.push_back({sheet, rows, columns, cells});
@@ -204,15 +204,12 @@ void Recalculator::_link()
         for (const auto &term : node.formula->terms()) {
             if (term.kind == CompiledFormula::SumTerm::Kind::Number)
                 continue;
-            const int top = std::max(term.top, 0);
-            const int bottom = std::min(term.bottom, own.rows - 1);
-            const int left = std::max(term.left, 0);
-            const int right = std::min(term.right, own.columns - 1);
-            for (int row = top; row <= bottom; ++row) {
+            const CompiledFormula::SumTerm inside = term.inside(own.rows, own.columns);
+            for (int row = inside.top; row <= inside.bottom; ++row) {
                 const int *cell_node
                     = _cell_nodes.data() + own.offset
                       + static_cast<size_t>(row) * static_cast<size_t>(own.columns);
-                for (int col = left; col <= right; ++col)
+                for (int col = inside.left; col <= inside.right; ++col)
                     add(cell_node[col]);
             }
         }
@@ -309,22 +306,9 @@ void Recalculator::_evaluate(int node)
 
 void Recalculator::_write()
 {
-    static const QLatin1String error_text("#ERROR!");
-    static const QLatin1String empty_text("0.0");
     char buffer[NumberText::max_display_length];
     for (size_t i = 0; i < _nodes.size(); ++i) {
-        QLatin1String text;
-        switch (_results[i].kind) {
-        case CompiledFormula::Result::Kind::Failure:
-            text = error_text;
-            break;
-        case CompiledFormula::Result::Kind::Empty:
-            text = empty_text;
-            break;
-        case CompiledFormula::Result::Kind::Number:
-            text = QLatin1String(buffer, NumberText::write_display(_results[i].value, buffer));
-            break;
-        }
+        const QLatin1String text = CompiledFormula::shown_text(_results[i], buffer);
         StyledFormulaWidgetItem *item = _nodes[i].item;
         // An unchanged text is not written: the sheet then has nothing to repaint or report.
         if (item->text() != text)

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-class SheetWidget;
+class QTableWidget;
 class StyledFormulaWidgetItem;
 
 // Recomputes every formula cell of the workbook's tabs and shows each result as the cell's text.
@@ -30,7 +30,7 @@ public:
 
     // During a run: the fresh value of the formula cell at that position (0 until it is computed),
     // or nothing when the position holds no formula cell of this run.
-    std::optional<double> formula_cell_value(const SheetWidget *sheet, int row, int col) const;
+    std::optional<double> formula_cell_value(const QTableWidget *sheet, int row, int col) const;
 
     // How many formula cells the last run evaluated.
     int evaluated_count() const { return static_cast<int>(_nodes.size()); }
@@ -38,7 +38,7 @@ public:
 private:
     struct Layout
     {
-        SheetWidget *sheet;
+        QTableWidget *sheet;
         int rows;
         int columns;
         size_t offset;

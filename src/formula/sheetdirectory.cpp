@@ -1,27 +1,26 @@
 #include "formula/sheetdirectory.h"
 
-#include "app/sheetwidget.h"
-
 #include <QTabWidget>
+#include <QTableWidget>
 
 SheetDirectory::SheetDirectory(const QTabWidget *tabs)
 {
     if (!tabs)
         return;
     for (int i = 0; i < tabs->count(); ++i) {
-        if (auto *sheet = qobject_cast<SheetWidget *>(tabs->widget(i)))
+        if (auto *sheet = qobject_cast<QTableWidget *>(tabs->widget(i)))
             add(sheet, tabs->tabText(i));
     }
 }
 
-void SheetDirectory::add(SheetWidget *sheet, const QString &name)
+void SheetDirectory::add(QTableWidget *sheet, const QString &name)
 {
     _sheets.append(sheet);
     _names.append(name);
     _lowered.append(name.toLower());
 }
 
-int SheetDirectory::index_of(const SheetWidget *sheet) const
+int SheetDirectory::index_of(const QTableWidget *sheet) const
 {
     for (int i = 0; i < _sheets.size(); ++i) {
         if (_sheets[i] == sheet)

@@ -1,17 +1,18 @@
 #include "formula/workbookcellsource.h"
 
-#include "app/sheetwidget.h"
 #include "cells/styledformulawidgetitem.h"
 #include "formula/numbertext.h"
 #include "formula/recalculator.h"
 #include "formula/sheetdirectory.h"
+
+#include <QTableWidget>
 
 namespace {
 const QString error_text = QStringLiteral("#ERROR!");
 }
 
 WorkbookCellSource::WorkbookCellSource(const SheetDirectory &sheets,
-                                       SheetWidget *own,
+                                       QTableWidget *own,
                                        bool recalculating,
                                        const Recalculator *recalculator)
     : _sheets(sheets)
@@ -22,7 +23,7 @@ WorkbookCellSource::WorkbookCellSource(const SheetDirectory &sheets,
 
 double WorkbookCellSource::value(int sheet, int row, int col)
 {
-    const SheetWidget *target = sheet < 0 ? _own : _sheets.sheet(sheet);
+    const QTableWidget *target = sheet < 0 ? _own : _sheets.sheet(sheet);
     return read(target, row, col, _recalculating, _recalculator);
 }
 
@@ -36,7 +37,7 @@ int WorkbookCellSource::column_count() const
     return _own ? _own->columnCount() : 0;
 }
 
-double WorkbookCellSource::read(const SheetWidget *sheet,
+double WorkbookCellSource::read(const QTableWidget *sheet,
                                 int row,
                                 int col,
                                 bool recalculating,

@@ -5,7 +5,7 @@
 class QTableWidgetItem;
 class Recalculator;
 class SheetDirectory;
-class SheetWidget;
+class QTableWidget;
 
 // The cells of the workbook's sheets as one formula on `own` reads them. While a recalculation
 // runs, a formula cell reads its freshly computed value; otherwise every cell reads as its text.
@@ -13,7 +13,7 @@ class WorkbookCellSource : public CellSource
 {
 public:
     WorkbookCellSource(const SheetDirectory &sheets,
-                       SheetWidget *own,
+                       QTableWidget *own,
                        bool recalculating,
                        const Recalculator *recalculator);
 
@@ -24,7 +24,7 @@ public:
     // The value of one cell: 0 outside the sheet, for no item, an empty text, "#ERROR!" or text
     // that is no number; a formula cell while recalculating reads its fresh value (0 before that
     // value exists).
-    static double read(const SheetWidget *sheet,
+    static double read(const QTableWidget *sheet,
                        int row,
                        int col,
                        bool recalculating,
@@ -34,7 +34,7 @@ public:
 
 private:
     const SheetDirectory &_sheets;
-    SheetWidget *_own;
+    QTableWidget *_own;
     bool _recalculating;
     const Recalculator *_recalculator;
 };

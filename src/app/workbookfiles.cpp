@@ -1,4 +1,4 @@
-#include "files/workbookfiles.h"
+#include "app/workbookfiles.h"
 
 #include "app/advancedgridoraapp.h"
 #include "app/sheetwidget.h"
@@ -8,6 +8,7 @@
 #include "files/xlsxlimits.h"
 #include "files/xlsxreader.h"
 #include "files/xlsxwriter.h"
+#include "gridoraversion.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -97,7 +98,7 @@ void WorkbookFiles::open(AdvancedGridoraApp &window, const QString &path)
         timings.recalculation_ns = clock.nsecsElapsed();
 
         window.current_file_path = path;
-        window.setWindowTitle(path + QStringLiteral(" - Gridora v10.2"));
+        window.setWindowTitle(path + QStringLiteral(" - Gridora v" GRIDORA_VERSION));
         return;
     } catch (const XlsxError &error) {
         failure = error.message();

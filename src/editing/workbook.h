@@ -1,0 +1,27 @@
+#pragma once
+
+class QTableWidget;
+class QUndoStack;
+class StyledFormulaWidgetItem;
+
+// What the commands and the sheets need of the workbook they belong to: its one undo history, the
+// one way to obtain a cell's styled item, showing an item's styles and the recalculation of every
+// sheet. The main window implements it; nothing below the window needs to know the window.
+class Workbook
+{
+public:
+    virtual ~Workbook() = default;
+
+    virtual StyledFormulaWidgetItem *
+    _get_or_create_styled_item(int row, int col, QTableWidget *table)
+        = 0;
+    virtual void apply_styles(StyledFormulaWidgetItem *item) = 0;
+    virtual void recalculate_all_sheets() = 0;
+
+    QUndoStack *undo_stack = nullptr;
+
+protected:
+    Workbook() = default;
+    Workbook(const Workbook &) = delete;
+    Workbook &operator=(const Workbook &) = delete;
+};

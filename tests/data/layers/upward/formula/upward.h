@@ -1,0 +1,4 @@
+#pragma once
+
+#include "app/sheetwidget.h"
+#include "cells/celladdress.h"
