@@ -1,6 +1,6 @@
 #include "files/xlsxerror.h"
 #include "files/xlsxreader.h"
-#include "sheetpartworkbook.h"
+#include "support/sheetpartworkbook.h"
 
 #include <QByteArray>
 
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size > 1 << 20)
         return 0;
     const QByteArray sheet(reinterpret_cast<const char *>(data), static_cast<int>(size));
-    const QByteArray workbook = sheet_part_workbook::workbook_with_sheet(sheet);
+    const QByteArray workbook = test_support::workbook_with_sheet(sheet);
     if (workbook.isEmpty())
         std::abort();
     try {

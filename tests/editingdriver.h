@@ -7,11 +7,13 @@
 #include "app/sheetwidget.h"
 #include "cells/styledformulawidgetitem.h"
 #include "editing/changecellcommand.h"
+#include "support/modaldialogs.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QToolBar>
@@ -38,7 +40,7 @@ public:
         return QTest::qWaitForWindowActive(&window);
     }
 
-    ~EditingDriver() { _modal_poll.stop(); }
+    ~EditingDriver() { delete _modal_poll.data(); }
 
     bool shown() const { return _shown; }
 
@@ -140,18 +142,15 @@ public:
     }
 
     // Runs `answer` on the next modal dialog once it is up, from inside its event loop.
+    // A new answer replaces one still waiting. It may be given from inside an answer, while the
+    // earlier watch is still running its slot, so that watch is only stopped here.
     void answer_next_modal(std::function<void(QWidget *)> answer)
     {
-        _modal_poll.disconnect();
-        _modal_poll.setInterval(10);
-        QObject::connect(&_modal_poll, &QTimer::timeout, [this, answer] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal)
-                return;
-            _modal_poll.stop();
-            answer(modal);
-        });
-        _modal_poll.start();
+        if (_modal_poll) {
+            _modal_poll->stop();
+            _modal_poll->deleteLater();
+        }
+        _modal_poll = test_support::answer_next_modal(answer);
     }
 
     // Counts the sweeps of the recalculation: every sweep rewrites each formula cell, so a
@@ -184,6 +183,6 @@ public:
 
 private:
     bool _shown = false;
-    QTimer _modal_poll;
+    QPointer<QTimer> _modal_poll;
     const QString _spoiled = QStringLiteral("spoiled");
 };

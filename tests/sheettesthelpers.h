@@ -7,6 +7,7 @@
 #include "cells/celladdress.h"
 #include "cells/styledformulawidgetitem.h"
 #include "editing/changecellcommand.h"
+#include "support/cellnames.h"
 
 #include <QSignalBlocker>
 #include <QTableWidgetSelectionRange>
@@ -16,13 +17,7 @@
 
 namespace sheet_test {
 
-// (row, column) of a cell name such as B3.
-inline std::pair<int, int> at(const QString &name)
-{
-    const auto position = CellAddress::parse(name);
-    Q_ASSERT(position);
-    return {position->second, position->first};
-}
+using test_support::at;
 
 // Types a text into a cell the way an edit does: one cell change on the undo stack.
 inline void put(SheetWidget *sheet, const QString &cell, const QString &text)

@@ -5,7 +5,7 @@
 #include "files/xlsxerror.h"
 #include "files/xlsxreader.h"
 #include "files/xlsxwriter.h"
-#include "sheetpartworkbook.h"
+#include "support/sheetpartworkbook.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -15,7 +15,7 @@
 
 namespace {
 
-using sheet_part_workbook::workbook_with_sheet;
+using test_support::workbook_with_sheet;
 
 QByteArray sheet_part(const QByteArray &sheet_data)
 {

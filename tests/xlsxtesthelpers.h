@@ -1,93 +1,79 @@
 #pragma once
 
-// Helpers for the workbook file tests: answering dialogs, reading files back, fixtures.
+// Helpers for the workbook file tests: answering dialogs, reading files back, fixtures, and
+// workbooks written and described in a text form.
 
+#include "cells/celladdress.h"
 #include "files/workbookdata.h"
+#include "files/xlsxwriter.h"
+#include "support/cellnames.h"
+#include "support/modaldialogs.h"
+#include "support/testfiles.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileDialog>
-#include <QMessageBox>
-#include <QTimer>
+#include <QString>
+#include <QVector>
 
-#include <functional>
+#include <utility>
 
 namespace xlsx_test {
 
-inline QString fixture(const QString &name)
+using test_support::at;
+using test_support::choose_in_next_file_dialog;
+using test_support::close_next_message_box;
+using test_support::file_bytes;
+using test_support::fixture;
+using test_support::folder_entries;
+
+inline QString escape(QString text)
 {
-    return QStringLiteral(GRIDORA_SOURCE_DIR "/tests/data/xlsx/") + name;
+    return text.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('\t'), QLatin1String("\\t"))
+        .replace(QLatin1Char('\n'), QLatin1String("\\n"));
 }
 
-// Runs `answer` on the next modal dialog as soon as it shows. The watch ends by itself after ten
-// seconds; a test that expects no dialog deletes it.
-inline QTimer *answer_next_dialog(const std::function<void(QWidget *)> &answer)
+// The same text form as the fixtures' .expected files.
+inline QString describe(const WorkbookData &workbook)
 {
-    auto *poll = new QTimer;
-    poll->setInterval(5);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer, tries] {
-        QWidget *dialog = QApplication::activeModalWidget();
-        if (!dialog && ++*tries < 2000)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        if (dialog)
-            answer(dialog);
-    });
-    poll->start();
-    return poll;
+    QString out;
+    for (const SheetData &sheet : workbook.sheets) {
+        out += QStringLiteral("sheet\t%1\n").arg(escape(sheet.name));
+        out += QStringLiteral("size\t%1\t%2\n").arg(sheet.row_count).arg(sheet.column_count);
+        for (int row = 0; row < sheet.row_count; ++row)
+            for (int col = 0; col < sheet.column_count; ++col)
+                if (!sheet.value(row, col).isNull())
+                    out += QStringLiteral("%1\t%2\n")
+                               .arg(CellAddress::name(row, col), escape(sheet.value(row, col)));
+    }
+    return out;
 }
 
-// Closes the next message box, keeping its text.
-inline void close_next_message_box(QString *text, QString *title = nullptr)
+// Writes sheets of (cell name, text) pairs; a text beginning with "=" goes in as a formula
+// showing `shown`.
+struct CellSpec
 {
-    answer_next_dialog([text, title](QWidget *dialog) {
-        if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
-            *text = box->text();
-            if (title)
-                *title = box->windowTitle();
-            box->done(QMessageBox::Ok);
+    QString name;
+    QString text;
+    QString shown;
+};
+
+inline void write_workbook(const QString &path,
+                           const QVector<std::pair<QString, QVector<CellSpec>>> &sheets)
+{
+    QStringList names;
+    for (const auto &sheet : sheets)
+        names.append(sheet.first);
+    XlsxWriter writer(path, names);
+    for (const auto &sheet : sheets) {
+        writer.add_sheet(sheet.first);
+        for (const CellSpec &cell : sheet.second) {
+            const auto [row, col] = at(cell.name);
+            if (cell.text.startsWith(QLatin1Char('=')))
+                writer.write_formula(row, col, cell.text, cell.shown);
+            else
+                writer.write_text(row, col, cell.text);
         }
-    });
-}
-
-// Picks a path in the next file dialog, or cancels it when the path is empty.
-inline void choose_in_next_file_dialog(const QString &path,
-                                       QString *caption = nullptr,
-                                       QStringList *filters = nullptr)
-{
-    answer_next_dialog([path, caption, filters](QWidget *dialog) {
-        auto *files = qobject_cast<QFileDialog *>(dialog);
-        if (!files)
-            return;
-        if (caption)
-            *caption = files->windowTitle();
-        if (filters)
-            *filters = files->nameFilters();
-        if (path.isEmpty()) {
-            files->reject();
-            return;
-        }
-        files->selectFile(path);
-        static_cast<QDialog *>(files)->accept();
-    });
-}
-
-inline QByteArray file_bytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-// Everything in a folder, hidden files included.
-inline QStringList folder_entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                  | QDir::NoDotAndDotDot);
+    }
+    writer.close();
 }
 
 } // namespace xlsx_test

@@ -1,37 +1,34 @@
-#pragma once
+#include "support/sheetpartworkbook.h"
 
-// A valid one-sheet workbook built in memory around a given sheet part, so that the sheet's XML
-// can be read through the whole reader without any other file. Shared strings 0..3 and cell
-// formats 0..3 (general, a date, a date and time, a time) are there for the sheet to use.
-
-#include <QByteArray>
 #include <QList>
 #include <QPair>
 
 #include <zip.h>
 
-namespace sheet_part_workbook {
+namespace test_support {
 
-inline const char content_types[]
+namespace {
+
+const char content_types[]
     = R"(<?xml version="1.0" encoding="UTF-8"?>)"
       R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
       R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
       R"(<Default Extension="xml" ContentType="application/xml"/>)"
       R"(</Types>)";
 
-inline const char root_rels[]
+const char root_rels[]
     = R"(<?xml version="1.0" encoding="UTF-8"?>)"
       R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
       R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/>)"
       R"(</Relationships>)";
 
-inline const char workbook[]
+const char workbook[]
     = R"(<?xml version="1.0" encoding="UTF-8"?>)"
       R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
       R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
       R"(<sheets><sheet name="Лист1" sheetId="1" r:id="rId1"/></sheets></workbook>)";
 
-inline const char workbook_rels[]
+const char workbook_rels[]
     = R"(<?xml version="1.0" encoding="UTF-8"?>)"
       R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
       R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
@@ -39,20 +36,22 @@ inline const char workbook_rels[]
       R"(<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)"
       R"(</Relationships>)";
 
-inline const char shared_strings[]
+const char shared_strings[]
     = R"(<?xml version="1.0" encoding="UTF-8"?>)"
       R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="4" uniqueCount="4">)"
       R"(<si><t>Итог</t></si><si><r><t>ri</t></r><r><t>ch</t></r></si><si><t>_x0041_</t></si>)"
       R"(<si><t></t></si></sst>)";
 
-inline const char styles[]
+const char styles[]
     = R"(<?xml version="1.0" encoding="UTF-8"?>)"
       R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
       R"(<numFmts count="1"><numFmt numFmtId="164" formatCode="yyyy-mm-dd hh:mm"/></numFmts>)"
       R"(<cellXfs count="4"><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/><xf numFmtId="20"/></cellXfs>)"
       R"(</styleSheet>)";
 
-inline QByteArray workbook_with_sheet(const QByteArray &sheet)
+} // namespace
+
+QByteArray workbook_with_sheet(const QByteArray &sheet)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -89,4 +88,4 @@ inline QByteArray workbook_with_sheet(const QByteArray &sheet)
     return bytes;
 }
 
-} // namespace sheet_part_workbook
+} // namespace test_support

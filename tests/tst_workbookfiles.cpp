@@ -1,14 +1,10 @@
 #include "app/advancedgridoraapp.h"
 #include "app/sheetwidget.h"
 #include "cells/styledformulawidgetitem.h"
-#include "files/cellnumbertext.h"
-#include "files/formulatokenizer.h"
-#include "files/sharedformula.h"
 #include "files/xlsxerror.h"
 #include "files/xlsxreader.h"
-#include "files/xlsxwriter.h"
-#include "files/zipentrydevice.h"
 #include "sheettesthelpers.h"
+#include "support/testfiles.h"
 #include "xlsxtesthelpers.h"
 
 #include <QAction>
@@ -19,7 +15,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTextStream>
+#include <QTimer>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -27,35 +23,11 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 using namespace sheet_test;
 using namespace xlsx_test;
 
 namespace {
-QString escape(QString text)
-{
-    return text.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
-        .replace(QLatin1Char('\t'), QLatin1String("\\t"))
-        .replace(QLatin1Char('\n'), QLatin1String("\\n"));
-}
-
-// The same text form as the fixtures' .expected files.
-QString describe(const WorkbookData &workbook)
-{
-    QString out;
-    for (const SheetData &sheet : workbook.sheets) {
-        out += QStringLiteral("sheet\t%1\n").arg(escape(sheet.name));
-        out += QStringLiteral("size\t%1\t%2\n").arg(sheet.row_count).arg(sheet.column_count);
-        for (int row = 0; row < sheet.row_count; ++row)
-            for (int col = 0; col < sheet.column_count; ++col)
-                if (!sheet.value(row, col).isNull())
-                    out += QStringLiteral("%1\t%2\n")
-                               .arg(CellAddress::name(row, col), escape(sheet.value(row, col)));
-    }
-    return out;
-}
-
 // What a window shows that a failed open must leave alone.
 struct WindowState
 {
@@ -85,37 +57,9 @@ struct WindowState
     }
 };
 
-// Writes sheets of (cell name, text) pairs; a text beginning with "=" goes in as a formula
-// showing `shown`.
-struct CellSpec
-{
-    QString name;
-    QString text;
-    QString shown;
-};
-
-void write_workbook(const QString &path,
-                    const QVector<std::pair<QString, QVector<CellSpec>>> &sheets)
-{
-    QStringList names;
-    for (const auto &sheet : sheets)
-        names.append(sheet.first);
-    XlsxWriter writer(path, names);
-    for (const auto &sheet : sheets) {
-        writer.add_sheet(sheet.first);
-        for (const CellSpec &cell : sheet.second) {
-            const auto [row, col] = at(cell.name);
-            if (cell.text.startsWith(QLatin1Char('=')))
-                writer.write_formula(row, col, cell.text, cell.shown);
-            else
-                writer.write_text(row, col, cell.text);
-        }
-    }
-    writer.close();
-}
 } // namespace
 
-class TestXlsxFiles : public QObject
+class TestWorkbookFiles : public QObject
 {
     Q_OBJECT
 
@@ -123,25 +67,8 @@ private slots:
     void init();
     void cleanup();
 
-    void producers_data();
-    void producers();
     void hostile_data();
     void hostile();
-    void inflated_bytes_are_counted();
-    void unusual_files_data();
-    void unusual_files();
-
-    void number_cells_data();
-    void number_cells();
-    void storable_formulas_data();
-    void storable_formulas();
-    void shared_formula_shift_data();
-    void shared_formula_shift();
-    void texts_come_back_unchanged_data();
-    void texts_come_back_unchanged();
-    void formulas_come_back_data();
-    void formulas_come_back();
-
     void two_sheets_open_as_tabs();
     void wide_sheet_is_headed_to_ad();
     void formula_opens_computed();
@@ -161,43 +88,20 @@ private:
     std::unique_ptr<QTemporaryDir> _dir;
 };
 
-void TestXlsxFiles::init()
+void TestWorkbookFiles::init()
 {
     _window = std::make_unique<AdvancedGridoraApp>();
     _dir = std::make_unique<QTemporaryDir>();
     QVERIFY(_dir->isValid());
 }
 
-void TestXlsxFiles::cleanup()
+void TestWorkbookFiles::cleanup()
 {
     _window.reset();
     _dir.reset();
 }
 
-void TestXlsxFiles::producers_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::newRow("xlsxwriter: shared strings, rich text, dates, booleans, blank in a name")
-        << "xlsxwriter_features";
-    QTest::newRow("xlsxwriter: inline strings") << "xlsxwriter_inline";
-    QTest::newRow("openpyxl: errors, booleans, formulas without values, dates")
-        << "openpyxl_features";
-    QTest::newRow("openpyxl: 1904 calendar, ISO dates") << "openpyxl_1904_iso";
-    QTest::newRow("openpyxl: 1904 calendar, serial dates") << "openpyxl_1904";
-    QTest::newRow("shared formulas") << "shared_formulas";
-}
-
-void TestXlsxFiles::producers()
-{
-    QFETCH(QString, name);
-    QFile expected(fixture(name + QStringLiteral(".expected")));
-    QVERIFY(expected.open(QIODevice::ReadOnly | QIODevice::Text));
-    const QString wanted = QString::fromUtf8(expected.readAll());
-    const WorkbookData workbook = XlsxReader::read(fixture(name + QStringLiteral(".xlsx")));
-    QCOMPARE(describe(workbook), wanted);
-}
-
-void TestXlsxFiles::hostile_data()
+void TestWorkbookFiles::hostile_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("sentence");
@@ -243,7 +147,7 @@ void TestXlsxFiles::hostile_data()
                                   << "не найден";
 }
 
-void TestXlsxFiles::hostile()
+void TestWorkbookFiles::hostile()
 {
     QFETCH(QString, file);
     QFETCH(QString, sentence);
@@ -278,240 +182,7 @@ void TestXlsxFiles::hostile()
     }
 }
 
-void TestXlsxFiles::inflated_bytes_are_counted()
-{
-    // Whatever the archive claims, no more than the budget is inflated.
-    int code = 0;
-    zip *archive = zip_open(QFile::encodeName(fixture(QStringLiteral("hostile/valid.xlsx"))),
-                            ZIP_RDONLY, &code);
-    QVERIFY(archive);
-    const zip_int64_t index = zip_name_locate(archive, "xl/worksheets/sheet1.xml", 0);
-    QVERIFY(index >= 0);
-    for (const std::int64_t budget_bytes : {std::int64_t(10), std::int64_t(1) << 20}) {
-        ZipEntryDevice::Budget budget;
-        budget.remaining = budget_bytes;
-        ZipEntryDevice device(archive, index, &budget);
-        QVERIFY(device.isOpen());
-        const QByteArray data = device.readAll();
-        QCOMPARE(device.budget_exceeded(), budget_bytes == 10);
-        QVERIFY(data.size() <= budget_bytes);
-    }
-    zip_discard(archive);
-}
-
-void TestXlsxFiles::unusual_files_data()
-{
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("contents");
-    QTest::newRow("rows and cells without references")
-        << "ok_no_references.xlsx"
-        << "sheet\tData\nsize\t3\t5\nA1\t1\nB1\t2\nA3\tx\nD3\t4\nE3\t5\n";
-    QTest::newRow("main part elsewhere, absolute targets, prefixed elements, phonetic runs")
-        << "ok_moved_parts.xlsx"
-        << "sheet\tMoved\nsize\t2\t5\nB2\t漢 line\r\\nend _x0041_\nC2\tcached\nD2\t#REF!\n"
-           "E2\t2026-12-16 13:45:00\n";
-}
-
-void TestXlsxFiles::unusual_files()
-{
-    QFETCH(QString, file);
-    QFETCH(QString, contents);
-    QCOMPARE(describe(XlsxReader::read(fixture(QStringLiteral("hostile/") + file))), contents);
-}
-
-void TestXlsxFiles::number_cells_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("number");
-    QTest::newRow("whole") << "5" << true;
-    QTest::newRow("fraction") << "2.5" << true;
-    QTest::newRow("negative") << "-3" << true;
-    QTest::newRow("zero") << "0" << true;
-    QTest::newRow("small fraction") << "0.1" << true;
-    QTest::newRow("exponent form as shown") << "1e-05" << true;
-    QTest::newRow("large in exponent form") << "1e+20" << true;
-    QTest::newRow("sixteen digits") << "1234567890123456" << true;
-    QTest::newRow("point zero") << "5.0" << false;
-    QTest::newRow("blanks around") << " 5 " << false;
-    QTest::newRow("underscore") << "1_000" << false;
-    QTest::newRow("leading zeros") << "007" << false;
-    QTest::newRow("seventeen digits the file would round") << "0.30000000000000004" << false;
-    QTest::newRow("exponent typed otherwise") << "1e20" << false;
-    QTest::newRow("plus sign") << "+5" << false;
-    QTest::newRow("negative zero") << "-0" << false;
-    QTest::newRow("infinity") << "inf" << false;
-    QTest::newRow("not a number") << "nan" << false;
-    QTest::newRow("decimal comma") << "1,5" << false;
-    QTest::newRow("other script digits") << "٥" << false;
-    QTest::newRow("empty") << "" << false;
-    QTest::newRow("hexadecimal") << "0x10" << false;
-}
-
-void TestXlsxFiles::number_cells()
-{
-    QFETCH(QString, text);
-    QFETCH(bool, number);
-    QCOMPARE(CellNumberText::is_number_cell(text), number);
-}
-
-void TestXlsxFiles::storable_formulas_data()
-{
-    QTest::addColumn<QString>("body");
-    QTest::addColumn<bool>("storable");
-    QTest::newRow("product") << "A1*2" << true;
-    QTest::newRow("all operators and parentheses") << "(A1+B2)*-3/4-1.5E+3" << true;
-    QTest::newRow("absolute parts") << "$A$1+B$2+$C3" << true;
-    QTest::newRow("SUM of ranges, cells and numbers") << "SUM(A1:B3, C1, 5, D1*2)" << true;
-    QTest::newRow("sheet reference") << "Лист2!A1+1" << true;
-    QTest::newRow("quoted sheet with blank") << "'Лист 2'!B3*2" << true;
-    QTest::newRow("quoted sheet with apostrophe") << "'It''s'!A1" << true;
-    QTest::newRow("SUM over another sheet's range") << "SUM(Лист2!A1:B2)" << true;
-    QTest::newRow("last cell of the grid") << "XFD1048576" << true;
-    QTest::newRow("unknown sheet") << "Нет!A1" << false;
-    QTest::newRow("unquoted sheet name with a point") << "Лист.2!A1" << false;
-    QTest::newRow("column beyond the grid") << "XFE1" << false;
-    QTest::newRow("row beyond the grid") << "A1048577" << false;
-    QTest::newRow("row zero") << "A0" << false;
-    QTest::newRow("two references glued") << "A1B2" << false;
-    QTest::newRow("lower-case reference") << "a1*2" << false;
-    QTest::newRow("lower-case function") << "sum(A1)" << false;
-    QTest::newRow("other function") << "AVERAGE(A1:A3)" << false;
-    QTest::newRow("unclosed call") << "SUM(" << false;
-    QTest::newRow("empty SUM") << "SUM()" << false;
-    QTest::newRow("empty argument") << "SUM(A1,)" << false;
-    QTest::newRow("two points") << "1.0.0" << false;
-    QTest::newRow("trailing operator") << "1+" << false;
-    QTest::newRow("empty") << "" << false;
-    QTest::newRow("blank only") << "  " << false;
-    QTest::newRow("intersection by blank") << "A1 B1" << false;
-    QTest::newRow("range outside SUM") << "A1:B2" << false;
-    QTest::newRow("text literal") << "\"x\"" << false;
-    QTest::newRow("power") << "2^3" << false;
-    QTest::newRow("number too large") << "1E999" << false;
-    QTest::newRow("unquoted sheet that looks like a cell") << "A1!B2" << false;
-    QTest::newRow("nesting beyond the limit")
-        << QString(200, QLatin1Char('(')) + "1" + QString(200, QLatin1Char(')')) << false;
-    QTest::newRow("longer than the format holds") << QString("1+").repeated(4100) + "1" << false;
-}
-
-void TestXlsxFiles::storable_formulas()
-{
-    QFETCH(QString, body);
-    QFETCH(bool, storable);
-    const QStringList sheets{QStringLiteral("Лист1"), QStringLiteral("Лист2"),
-                             QStringLiteral("Лист.2"), QStringLiteral("Лист 2"),
-                             QStringLiteral("It's")};
-    QCOMPARE(FormulaTokenizer::is_storable(body, sheets), storable);
-}
-
-void TestXlsxFiles::shared_formula_shift_data()
-{
-    QTest::addColumn<QString>("master");
-    QTest::addColumn<int>("rows");
-    QTest::addColumn<int>("columns");
-    QTest::addColumn<QString>("shifted");
-    QTest::newRow("relative moves") << "A1*2" << 2 << 1 << "B3*2";
-    QTest::newRow("absolute parts stay") << "$A$1+A$1+$A1" << 3 << 2 << "$A$1+C$1+$A4";
-    QTest::newRow("function names are no references")
-        << "LOG10(A1)+SUM(A1:B2)" << 1 << 0 << "LOG10(A2)+SUM(A2:B3)";
-    QTest::newRow("sheet names and texts stay")
-        << "'A1 x'!A1&\"B2\"&Лист2!C3" << 1 << 1 << "'A1 x'!B2&\"B2\"&Лист2!D4";
-    QTest::newRow("whole columns and rows") << "SUM(A:B)+SUM(1:2)" << 1 << 1 << "SUM(B:C)+SUM(2:3)";
-    QTest::newRow("off the grid") << "A1+XFD1" << 0 << 1 << "B1+#REF!";
-    QTest::newRow("numbers with exponent") << "1E+5*A1" << 1 << 0 << "1E+5*A2";
-}
-
-void TestXlsxFiles::shared_formula_shift()
-{
-    QFETCH(QString, master);
-    QFETCH(int, rows);
-    QFETCH(int, columns);
-    QFETCH(QString, shifted);
-    QCOMPARE(SharedFormula::shift(master, rows, columns), shifted);
-}
-
-void TestXlsxFiles::texts_come_back_unchanged_data()
-{
-    QTest::addColumn<QString>("text");
-    const QStringList texts{"5",
-                            "2.5",
-                            "-3",
-                            "5.0",
-                            " 5 ",
-                            "1_000",
-                            "007",
-                            "0.30000000000000004",
-                            "1e20",
-                            "-0",
-                            "TRUE",
-                            "#DIV/0!",
-                            "2026-12-16",
-                            "'quoted",
-                            "Кириллица и пробелы  ",
-                            "=a1*2",
-                            "=1+",
-                            "=",
-                            "tab\tand\nline",
-                            "_x0041_ stays",
-                            QString("a") + QChar(1) + "b",
-                            QString(32767, QLatin1Char('x')),
-                            "&<>\"'"};
-    for (const QString &text : texts)
-        QTest::addRow("%s", qPrintable(escape(text).left(30))) << text;
-}
-
-void TestXlsxFiles::texts_come_back_unchanged()
-{
-    QFETCH(QString, text);
-    const QString path = _dir->filePath(QStringLiteral("texts.xlsx"));
-    write_workbook(path, {{QStringLiteral("Лист1"), {{QStringLiteral("B2"), text, QString()}}}});
-    const WorkbookData workbook = XlsxReader::read(path);
-    QCOMPARE(workbook.sheets.size(), 1);
-    QCOMPARE(workbook.sheets.at(0).value(1, 1), text);
-}
-
-void TestXlsxFiles::formulas_come_back_data()
-{
-    QTest::addColumn<QString>("formula");
-    QTest::addColumn<QString>("shown");
-    QTest::addColumn<bool>("as_formula");
-    QTest::newRow("number result") << "=A1*2"
-                                   << "8" << true;
-    QTest::newRow("fraction result") << "=1/3"
-                                     << "0.3333333333333333" << true;
-    QTest::newRow("error result") << "=1/0"
-                                  << "#ERROR!" << true;
-    QTest::newRow("other sheet") << "='Лист 2'!A1+SUM(Лист1!A1:A3)"
-                                 << "0" << true;
-    QTest::newRow("not in the grammar") << "=AVERAGE(A1:A3)"
-                                        << "#ERROR!" << false;
-    QTest::newRow("unknown sheet") << "=Нет!A1"
-                                   << "#ERROR!" << false;
-}
-
-void TestXlsxFiles::formulas_come_back()
-{
-    QFETCH(QString, formula);
-    QFETCH(QString, shown);
-    QFETCH(bool, as_formula);
-    const QString path = _dir->filePath(QStringLiteral("formulas.xlsx"));
-    write_workbook(path, {{QStringLiteral("Лист1"), {{QStringLiteral("C3"), formula, shown}}},
-                          {QStringLiteral("Лист 2"), {}}});
-    QCOMPARE(XlsxReader::read(path).sheets.at(0).value(2, 2), formula);
-    // Inside the file: a formula element, or a plain text cell.
-    int code = 0;
-    zip *archive = zip_open(QFile::encodeName(path), ZIP_RDONLY, &code);
-    QVERIFY(archive);
-    zip_file *part = zip_fopen(archive, "xl/worksheets/sheet1.xml", 0);
-    QVERIFY(part);
-    QByteArray xml(65536, '\0');
-    xml.resize(int(zip_fread(part, xml.data(), zip_uint64_t(xml.size()))));
-    zip_fclose(part);
-    zip_discard(archive);
-    QCOMPARE(xml.contains("<f>"), as_formula);
-}
-
-void TestXlsxFiles::two_sheets_open_as_tabs()
+void TestWorkbookFiles::two_sheets_open_as_tabs()
 {
     const QString path = _dir->filePath(QStringLiteral("two.xlsx"));
     write_workbook(path, {{QStringLiteral("Data"),
@@ -551,7 +222,7 @@ void TestXlsxFiles::two_sheets_open_as_tabs()
     QCOMPARE(_window->tab_widget->tabText(2), QStringLiteral("Лист3"));
 }
 
-void TestXlsxFiles::wide_sheet_is_headed_to_ad()
+void TestWorkbookFiles::wide_sheet_is_headed_to_ad()
 {
     const QString path = _dir->filePath(QStringLiteral("wide.xlsx"));
     write_workbook(path, {{QStringLiteral("Wide"), {{"A1", "a", {}}, {"AD120", "corner", {}}}}});
@@ -564,7 +235,7 @@ void TestXlsxFiles::wide_sheet_is_headed_to_ad()
     QVERIFY(sheet->item(60, 15));
 }
 
-void TestXlsxFiles::formula_opens_computed()
+void TestWorkbookFiles::formula_opens_computed()
 {
     const QString path = _dir->filePath(QStringLiteral("formula.xlsx"));
     write_workbook(path, {{QStringLiteral("Лист1"), {{"A1", "4", {}}, {"B1", "=A1*2", "0"}}}});
@@ -576,7 +247,7 @@ void TestXlsxFiles::formula_opens_computed()
     QCOMPARE(_window->formula_bar->text(), QStringLiteral("=A1*2"));
 }
 
-void TestXlsxFiles::cancelled_open_keeps_everything()
+void TestWorkbookFiles::cancelled_open_keeps_everything()
 {
     put(_window->current_sheet_widget(), QStringLiteral("A1"), QStringLiteral("kept"));
     const WindowState before = WindowState::of(*_window);
@@ -591,7 +262,7 @@ void TestXlsxFiles::cancelled_open_keeps_everything()
     QVERIFY(!_window->redo_action->isEnabled());
 }
 
-void TestXlsxFiles::save_new_workbook_asks_then_reuses_path()
+void TestWorkbookFiles::save_new_workbook_asks_then_reuses_path()
 {
     SheetWidget *sheet = _window->current_sheet_widget();
     put(sheet, QStringLiteral("A1"), QStringLiteral("5"));
@@ -621,7 +292,7 @@ void TestXlsxFiles::save_new_workbook_asks_then_reuses_path()
     // The second save goes to the same path without a dialog.
     put(sheet, QStringLiteral("C1"), QStringLiteral("again"));
     bool asked = false;
-    QPointer<QTimer> watch = answer_next_dialog([&asked](QWidget *dialog) {
+    QPointer<QTimer> watch = test_support::answer_next_modal([&asked](QWidget *dialog) {
         asked = true;
         dialog->close();
     });
@@ -632,7 +303,7 @@ void TestXlsxFiles::save_new_workbook_asks_then_reuses_path()
     QCOMPARE(folder_entries(_dir->path()), QStringList{QStringLiteral("new")});
 }
 
-void TestXlsxFiles::cancelled_save_writes_nothing()
+void TestWorkbookFiles::cancelled_save_writes_nothing()
 {
     choose_in_next_file_dialog(QString());
     _window->save_file();
@@ -641,7 +312,7 @@ void TestXlsxFiles::cancelled_save_writes_nothing()
     QVERIFY(folder_entries(_dir->path()).isEmpty());
 }
 
-void TestXlsxFiles::tab_order_after_drag_is_saved()
+void TestWorkbookFiles::tab_order_after_drag_is_saved()
 {
     _window->add_new_sheet();
     put(_window->current_sheet_widget(), QStringLiteral("A1"), QStringLiteral("second"));
@@ -655,7 +326,7 @@ void TestXlsxFiles::tab_order_after_drag_is_saved()
     QCOMPARE(workbook.sheets.at(1).name, QStringLiteral("Лист1"));
 }
 
-void TestXlsxFiles::styles_are_not_kept()
+void TestWorkbookFiles::styles_are_not_kept()
 {
     SheetWidget *sheet = _window->current_sheet_widget();
     put(sheet, QStringLiteral("A1"), QStringLiteral("bold red"));
@@ -670,7 +341,7 @@ void TestXlsxFiles::styles_are_not_kept()
     QVERIFY(item->styles == CellStyles::defaults());
 }
 
-void TestXlsxFiles::refused_saves_keep_previous_file_data()
+void TestWorkbookFiles::refused_saves_keep_previous_file_data()
 {
     QTest::addColumn<QString>("sheet_name");
     QTest::addColumn<QString>("second_name");
@@ -691,7 +362,7 @@ void TestXlsxFiles::refused_saves_keep_previous_file_data()
                                             << "" << QString(32768, QLatin1Char('x')) << "32767";
 }
 
-void TestXlsxFiles::refused_saves_keep_previous_file()
+void TestWorkbookFiles::refused_saves_keep_previous_file()
 {
     QFETCH(QString, sheet_name);
     QFETCH(QString, second_name);
@@ -722,7 +393,7 @@ void TestXlsxFiles::refused_saves_keep_previous_file()
     QVERIFY(!QApplication::overrideCursor());
 }
 
-void TestXlsxFiles::unwritable_folder()
+void TestWorkbookFiles::unwritable_folder()
 {
     // Root writes into any folder it may not; a pseudo file system refuses even root.
     QString path = QStringLiteral("/sys/gridora-test.xlsx");
@@ -743,7 +414,7 @@ void TestXlsxFiles::unwritable_folder()
     QVERIFY(!QFile::exists(path));
 }
 
-void TestXlsxFiles::save_keeps_mode_and_link()
+void TestWorkbookFiles::save_keeps_mode_and_link()
 {
     const QString real = _dir->filePath(QStringLiteral("real.xlsx"));
     const QString link = _dir->filePath(QStringLiteral("link.xlsx"));
@@ -759,11 +430,11 @@ void TestXlsxFiles::save_keeps_mode_and_link()
     QCOMPARE(int(info.st_mode & 07777), 0640);
 }
 
-void TestXlsxFiles::real_client_reads_saved_file()
+void TestWorkbookFiles::real_client_reads_saved_file()
 {
-    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
-                               ? QStringLiteral("/usr/bin/python3")
-                               : QStringLiteral("python3");
+    const QString python = QStringLiteral(GRIDORA_PYTHON);
+    if (python.isEmpty())
+        QSKIP("No Python 3 was found when the build was configured: openpyxl cannot read the file");
     SheetWidget *first = _window->current_sheet_widget();
     put(first, QStringLiteral("A1"), QStringLiteral("4"));
     put(first, QStringLiteral("A2"), QStringLiteral("2.5"));
@@ -781,23 +452,13 @@ void TestXlsxFiles::real_client_reads_saved_file()
     const QString shown_b2 = shown(first, QStringLiteral("B2"));
     const QString shown_b3 = shown(first, QStringLiteral("B3"));
 
-    const QString script = QStringLiteral(R"(
-import json, sys, openpyxl
-out = {}
-for data_only in (False, True):
-    book = openpyxl.load_workbook(sys.argv[1], data_only=data_only)
-    for sheet in book.worksheets:
-        for row in sheet.iter_rows():
-            for cell in row:
-                if cell.value is not None:
-                    key = "%s!%s/%d" % (sheet.title, cell.coordinate, data_only)
-                    out[key] = [cell.data_type, cell.value]
-    out["sheets"] = book.sheetnames
-print(json.dumps(out, ensure_ascii=False, sort_keys=True))
-)");
     QProcess process;
-    process.start(python, {QStringLiteral("-c"), script, path});
+    process.start(
+        python,
+        {test_support::source_file(QStringLiteral("tests/data/read_with_openpyxl.py")), path});
     QVERIFY(process.waitForFinished(60000));
+    if (process.exitCode() == 77)
+        QSKIP("openpyxl is not installed: it cannot read the file");
     QCOMPARE(process.exitCode(), 0);
     const QString result = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     const QString error_output = QString::fromUtf8(process.readAllStandardError());
@@ -824,5 +485,5 @@ print(json.dumps(out, ensure_ascii=False, sort_keys=True))
     QCOMPARE(shown_b3, QStringLiteral("#ERROR!"));
 }
 
-QTEST_MAIN(TestXlsxFiles)
-#include "tst_xlsxfiles.moc"
+QTEST_MAIN(TestWorkbookFiles)
+#include "tst_workbookfiles.moc"

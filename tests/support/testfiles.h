@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace test_support {
+
+// A file of the source tree, such as "tests/data/xlsx/valid.xlsx".
+QString source_file(const QString &relative);
+// A workbook of tests/data/xlsx.
+QString fixture(const QString &name);
+
+// Everything a file holds, or nothing when it cannot be read.
+QByteArray file_bytes(const QString &path);
+
+// Everything in a folder, hidden files included.
+QStringList folder_entries(const QString &folder);
+
+} // namespace test_support
