@@ -26,9 +26,27 @@ QString CellAddress::name(int row, int col)
     return column_name(col) + QString::number(static_cast<long long>(row) + 1);
 }
 
+std::int64_t CellAddress::column_number(QStringView letters, std::int64_t cap)
+{
+    std::int64_t number = 0;
+    const qsizetype size = letters.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t cp = letters[i].unicode();
+        if (QChar::isHighSurrogate(cp) && i + 1 < size && letters[i + 1].isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(letters[i], letters[i + 1]);
+            ++i;
+        }
+        if (cp >= 'a' && cp <= 'z')
+            cp -= 'a' - 'A';
+        number = std::min(cap, number * 26 + (static_cast<std::int64_t>(cp) - 64));
+    }
+    return number;
+}
+
 std::optional<std::pair<int, int>> CellAddress::parse(const QString &text)
 {
-    // Past this every value is saturated anyway; keeping the running value below it avoids overflow.
+    // Past this every value is saturated anyway; keeping the running value below it avoids
+    // overflow.
     constexpr std::int64_t cap = static_cast<std::int64_t>(INT_MAX) + 1;
 
     QString letters;
@@ -48,7 +66,8 @@ std::optional<std::pair<int, int>> CellAddress::parse(const QString &text)
         const int digit = QChar::digitValue(cp);
         if (digit < 0)
             continue;
-        // A digit that is not a decimal digit, such as a superscript two, makes the name unreadable.
+        // A digit that is not a decimal digit, such as a superscript two, makes the name
+        // unreadable.
         if (QChar::category(cp) != QChar::Number_DecimalDigit)
             return std::nullopt;
         has_digit = true;
@@ -58,12 +77,7 @@ std::optional<std::pair<int, int>> CellAddress::parse(const QString &text)
         return std::nullopt;
 
     // Full Unicode upper-casing may change the number of letters (ß becomes SS).
-    std::int64_t col_value = 0;
-    const QVector<uint> upper = letters.toUpper().toUcs4();
-    for (uint cp : upper) {
-        const std::int64_t weight = static_cast<std::int64_t>(cp) - 64;
-        col_value = std::min(cap, col_value * 26 + weight);
-    }
+    const std::int64_t col_value = column_number(letters.toUpper(), cap);
     const int col = static_cast<int>(std::min<std::int64_t>(col_value - 1, INT_MAX));
     const int row = static_cast<int>(std::min<std::int64_t>(row_value - 1, INT_MAX));
     return std::make_pair(col, row);

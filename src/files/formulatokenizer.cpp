@@ -1,9 +1,12 @@
 #include "files/formulatokenizer.h"
 
+#include "cells/celladdress.h"
 #include "files/xlsxlimits.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 bool is_upper(QChar c)
@@ -222,9 +225,8 @@ private:
         const int letter_count = _pos - letters;
         if (letter_count < 1 || letter_count > 3)
             return false;
-        int col = 0;
-        for (int i = letters; i < _pos; ++i)
-            col = col * 26 + (_text.at(i).unicode() - 'A' + 1);
+        const std::int64_t col
+            = CellAddress::column_number(QStringView(_text).mid(letters, _pos - letters), INT_MAX);
         if (col > XlsxLimits::max_columns)
             return false;
         if (peek() == QLatin1Char('$'))

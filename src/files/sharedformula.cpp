@@ -3,6 +3,9 @@
 #include "cells/celladdress.h"
 #include "files/xlsxlimits.h"
 
+#include <climits>
+#include <cstdint>
+
 namespace {
 bool is_ascii_letter(QChar c)
 {
@@ -26,13 +29,13 @@ int column_of(const QString &text, int begin, int end)
 {
     if (end - begin < 1 || end - begin > 3)
         return -1;
-    int col = 0;
     for (int i = begin; i < end; ++i) {
         if (!is_ascii_letter(text.at(i)))
             return -1;
-        col = col * 26 + (text.at(i).toUpper().unicode() - 'A' + 1);
     }
-    return col - 1 < XlsxLimits::max_columns ? col - 1 : -1;
+    const std::int64_t col
+        = CellAddress::column_number(QStringView(text).mid(begin, end - begin), INT_MAX);
+    return col - 1 < XlsxLimits::max_columns ? int(col - 1) : -1;
 }
 
 // Row of up to 7 digits, 0-based; -1 when the digits name no row of the format.

@@ -133,6 +133,14 @@ SheetXmlScanner::SheetXmlScanner(std::string_view document)
         _failed = !read_declaration();
 }
 
+SheetXmlScanner::Token SheetXmlScanner::next_nonblank()
+{
+    Token token = next();
+    while (token == Token::text && is_whitespace(_text))
+        token = next();
+    return token;
+}
+
 bool SheetXmlScanner::is_whitespace(std::string_view text)
 {
     for (const char c : text)

@@ -24,6 +24,8 @@ public:
     explicit SheetXmlScanner(std::string_view document);
 
     Token next();
+    // The next token that is not text of blanks only, such as the indentation between elements.
+    Token next_nonblank();
 
     // The current element's local name (start and end tokens) and attributes (start tokens).
     std::string_view name() const { return _name; }

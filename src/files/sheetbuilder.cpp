@@ -1,0 +1,124 @@
+#include "files/sheetbuilder.h"
+
+#include "cells/celladdress.h"
+#include "files/cellnumbertext.h"
+#include "files/sharedformula.h"
+#include "files/workbookdata.h"
+#include "files/xlsxlimits.h"
+#include "files/xlsxmessages.h"
+
+#include <algorithm>
+
+SheetBuilder::SheetBuilder(SheetData *sheet, const Tables &tables, std::int64_t cells_before)
+    : _sheet(sheet)
+    , _tables(tables)
+    , _cells_before(cells_before)
+{}
+
+const QString &SheetBuilder::sheet_name() const
+{
+    return _sheet->name;
+}
+
+void SheetBuilder::start_row(int row)
+{
+    _row = row;
+    _next_column = 0;
+}
+
+void SheetBuilder::place_cell(qint64 row, qint64 column)
+{
+    if (row >= XlsxLimits::max_rows || column >= XlsxLimits::max_columns)
+        XlsxMessages::cell_beyond_format(_sheet->name, row, column);
+    _row = _cell_row = int(row);
+    _cell_column = int(column);
+    _next_column = _cell_column + 1;
+}
+
+void SheetBuilder::take_formula(const QString &kind, const QString &index, QString text, Cell *cell)
+{
+    const bool shared = kind == QLatin1String("shared");
+    const int shared_index = index.toInt();
+    cell->formula = std::move(text);
+    if (shared && !cell->formula.isEmpty()) {
+        _masters.insert(shared_index, {cell->formula, _cell_row, _cell_column});
+    } else if (shared) {
+        const auto master = _masters.constFind(shared_index);
+        if (master != _masters.constEnd())
+            cell->formula = SharedFormula::shift(master->text, _cell_row - master->row,
+                                                 _cell_column - master->column);
+    } else if (kind == QLatin1String("dataTable")) {
+        cell->formula.clear();
+    }
+}
+
+void SheetBuilder::finish_cell(Cell &cell)
+{
+    if (!cell.formula.isEmpty()) {
+        store(QLatin1Char('=') + cell.formula);
+        return;
+    }
+    if (!cell.has_value)
+        return;
+    QString &value = cell.value;
+    if (cell.type == XlsxCellValue::Type::shared_string) {
+        bool ok = false;
+        const qint64 index = value.trimmed().toLongLong(&ok);
+        if (!ok || index < 0 || index >= _tables.shared_strings.size())
+            XlsxMessages::shared_string_index(_sheet->name,
+                                              CellAddress::name(_cell_row, _cell_column), value,
+                                              _tables.shared_strings.size());
+        value = _tables.shared_strings.at(int(index));
+    } else if (cell.type == XlsxCellValue::Type::boolean) {
+        const QString flag = value.trimmed();
+        if (flag == QLatin1String("1") || flag == QLatin1String("true"))
+            value = QStringLiteral("TRUE");
+        else if (flag == QLatin1String("0") || flag == QLatin1String("false"))
+            value = QStringLiteral("FALSE");
+    } else if (cell.type == XlsxCellValue::Type::date) {
+        value = NumberFormats::iso_date(value.trimmed());
+    } else if (cell.type == XlsxCellValue::Type::number) {
+        const NumberFormats::DateKind kind = date_kind(cell.style);
+        double serial = 0;
+        QString as_date;
+        if (kind != NumberFormats::DateKind::not_a_date
+            && CellNumberText::parse_file_number(value.trimmed(), &serial))
+            as_date = NumberFormats::date_text(serial, kind, _tables.date1904);
+        if (as_date.isEmpty()) {
+            const QByteArray bytes = value.toUtf8();
+            value = XlsxCellValue::number(std::string_view(bytes.constData(), bytes.size()));
+        } else {
+            value = as_date;
+        }
+    }
+    if (!value.isEmpty())
+        store(value);
+}
+
+void SheetBuilder::store(const QString &value)
+{
+    const int row = _cell_row;
+    const int col = _cell_column;
+    if (row >= _sheet->row_count || col >= _sheet->column_count) {
+        const int rows = std::max(_sheet->row_count, row + 1);
+        const int cols = std::max(_sheet->column_count, col + 1);
+        const std::int64_t cells = std::int64_t(std::max(rows, XlsxLimits::min_sheet_rows))
+                                   * std::max(cols, XlsxLimits::min_sheet_columns);
+        if (_cells_before + cells > XlsxLimits::max_workbook_cells)
+            XlsxMessages::sheet_too_large(_sheet->name, rows, cols, cells);
+        _sheet->row_count = rows;
+        _sheet->column_count = cols;
+        if (_sheet->rows.size() < rows)
+            _sheet->rows.resize(rows);
+    }
+    QVector<QString> &line = _sheet->rows[row];
+    if (line.size() <= col)
+        line.resize(col + 1);
+    line[col] = value;
+}
+
+NumberFormats::DateKind SheetBuilder::date_kind(int style) const
+{
+    return style >= 0 && style < _tables.date_kinds.size() ? _tables.date_kinds.at(style)
+                                                           : NumberFormats::DateKind::not_a_date;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "files/numberformats.h"
+#include "files/xlsxcellvalue.h"
+
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
+
+struct SheetData;
+
+// Builds one sheet's data from the cells that a reader of its part finds, in document order. It
+// carries the reading position (the current row and the column that a cell without a reference
+// takes), the shared formulas met so far and the workbook-wide bound on cells, so that both readers
+// of sheet parts place, convert and store cells in one way.
+class SheetBuilder
+{
+public:
+    // What cells refer to elsewhere in the workbook.
+    struct Tables
+    {
+        QVector<QString> shared_strings;
+        // The date kind of each cell format, by the cells' style index.
+        QVector<NumberFormats::DateKind> date_kinds;
+        bool date1904 = false;
+    };
+
+    // What one cell's element held.
+    struct Cell
+    {
+        XlsxCellValue::Type type = XlsxCellValue::Type::number;
+        int style = 0;
+        QString value;
+        QString formula;
+        bool has_value = false;
+    };
+
+    // cells_before: the cells that the editor makes for the sheets read before this one.
+    SheetBuilder(SheetData *sheet, const Tables &tables, std::int64_t cells_before);
+
+    const QString &sheet_name() const;
+    const Tables &tables() const { return _tables; }
+
+    // The row that a row element without a number takes.
+    qint64 next_row() const { return qint64(_row) + 1; }
+    void start_row(int row);
+
+    // The position that a cell element without a reference takes.
+    qint64 next_cell_row() const { return std::max(_row, 0); }
+    qint64 next_cell_column() const { return _next_column; }
+    // Moves to the cell being read; fails beyond the format's grid.
+    void place_cell(qint64 row, qint64 column);
+
+    // A formula element of the current cell: kind and index are its t and si attributes. A shared
+    // formula's master is kept; the other cells of its group get it moved to their position.
+    void take_formula(const QString &kind, const QString &index, QString text, Cell *cell);
+    // Stores the current cell's value as the editor shows it: a formula, a shared string, TRUE or
+    // FALSE, a date, a number, or the text itself.
+    void finish_cell(Cell &cell);
+    // Stores a text in the current cell; fails when the workbook grows beyond its bound.
+    void store(const QString &value);
+
+    NumberFormats::DateKind date_kind(int style) const;
+
+private:
+    struct SharedMaster
+    {
+        QString text;
+        int row = 0;
+        int column = 0;
+    };
+
+    SheetData *_sheet;
+    const Tables &_tables;
+    std::int64_t _cells_before;
+    int _row = -1;
+    int _next_column = 0;
+    int _cell_row = 0;
+    int _cell_column = 0;
+    QHash<int, SharedMaster> _masters;
+};

@@ -1,0 +1,222 @@
+#include "files/xlsxmessages.h"
+
+#include "cells/celladdress.h"
+#include "files/xlsxerror.h"
+#include "files/xlsxlimits.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+[[noreturn]] void fail(const QString &message)
+{
+    throw XlsxError(message);
+}
+} // namespace
+
+QString XlsxMessages::number_text(std::int64_t value)
+{
+    QString digits = QString::number(value);
+    for (int i = digits.size() - 3; i > (value < 0 ? 1 : 0); i -= 3)
+        digits.insert(i, QLatin1Char(' '));
+    return digits;
+}
+
+QString XlsxMessages::quoted(const QString &text)
+{
+    return QStringLiteral("«") + text + QStringLiteral("»");
+}
+
+void XlsxMessages::folder(const QString &path)
+{
+    fail(QStringLiteral("%1 — это папка, а не файл книги.").arg(quoted(path)));
+}
+
+void XlsxMessages::unreadable_file(const QString &error)
+{
+    fail(QStringLiteral("Файл не удаётся прочитать (%1).").arg(error));
+}
+
+void XlsxMessages::missing_file()
+{
+    fail(QStringLiteral("Файл не найден."));
+}
+
+void XlsxMessages::empty_file()
+{
+    fail(QStringLiteral("Файл пуст (0 байт): в нём нет книги."));
+}
+
+void XlsxMessages::not_a_zip()
+{
+    fail(QStringLiteral("Файл не является книгой .xlsx: это не zip-архив."));
+}
+
+void XlsxMessages::legacy_or_encrypted(bool encrypted)
+{
+    if (encrypted)
+        fail(QStringLiteral("Книга защищена паролем (зашифрована). Gridora не открывает "
+                            "зашифрованные книги: снимите пароль в программе, где книга создана, "
+                            "и откройте её снова."));
+    fail(QStringLiteral("Это файл старого формата Excel 97–2003 (.xls), а Gridora открывает только "
+                        "книги .xlsx. Сохраните его в формате .xlsx в программе, где он создан, и "
+                        "откройте снова."));
+}
+
+void XlsxMessages::zip_not_opened(int zip_error, const QString &detail)
+{
+    switch (zip_error) {
+    case ZIP_ER_NOZIP:
+    case ZIP_ER_INCONS:
+        fail(QStringLiteral("Файл повреждён или обрезан: оглавление zip-архива не читается (%1).")
+                 .arg(detail));
+    case ZIP_ER_OPEN:
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+        fail(QStringLiteral("Файл не удаётся прочитать (%1).").arg(detail));
+    case ZIP_ER_MEMORY:
+        fail(QStringLiteral("Не хватает памяти, чтобы открыть zip-архив (%1).").arg(detail));
+    default:
+        fail(QStringLiteral("Файл не удаётся открыть как zip-архив (%1).").arg(detail));
+    }
+}
+
+void XlsxMessages::too_many_entries(std::int64_t entries)
+{
+    fail(QStringLiteral("В zip-архиве слишком много частей (%1); Gridora читает книги не "
+                        "больше чем из %2 частей.")
+             .arg(number_text(entries), number_text(XlsxLimits::max_archive_entries)));
+}
+
+void XlsxMessages::too_large()
+{
+    fail(QStringLiteral("Файл слишком велик в распакованном виде: его части занимают больше %1 "
+                        "байт (1 ГБ), а Gridora не распаковывает больше.")
+             .arg(number_text(XlsxLimits::max_inflated_bytes)));
+}
+
+void XlsxMessages::missing_part(const QString &part)
+{
+    fail(QStringLiteral("В файле нет части %1, без которой книгу не прочитать.").arg(quoted(part)));
+}
+
+void XlsxMessages::part_not_opened(const QString &part, const QString &failure)
+{
+    fail(QStringLiteral("Часть %1 не удаётся распаковать (%2).").arg(quoted(part), failure));
+}
+
+void XlsxMessages::part_not_inflated(const QString &part, const QString &failure)
+{
+    fail(QStringLiteral("Файл повреждён: часть %1 не распаковывается (%2).")
+             .arg(quoted(part), failure));
+}
+
+void XlsxMessages::bad_xml(const QString &part,
+                           std::int64_t line,
+                           std::int64_t column,
+                           const QString &error)
+{
+    fail(QStringLiteral("Часть %1 повреждена: её XML-разметка неверна (строка %2, столбец %3: "
+                        "%4).")
+             .arg(quoted(part))
+             .arg(line)
+             .arg(column)
+             .arg(error));
+}
+
+void XlsxMessages::dtd(const QString &part)
+{
+    fail(QStringLiteral("Часть %1 содержит объявление DTD. Такие файлы не открываются: через "
+                        "DTD небольшой файл может раздуться до гигабайт.")
+             .arg(quoted(part)));
+}
+
+void XlsxMessages::no_workbook()
+{
+    fail(QStringLiteral("В файле нет описания книги (части workbook.xml): это zip-архив, но не "
+                        "книга .xlsx."));
+}
+
+void XlsxMessages::too_many_sheets()
+{
+    fail(QStringLiteral("В книге больше %1 листов; столько Gridora не открывает.")
+             .arg(XlsxLimits::max_sheets));
+}
+
+void XlsxMessages::no_sheets()
+{
+    fail(QStringLiteral("В книге нет ни одного листа."));
+}
+
+void XlsxMessages::unnamed_sheet()
+{
+    fail(QStringLiteral("В книге есть лист без имени."));
+}
+
+void XlsxMessages::duplicate_sheet(const QString &name)
+{
+    fail(QStringLiteral("В книге два листа с именем %1.").arg(quoted(name)));
+}
+
+void XlsxMessages::sheet_without_part(const QString &name)
+{
+    fail(QStringLiteral("Для листа %1 в книге не указана его часть.").arg(quoted(name)));
+}
+
+void XlsxMessages::too_many_shared_strings()
+{
+    fail(QStringLiteral("В книге больше %1 общих строк; столько Gridora не читает.")
+             .arg(number_text(XlsxLimits::max_shared_strings)));
+}
+
+void XlsxMessages::sheet_too_large(const QString &sheet,
+                                   std::int64_t rows,
+                                   std::int64_t columns,
+                                   std::int64_t cells)
+{
+    fail(QStringLiteral("Лист %1 слишком велик: его данные занимают не меньше %2 строк × "
+                        "%3 столбцов (%4 ячеек), а Gridora открывает книги не больше чем "
+                        "из %5 ячеек на всех листах вместе.")
+             .arg(quoted(sheet), number_text(rows), number_text(columns), number_text(cells),
+                  number_text(XlsxLimits::max_workbook_cells)));
+}
+
+void XlsxMessages::bad_row_number(const QString &sheet, const QString &number)
+{
+    fail(QStringLiteral("На листе %1 строка с номером %2: такого номера не бывает.")
+             .arg(quoted(sheet), quoted(number)));
+}
+
+void XlsxMessages::row_beyond_format(const QString &sheet, std::int64_t row)
+{
+    fail(QStringLiteral("Строка %1 на листе %2 лежит за пределами формата .xlsx (не больше "
+                        "1 048 576 строк).")
+             .arg(number_text(row + 1), quoted(sheet)));
+}
+
+void XlsxMessages::cell_beyond_format(const QString &sheet, std::int64_t row, std::int64_t column)
+{
+    fail(QStringLiteral("Ячейка %1 на листе %2 лежит за пределами формата .xlsx (не больше "
+                        "1 048 576 строк и 16 384 столбцов).")
+             .arg(quoted(CellAddress::name(int(std::min<std::int64_t>(row, INT_MAX - 1)),
+                                           int(std::min<std::int64_t>(column, INT_MAX - 1)))),
+                  quoted(sheet)));
+}
+
+void XlsxMessages::bad_reference(const QString &sheet, const QString &reference)
+{
+    fail(QStringLiteral("На листе %1 ячейка с адресом %2: такого адреса не бывает.")
+             .arg(quoted(sheet), quoted(reference)));
+}
+
+void XlsxMessages::shared_string_index(const QString &sheet,
+                                       const QString &cell,
+                                       const QString &index,
+                                       std::int64_t count)
+{
+    fail(QStringLiteral("Ячейка %1 на листе %2 ссылается на общую строку № %3, а в книге "
+                        "их всего %4: файл повреждён.")
+             .arg(cell, quoted(sheet), quoted(index), number_text(count)));
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// Every way reading a workbook file can fail, each throwing an XlsxError with its Russian sentence
+// for the user. The sentences name the part, sheet or cell at fault and the bound that was passed.
+class XlsxMessages
+{
+public:
+    // Digits in groups of three, as the sentences write them: 1 048 576.
+    static QString number_text(std::int64_t value);
+    // A name or text inside the sentences' quotation marks: «Лист1».
+    static QString quoted(const QString &text);
+
+    // The file as a whole.
+    [[noreturn]] static void folder(const QString &path);
+    [[noreturn]] static void unreadable_file(const QString &error);
+    [[noreturn]] static void missing_file();
+    [[noreturn]] static void empty_file();
+    [[noreturn]] static void not_a_zip();
+    [[noreturn]] static void legacy_or_encrypted(bool encrypted);
+    [[noreturn]] static void zip_not_opened(int zip_error, const QString &detail);
+    [[noreturn]] static void too_many_entries(std::int64_t entries);
+    [[noreturn]] static void too_large();
+
+    // Parts of the package.
+    [[noreturn]] static void missing_part(const QString &part);
+    [[noreturn]] static void part_not_opened(const QString &part, const QString &failure);
+    [[noreturn]] static void part_not_inflated(const QString &part, const QString &failure);
+    [[noreturn]] static void
+    bad_xml(const QString &part, std::int64_t line, std::int64_t column, const QString &error);
+    [[noreturn]] static void dtd(const QString &part);
+
+    // The workbook part.
+    [[noreturn]] static void no_workbook();
+    [[noreturn]] static void too_many_sheets();
+    [[noreturn]] static void no_sheets();
+    [[noreturn]] static void unnamed_sheet();
+    [[noreturn]] static void duplicate_sheet(const QString &name);
+    [[noreturn]] static void sheet_without_part(const QString &name);
+    [[noreturn]] static void too_many_shared_strings();
+
+    // Sheets and cells.
+    [[noreturn]] static void sheet_too_large(const QString &sheet,
+                                             std::int64_t rows,
+                                             std::int64_t columns,
+                                             std::int64_t cells);
+    [[noreturn]] static void bad_row_number(const QString &sheet, const QString &number);
+    [[noreturn]] static void row_beyond_format(const QString &sheet, std::int64_t row);
+    [[noreturn]] static void
+    cell_beyond_format(const QString &sheet, std::int64_t row, std::int64_t column);
+    [[noreturn]] static void bad_reference(const QString &sheet, const QString &reference);
+    [[noreturn]] static void shared_string_index(const QString &sheet,
+                                                 const QString &cell,
+                                                 const QString &index,
+                                                 std::int64_t count);
+};
