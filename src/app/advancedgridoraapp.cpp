@@ -437,42 +437,35 @@ void AdvancedGridoraApp::update_cell_from_formula_bar()
 
 void AdvancedGridoraApp::set_bold(bool checked)
 {
-    if (auto *command = ChangeStyleCommand::for_selection(
-            current_sheet_widget(), ChangeStyleCommand::setting(CellStyles::bold_key, checked),
-            QStringLiteral("Полужирный")))
-        undo_stack->push(command);
+    _change_style(CellStyles::bold_key, checked, QStringLiteral("Полужирный"));
 }
 
 void AdvancedGridoraApp::set_italic(bool checked)
 {
-    if (auto *command = ChangeStyleCommand::for_selection(
-            current_sheet_widget(), ChangeStyleCommand::setting(CellStyles::italic_key, checked),
-            QStringLiteral("Курсив")))
-        undo_stack->push(command);
+    _change_style(CellStyles::italic_key, checked, QStringLiteral("Курсив"));
 }
 
 void AdvancedGridoraApp::set_text_color()
 {
     // The colour comes first: the sheet and its selection are read once the dialog has closed.
     const QColor color = QColorDialog::getColor();
-    if (!color.isValid())
-        return;
-    if (auto *command = ChangeStyleCommand::for_selection(
-            current_sheet_widget(),
-            ChangeStyleCommand::setting(CellStyles::text_color_key, color.name()),
-            QStringLiteral("Цвет текста")))
-        undo_stack->push(command);
+    if (color.isValid())
+        _change_style(CellStyles::text_color_key, color.name(), QStringLiteral("Цвет текста"));
 }
 
 void AdvancedGridoraApp::set_bg_color()
 {
     const QColor color = QColorDialog::getColor();
-    if (!color.isValid())
-        return;
+    if (color.isValid())
+        _change_style(CellStyles::bg_color_key, color.name(), QStringLiteral("Цвет фона"));
+}
+
+void AdvancedGridoraApp::_change_style(const QString &key,
+                                       const QVariant &value,
+                                       const QString &description)
+{
     if (auto *command = ChangeStyleCommand::for_selection(
-            current_sheet_widget(),
-            ChangeStyleCommand::setting(CellStyles::bg_color_key, color.name()),
-            QStringLiteral("Цвет фона")))
+            current_sheet_widget(), ChangeStyleCommand::setting(key, value), description))
         undo_stack->push(command);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QVariant>
 #include <QVector>
 
 #include <memory>
@@ -83,6 +84,8 @@ public:
     void set_italic(bool checked);
     void set_text_color();
     void set_bg_color();
+    // One key of the selected cells' styles set to one value, as one command.
+    void _change_style(const QString &key, const QVariant &value, const QString &description);
 
     // Files
     void open_file(const QString &path = QString());

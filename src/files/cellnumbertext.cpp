@@ -1,5 +1,7 @@
 #include "files/cellnumbertext.h"
 
+#include "cells/numberdigits.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -27,66 +29,10 @@ bool parse_ascii(const char *begin, const char *end, double *value)
 // heap: saving a million cells runs through here once for each.
 int shortest_text(double value, char *out)
 {
-    char *const end = out + 64;
-    if (value == 0.0) {
-        if (std::signbit(value)) {
-            std::memcpy(out, "-0", 2);
-            return 2;
-        }
-        out[0] = '0';
-        return 1;
-    }
-    if (std::isnan(value)) {
-        std::memcpy(out, "nan", 3);
-        return 3;
-    }
-    if (std::isinf(value)) {
-        std::memcpy(out, value > 0 ? "inf" : "-inf", value > 0 ? 3 : 4);
-        return value > 0 ? 3 : 4;
-    }
-    if (std::fabs(value) < plain_digits_limit && value == std::trunc(value))
-        return int(std::to_chars(out, end, static_cast<long long>(value)).ptr - out);
-    // The shortest digits that read back, placed by the exponent: plain from 0.0001 up, the
-    // exponent form below that and from 1e16 on.
-    char scientific[64];
-    const char *stop = std::to_chars(scientific, scientific + sizeof scientific, value,
-                                     std::chars_format::scientific)
-                           .ptr;
-    const char *e = static_cast<const char *>(std::memchr(scientific, 'e', stop - scientific));
-    int exponent = 0;
-    std::from_chars(e[1] == '+' ? e + 2 : e + 1, stop, exponent);
-    if (exponent < -4 || exponent >= 16) {
-        std::memcpy(out, scientific, stop - scientific);
-        return int(stop - scientific);
-    }
-    char digits[32];
-    int count = 0;
-    for (const char *p = scientific; p != e; ++p)
-        if (*p >= '0' && *p <= '9')
-            digits[count++] = *p;
-    char *p = out;
-    if (value < 0)
-        *p++ = '-';
-    if (exponent < 0) {
-        *p++ = '0';
-        *p++ = '.';
-        for (int i = 0; i < -exponent - 1; ++i)
-            *p++ = '0';
-        std::memcpy(p, digits, count);
-        p += count;
-    } else if (count > exponent + 1) {
-        std::memcpy(p, digits, exponent + 1);
-        p += exponent + 1;
-        *p++ = '.';
-        std::memcpy(p, digits + exponent + 1, count - exponent - 1);
-        p += count - exponent - 1;
-    } else {
-        std::memcpy(p, digits, count);
-        p += count;
-        for (int i = count; i < exponent + 1; ++i)
-            *p++ = '0';
-    }
-    return int(p - out);
+    // Whole numbers, most of what a sheet holds, go the short way to the same digits.
+    if (std::fabs(value) < plain_digits_limit && value == std::trunc(value) && value != 0.0)
+        return int(std::to_chars(out, out + 64, static_cast<long long>(value)).ptr - out);
+    return NumberDigits::write(value, false, out);
 }
 
 // The text as ASCII into `out` (48 bytes); false for anything longer or not ASCII.

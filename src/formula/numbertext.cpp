@@ -1,5 +1,7 @@
 #include "formula/numbertext.h"
 
+#include "cells/numberdigits.h"
+
 #include <QChar>
 
 #include <algorithm>
@@ -9,13 +11,6 @@
 #include <string>
 
 namespace {
-
-int copy_text(const char *text, char *out)
-{
-    const int length = static_cast<int>(std::strlen(text));
-    std::memcpy(out, text, static_cast<size_t>(length));
-    return length;
-}
 
 bool ascii_equal_ignoring_case(QStringView text, const char *word)
 {
@@ -83,55 +78,7 @@ bool read_digit_run(QStringView text, qsizetype &index, std::string &out, int &c
 
 int NumberText::write(double value, char *out)
 {
-    if (std::isnan(value))
-        return copy_text("nan", out);
-    if (std::isinf(value))
-        return copy_text(value < 0 ? "-inf" : "inf", out);
-
-    char scientific[40];
-    const auto result = std::to_chars(scientific, scientific + sizeof scientific, value,
-                                      std::chars_format::scientific);
-    const char *p = scientific;
-    const char *end = result.ptr;
-    char *o = out;
-    if (*p == '-') {
-        *o++ = '-';
-        ++p;
-    }
-    const char *e = std::find(p, end, 'e');
-    int exponent = 0;
-    std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
-    if (exponent < -4 || exponent >= 16) {
-        // The scientific form already has our layout: d[.ddd]e±dd.
-        std::memcpy(o, p, static_cast<size_t>(end - p));
-        return static_cast<int>(o - out + (end - p));
-    }
-
-    char digits[24];
-    int count = 0;
-    for (const char *q = p; q < e; ++q) {
-        if (*q != '.')
-            digits[count++] = *q;
-    }
-    if (exponent >= 0) {
-        for (int i = 0; i <= exponent; ++i)
-            *o++ = i < count ? digits[i] : '0';
-        *o++ = '.';
-        if (count > exponent + 1) {
-            for (int i = exponent + 1; i < count; ++i)
-                *o++ = digits[i];
-        } else {
-            *o++ = '0';
-        }
-    } else {
-        *o++ = '0';
-        *o++ = '.';
-        for (int i = 0; i < -exponent - 1; ++i)
-            *o++ = '0';
-        for (int i = 0; i < count; ++i)
-            *o++ = digits[i];
-    }
-    return static_cast<int>(o - out);
+    return NumberDigits::write(value, true, out);
 }
 
 QString NumberText::format(double value)
@@ -144,8 +91,10 @@ int NumberText::write_display(double value, char *out)
 {
     if (!std::isfinite(value) || value != std::trunc(value))
         return write(value, out);
-    if (value == 0)
-        return copy_text("0", out);
+    if (value == 0) {
+        out[0] = '0';
+        return 1;
+    }
     if (std::fabs(value) < 9.0e18) {
         const auto result
             = std::to_chars(out, out + max_display_length, static_cast<long long>(value));
