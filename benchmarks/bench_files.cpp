@@ -9,7 +9,7 @@
 // sync (fsync and rename); peak_rss_MB from getrusage.
 
 #include "app/advancedgridoraapp.h"
-#include "app/workbookfiles.h"
+#include "cells/tracing.h"
 #include "files/xlsxwriter.h"
 
 #include <QApplication>
@@ -19,7 +19,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
+#include <string>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -73,10 +75,23 @@ double seconds(std::int64_t ns)
     return double(ns) / 1e9;
 }
 
+// The stages of the last open and save, as the editor reports them.
+std::map<std::string, std::int64_t> &stages()
+{
+    static std::map<std::string, std::int64_t> times;
+    return times;
+}
+
+void record_stage(const char *stage, std::int64_t ns)
+{
+    stages()[stage] = ns;
+}
+
 void open_recalculate_save(benchmark::State &state)
 {
     const int cells = int(state.range(0));
-    WorkbookFiles::Timings timings;
+    Tracing::set_hook(&record_stage);
+    std::map<std::string, std::int64_t> timings;
     if (!QFile::exists(input_path(cells))) {
         state.SkipWithError("the input workbook was not written");
         return;
@@ -85,21 +100,22 @@ void open_recalculate_save(benchmark::State &state)
         auto window = std::make_unique<AdvancedGridoraApp>();
         window->open_file(input_path(cells));
         window->_perform_save(output_path(cells));
-        timings = WorkbookFiles::last_timings();
+        timings = stages();
+        stages().clear();
         state.PauseTiming();
         window.reset();
         state.ResumeTiming();
     }
     struct rusage usage;
     ::getrusage(RUSAGE_SELF, &usage);
-    state.counters["inflate"] = seconds(timings.inflate_ns);
-    state.counters["parse"] = seconds(timings.read_ns - timings.inflate_ns);
-    state.counters["items"] = seconds(timings.items_ns);
-    state.counters["recalc"] = seconds(timings.recalculation_ns);
-    state.counters["write_cells"] = seconds(timings.cells_ns);
-    state.counters["write_close"] = seconds(timings.close_ns);
-    state.counters["verify"] = seconds(timings.verify_ns);
-    state.counters["sync"] = seconds(timings.sync_ns);
+    state.counters["inflate"] = seconds(timings["open.inflate"]);
+    state.counters["parse"] = seconds(timings["open.read"] - timings["open.inflate"]);
+    state.counters["items"] = seconds(timings["open.items"]);
+    state.counters["recalc"] = seconds(timings["open.recalculation"]);
+    state.counters["write_cells"] = seconds(timings["save.cells"]);
+    state.counters["write_close"] = seconds(timings["save.close"]);
+    state.counters["verify"] = seconds(timings["save.verify"]);
+    state.counters["sync"] = seconds(timings["save.sync"]);
     state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
 }
 } // namespace

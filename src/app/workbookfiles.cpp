@@ -3,6 +3,7 @@
 #include "app/advancedgridoraapp.h"
 #include "app/sheetwidget.h"
 #include "cells/styledformulawidgetitem.h"
+#include "cells/tracing.h"
 #include "files/workbookdata.h"
 #include "files/xlsxerror.h"
 #include "files/xlsxlimits.h"
@@ -34,12 +35,6 @@ public:
 const QString out_of_memory = QStringLiteral("Не хватает памяти.");
 } // namespace
 
-WorkbookFiles::Timings &WorkbookFiles::last_timings()
-{
-    static Timings timings;
-    return timings;
-}
-
 void WorkbookFiles::fill_sheet(AdvancedGridoraApp &window,
                                SheetWidget *table,
                                const SheetData &data)
@@ -67,15 +62,10 @@ void WorkbookFiles::fill_sheet(AdvancedGridoraApp &window,
 
 void WorkbookFiles::open(AdvancedGridoraApp &window, const QString &path)
 {
-    Timings &timings = last_timings();
-    timings = Timings();
     QString failure;
     try {
         BusyCursor busy;
-        XlsxReader::Timings read_timings;
-        WorkbookData workbook = XlsxReader::read(path, &read_timings);
-        timings.inflate_ns = read_timings.inflate_ns;
-        timings.read_ns = read_timings.total_ns;
+        WorkbookData workbook = XlsxReader::read(path);
 
         QElapsedTimer clock;
         clock.start();
@@ -91,11 +81,11 @@ void WorkbookFiles::open(AdvancedGridoraApp &window, const QString &path)
             sheet.rows.clear();
             sheet.rows.squeeze();
         }
-        timings.items_ns = clock.nsecsElapsed();
+        Tracing::record("open.items", clock.nsecsElapsed());
 
         clock.restart();
         window.recalculate_all_sheets();
-        timings.recalculation_ns = clock.nsecsElapsed();
+        Tracing::record("open.recalculation", clock.nsecsElapsed());
 
         window.current_file_path = path;
         window.setWindowTitle(path + QStringLiteral(" - Gridora v" GRIDORA_VERSION));
@@ -111,8 +101,6 @@ void WorkbookFiles::open(AdvancedGridoraApp &window, const QString &path)
 
 void WorkbookFiles::save(AdvancedGridoraApp &window, const QString &path)
 {
-    Timings &timings = last_timings();
-    timings.cells_ns = timings.close_ns = timings.verify_ns = timings.sync_ns = 0;
     QString failure;
     try {
         BusyCursor busy;
@@ -142,11 +130,9 @@ void WorkbookFiles::save(AdvancedGridoraApp &window, const QString &path)
                     }
                 }
             }
-            timings.cells_ns = clock.nsecsElapsed();
+            // Collecting the cells and handing them to the writer.
+            Tracing::record("save.cells", clock.nsecsElapsed());
             writer.close();
-            timings.close_ns = writer.timings().close_ns;
-            timings.verify_ns = writer.timings().verify_ns;
-            timings.sync_ns = writer.timings().sync_ns;
         }
         window.current_file_path = path;
         window.status_bar->showMessage(QStringLiteral("Файл сохранен: ") + path, 5000);

@@ -1,5 +1,6 @@
 #include "files/xlsxreader.h"
 
+#include "cells/tracing.h"
 #include "files/numberformats.h"
 #include "files/plainsheetreader.h"
 #include "files/sheetbuilder.h"
@@ -200,6 +201,8 @@ WorkbookData read_package(XlsxPackage package,
 {
     Reader reader(package, reading);
     WorkbookData workbook = reader.run();
+    Tracing::record("open.inflate", package.inflate_ns());
+    Tracing::record("open.read", clock.nsecsElapsed());
     if (timings) {
         timings->inflate_ns = package.inflate_ns();
         timings->plain_sheets = reader.plain_sheets();

@@ -13,7 +13,8 @@
 class XlsxReader
 {
 public:
-    // Where the time of a read went, for the benchmark.
+    // What a read found out about itself, for the tests that check which way each sheet went (the
+    // time also goes to Tracing as "open.inflate" and "open.read").
     struct Timings
     {
         std::int64_t inflate_ns = 0;

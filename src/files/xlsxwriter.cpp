@@ -1,6 +1,7 @@
 #include "files/xlsxwriter.h"
 
 #include "cells/celladdress.h"
+#include "cells/tracing.h"
 #include "files/atomicsavefile.h"
 #include "files/cellnumbertext.h"
 #include "files/formulatokenizer.h"
@@ -217,7 +218,7 @@ void XlsxWriter::close()
     const lxw_error error = workbook_close(_workbook);
     const int reason = errno;
     _workbook = nullptr;
-    _timings.close_ns = clock.nsecsElapsed();
+    Tracing::record("save.close", clock.nsecsElapsed());
     if (error != LXW_NO_ERROR) {
         _file.reset();
         if (reason != 0)
@@ -229,7 +230,7 @@ void XlsxWriter::close()
     // A file with a part cut short must never replace a good one.
     clock.restart();
     const bool whole = parts_are_whole(_file->write_path());
-    _timings.verify_ns = clock.nsecsElapsed();
+    Tracing::record("save.verify", clock.nsecsElapsed());
     if (!whole) {
         _file.reset();
         throw XlsxError(QStringLiteral("Файл книги записан не полностью: вероятно, на диске или "
@@ -238,5 +239,5 @@ void XlsxWriter::close()
     }
     clock.restart();
     _file->commit();
-    _timings.sync_ns = clock.nsecsElapsed();
+    Tracing::record("save.sync", clock.nsecsElapsed());
 }

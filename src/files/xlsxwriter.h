@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstdint>
 #include <memory>
 
 class AtomicSaveFile;
@@ -16,13 +15,6 @@ struct lxw_worksheet;
 class XlsxWriter
 {
 public:
-    struct Timings
-    {
-        std::int64_t close_ns = 0;
-        std::int64_t verify_ns = 0;
-        std::int64_t sync_ns = 0;
-    };
-
     // sheet_names: every sheet that will be added, for checking references between sheets.
     XlsxWriter(const QString &path, const QStringList &sheet_names);
     ~XlsxWriter();
@@ -39,8 +31,6 @@ public:
     // Finishes the file and puts it in the target's place.
     void close();
 
-    const Timings &timings() const { return _timings; }
-
 private:
     void check_position(int row, int col) const;
     [[noreturn]] void fail_cell(int row, int col, int error) const;
@@ -51,5 +41,4 @@ private:
     QString _sheet_name;
     QStringList _sheet_names;
     QStringList _added;
-    Timings _timings;
 };
