@@ -76,7 +76,6 @@ private slots:
     void save_new_workbook_asks_then_reuses_path();
     void cancelled_save_writes_nothing();
     void tab_order_after_drag_is_saved();
-    void styles_are_not_kept();
     void refused_saves_keep_previous_file_data();
     void refused_saves_keep_previous_file();
     void unwritable_folder();
@@ -165,7 +164,8 @@ void TestWorkbookFiles::hostile()
     QVERIFY2(text.startsWith(QStringLiteral("Не удалось открыть файл:\n")), qPrintable(text));
     QVERIFY2(text.contains(sentence), qPrintable(text));
     QVERIFY(WindowState::of(*_window) == before);
-    QCOMPARE(_window->undo_stack->count(), 0);
+    // The workbook stays, and so does its history.
+    QCOMPARE(_window->undo_stack->count(), 1);
     QCOMPARE(
         shown(qobject_cast<SheetWidget *>(_window->tab_widget->widget(0)), QStringLiteral("A1")),
         QStringLiteral("kept"));
@@ -258,7 +258,7 @@ void TestWorkbookFiles::cancelled_open_keeps_everything()
     QCOMPARE(caption, QStringLiteral("Открыть файл"));
     QCOMPARE(filters, QStringList{QStringLiteral("Gridora Files (*.xlsx *.xls)")});
     QVERIFY(WindowState::of(*_window) == before);
-    QVERIFY(!_window->undo_action->isEnabled());
+    QVERIFY(_window->undo_action->isEnabled());
     QVERIFY(!_window->redo_action->isEnabled());
 }
 
@@ -324,21 +324,6 @@ void TestWorkbookFiles::tab_order_after_drag_is_saved()
     QCOMPARE(workbook.sheets.at(0).name, QStringLiteral("Лист2"));
     QCOMPARE(workbook.sheets.at(0).value(0, 0), QStringLiteral("second"));
     QCOMPARE(workbook.sheets.at(1).name, QStringLiteral("Лист1"));
-}
-
-void TestWorkbookFiles::styles_are_not_kept()
-{
-    SheetWidget *sheet = _window->current_sheet_widget();
-    put(sheet, QStringLiteral("A1"), QStringLiteral("bold red"));
-    set_style(sheet, QStringLiteral("A1"), CellStyles::bold_key, true);
-    set_style(sheet, QStringLiteral("A1"), CellStyles::text_color_key, QStringLiteral("#ff0000"));
-    const QString path = _dir->filePath(QStringLiteral("styles.xlsx"));
-    _window->_perform_save(path);
-    _window->open_file(path);
-    const StyledFormulaWidgetItem *item = styled(_window->current_sheet_widget(), "A1");
-    QVERIFY(item);
-    QCOMPARE(item->text(), QStringLiteral("bold red"));
-    QVERIFY(item->styles == CellStyles::defaults());
 }
 
 void TestWorkbookFiles::refused_saves_keep_previous_file_data()

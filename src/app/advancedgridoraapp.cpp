@@ -471,15 +471,12 @@ void AdvancedGridoraApp::_change_style(const QString &key,
 
 void AdvancedGridoraApp::open_file(const QString &path)
 {
-    // A cancelled or failed open leaves the history empty all the same.
-    undo_stack->clear();
+    // The history goes only when another workbook replaces this one: a cancelled dialog or a
+    // failed read leaves the workbook, and with it its history, as it was.
     QString chosen = path;
     if (chosen.isEmpty())
         chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Открыть файл"), QString(),
                                               QStringLiteral("Gridora Files (*.xlsx *.xls)"));
-    // A cell editor that was open commits when the dialog takes the focus; that edit belongs
-    // to the history cleared above.
-    undo_stack->clear();
     if (chosen.isEmpty())
         return;
     WorkbookFiles::open(*this, chosen);

@@ -49,12 +49,20 @@ void WorkbookFiles::fill_sheet(AdvancedGridoraApp &window,
         // Placing an item makes the model report the change to the view, cell by cell; for a new
         // sheet one repaint afterwards does the same for a million cells at once.
         const QSignalBlocker model_blocker(table->model());
+        const QVector<int> no_styles;
         for (int row = 0; row < data.row_count; ++row) {
             const QVector<QString> &line = row < data.rows.size() ? data.rows.at(row) : no_values;
-            for (int col = 0; col < data.column_count; ++col)
-                table->setItem(
-                    row, col,
-                    new StyledFormulaWidgetItem(col < line.size() ? line.at(col) : QString()));
+            const QVector<int> &styles
+                = row < data.style_rows.size() ? data.style_rows.at(row) : no_styles;
+            for (int col = 0; col < data.column_count; ++col) {
+                auto *item
+                    = new StyledFormulaWidgetItem(col < line.size() ? line.at(col) : QString());
+                if (col < styles.size() && styles.at(col) > 0) {
+                    item->styles = *data.cell_styles(row, col);
+                    window.apply_styles(item);
+                }
+                table->setItem(row, col, item);
+            }
         }
     }
     table->viewport()->update();
@@ -124,9 +132,10 @@ void WorkbookFiles::save(AdvancedGridoraApp &window, const QString &path)
                         StyledFormulaWidgetItem *item
                             = window._get_or_create_styled_item(row, col, sheet);
                         if (!item->formula.isEmpty())
-                            writer.write_formula(row, col, item->formula, item->text());
+                            writer.write_formula(row, col, item->formula, item->text(),
+                                                 item->styles);
                         else
-                            writer.write_text(row, col, item->text());
+                            writer.write_text(row, col, item->text(), item->styles);
                     }
                 }
             }

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// The number formats of a workbook file as far as reading values goes: which formats show dates
-// or times, and how a serial date number or an ISO date of a date cell reads as text.
+// The number formats of a workbook file as far as values go: which formats show dates or times,
+// how a serial date number or an ISO date of a date cell reads as text, and back again.
 class NumberFormats
 {
 public:
@@ -23,4 +23,10 @@ public:
     // The value of a date cell written as ISO 8601 text, as date_text() writes it; text that is
     // no ISO date stays as it is.
     static QString iso_date(const QString &text);
+
+    // The inverse of date_text() in the 1900 calendar: true when `text` is exactly one of the
+    // texts date_text() gives, with the serial number and the kind of format that give it back.
+    static bool serial(const QString &text, double *serial, DateKind *kind);
+    // The format code a save writes for each kind of date.
+    static const char *format_code(DateKind kind);
 };

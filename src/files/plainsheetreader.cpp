@@ -112,6 +112,7 @@ bool PlainSheetReader::_read_cell(SheetXmlScanner &scanner)
         }
     }
     _builder.place_cell(row, col);
+    _builder.take_style(cell.style);
 
     // The value stays in bytes while it may still take the short ways below.
     std::string_view value_bytes;

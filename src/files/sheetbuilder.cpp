@@ -95,7 +95,7 @@ void SheetBuilder::finish_cell(Cell &cell)
         store(value);
 }
 
-void SheetBuilder::store(const QString &value)
+bool SheetBuilder::grow(bool may_fail)
 {
     const int row = _cell_row;
     const int col = _cell_column;
@@ -104,17 +104,43 @@ void SheetBuilder::store(const QString &value)
         const int cols = std::max(_sheet->column_count, col + 1);
         const std::int64_t cells = std::int64_t(std::max(rows, XlsxLimits::min_sheet_rows))
                                    * std::max(cols, XlsxLimits::min_sheet_columns);
-        if (_cells_before + cells > XlsxLimits::max_workbook_cells)
+        if (_cells_before + cells > XlsxLimits::max_workbook_cells) {
+            if (!may_fail)
+                return false;
             XlsxMessages::sheet_too_large(_sheet->name, rows, cols, cells);
+        }
         _sheet->row_count = rows;
         _sheet->column_count = cols;
         if (_sheet->rows.size() < rows)
             _sheet->rows.resize(rows);
     }
-    QVector<QString> &line = _sheet->rows[row];
-    if (line.size() <= col)
-        line.resize(col + 1);
-    line[col] = value;
+    return true;
+}
+
+void SheetBuilder::store(const QString &value)
+{
+    grow(true);
+    QVector<QString> &line = _sheet->rows[_cell_row];
+    if (line.size() <= _cell_column)
+        line.resize(_cell_column + 1);
+    line[_cell_column] = value;
+}
+
+void SheetBuilder::take_style(int style)
+{
+    const int index
+        = style >= 0 && style < _tables.style_indexes.size() ? _tables.style_indexes.at(style) : -1;
+    // A cell that shows a style counts towards the sheet's extent, with a value or without. An
+    // empty one so far out that the workbook would be too large to open is left plain rather
+    // than refusing the whole file for a style.
+    if (index < 0 || !grow(false))
+        return;
+    if (_sheet->style_rows.size() <= _cell_row)
+        _sheet->style_rows.resize(_cell_row + 1);
+    QVector<int> &line = _sheet->style_rows[_cell_row];
+    if (line.size() <= _cell_column)
+        line.resize(_cell_column + 1);
+    line[_cell_column] = index + 1;
 }
 
 NumberFormats::DateKind SheetBuilder::date_kind(int style) const

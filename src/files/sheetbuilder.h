@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cells/cellstyles.h"
 #include "files/numberformats.h"
 #include "files/xlsxcellvalue.h"
 
@@ -25,6 +26,10 @@ public:
         QVector<QString> shared_strings;
         // The date kind of each cell format, by the cells' style index.
         QVector<NumberFormats::DateKind> date_kinds;
+        // The index in `styles` of what each cell format shows, -1 for plain.
+        QVector<int> style_indexes;
+        // Every distinct style the cell formats give.
+        QVector<CellStyles> styles;
         bool date1904 = false;
     };
 
@@ -62,10 +67,17 @@ public:
     void finish_cell(Cell &cell);
     // Stores a text in the current cell; fails when the workbook grows beyond its bound.
     void store(const QString &value);
+    // Keeps the styles that the current cell's format (its s attribute) shows, with a value or
+    // without.
+    void take_style(int style);
 
     NumberFormats::DateKind date_kind(int style) const;
 
 private:
+    // Widens the sheet's extent to the current cell; false, or with may_fail a failure, when the
+    // workbook would hold more cells than the editor opens.
+    bool grow(bool may_fail);
+
     struct SharedMaster
     {
         QString text;

@@ -54,6 +54,7 @@ void read_cell(QXmlStreamReader &xml, const QString &part, SheetBuilder &builder
         }
     }
     builder.place_cell(row, col);
+    builder.take_style(cell.style);
 
     while (XlsxPackage::next(xml, part)) {
         if (xml.isEndElement() && XlsxPackage::name_is(xml, "c"))

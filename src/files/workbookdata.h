@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cells/cellstyles.h"
+
 #include <QString>
 #include <QVector>
 
@@ -12,6 +14,11 @@ struct SheetData
     int row_count = 0;
     int column_count = 0;
     QVector<QVector<QString>> rows;
+    // The styles that the file's cell formats give, shared by every sheet of a workbook.
+    QVector<CellStyles> styles;
+    // Per row, per column: 1 + the index in `styles` of a cell's styles, 0 for a plain cell. Rows
+    // without styled cells stay empty.
+    QVector<QVector<int>> style_rows;
 
     // The text of a cell, or a null text when the file holds no value there.
     QString value(int row, int col) const
@@ -20,6 +27,16 @@ struct SheetData
             return QString();
         const QVector<QString> &line = rows.at(row);
         return col >= 0 && col < line.size() ? line.at(col) : QString();
+    }
+
+    // The styles the file gives a cell, or null for a plain cell.
+    const CellStyles *cell_styles(int row, int col) const
+    {
+        if (row < 0 || row >= style_rows.size())
+            return nullptr;
+        const QVector<int> &line = style_rows.at(row);
+        const int index = col >= 0 && col < line.size() ? line.at(col) - 1 : -1;
+        return index >= 0 && index < styles.size() ? &styles.at(index) : nullptr;
     }
 };
 

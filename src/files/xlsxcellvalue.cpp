@@ -2,6 +2,7 @@
 
 #include "cells/celladdress.h"
 #include "files/cellnumbertext.h"
+#include "files/xlsxtextcodec.h"
 
 namespace {
 bool is_digit(QChar c)
@@ -116,32 +117,5 @@ qint64 XlsxCellValue::digits_value(std::string_view text)
 
 QString XlsxCellValue::decode_escapes(const QString &text)
 {
-    if (!text.contains(QLatin1String("_x")))
-        return text;
-    QString out;
-    out.reserve(text.size());
-    const int size = text.size();
-    int i = 0;
-    while (i < size) {
-        if (text.at(i) == QLatin1Char('_') && i + 6 < size && text.at(i + 1) == QLatin1Char('x')
-            && text.at(i + 6) == QLatin1Char('_')) {
-            bool hex = true;
-            for (int k = i + 2; k < i + 6; ++k) {
-                const QChar digit = text.at(k);
-                hex = hex
-                      && (is_digit(digit)
-                          || (digit >= QLatin1Char('a') && digit <= QLatin1Char('f'))
-                          || (digit >= QLatin1Char('A') && digit <= QLatin1Char('F')));
-            }
-            const uint code = hex ? text.midRef(i + 2, 4).toUInt(nullptr, 16) : 0;
-            if (hex) {
-                out += QChar(ushort(code));
-                i += 7;
-                continue;
-            }
-        }
-        out += text.at(i);
-        ++i;
-    }
-    return out;
+    return XlsxTextCodec::decode(text);
 }

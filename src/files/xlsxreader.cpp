@@ -9,6 +9,7 @@
 #include "files/xlsxlimits.h"
 #include "files/xlsxmessages.h"
 #include "files/xlsxpackage.h"
+#include "files/xlsxstylesheet.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -34,6 +35,7 @@ public:
 
 private:
     void read_shared_strings(const QString &part);
+    void read_theme(const QString &part);
     void read_styles(const QString &part);
     void read_sheet(const QString &part, SheetData *sheet);
 
@@ -41,6 +43,7 @@ private:
     XlsxReader::SheetReading _reading;
     int _plain_sheets = 0;
     SheetBuilder::Tables _tables;
+    XlsxStyleSheet _style_sheet;
     std::int64_t _cells_before = 0;
 };
 
@@ -70,40 +73,23 @@ void Reader::read_shared_strings(const QString &part)
     });
 }
 
+void Reader::read_theme(const QString &part)
+{
+    _package.parse_part(part, false, [&](QXmlStreamReader &xml) {
+        _style_sheet.read_theme(xml,
+                                [&](QXmlStreamReader &x) { return XlsxPackage::next(x, part); });
+    });
+}
+
 void Reader::read_styles(const QString &part)
 {
-    QHash<int, QString> codes;
-    QVector<int> xf_formats;
     _package.parse_part(part, false, [&](QXmlStreamReader &xml) {
-        bool in_formats = false;
-        bool in_cell_xfs = false;
-        while (XlsxPackage::next(xml, part)) {
-            if (xml.isStartElement()) {
-                if (XlsxPackage::name_is(xml, "numFmts"))
-                    in_formats = true;
-                else if (XlsxPackage::name_is(xml, "cellXfs"))
-                    in_cell_xfs = true;
-                else if (in_formats && XlsxPackage::name_is(xml, "numFmt"))
-                    codes.insert(XlsxPackage::attribute(xml, "numFmtId").toInt(),
-                                 XlsxPackage::attribute(xml, "formatCode"));
-                else if (in_cell_xfs && XlsxPackage::name_is(xml, "xf")) {
-                    xf_formats.append(XlsxPackage::attribute(xml, "numFmtId").toInt());
-                    xml.skipCurrentElement();
-                }
-            } else if (xml.isEndElement()) {
-                if (XlsxPackage::name_is(xml, "numFmts"))
-                    in_formats = false;
-                else if (XlsxPackage::name_is(xml, "cellXfs"))
-                    in_cell_xfs = false;
-            }
-        }
+        _style_sheet.read_styles(xml,
+                                 [&](QXmlStreamReader &x) { return XlsxPackage::next(x, part); });
     });
-    _tables.date_kinds.reserve(xf_formats.size());
-    for (const int id : xf_formats) {
-        const auto code = codes.constFind(id);
-        _tables.date_kinds.append(code != codes.constEnd() ? NumberFormats::code_kind(*code)
-                                                           : NumberFormats::builtin_kind(id));
-    }
+    _tables.date_kinds = _style_sheet.date_kinds();
+    _tables.style_indexes = _style_sheet.style_indexes();
+    _tables.styles = _style_sheet.styles();
 }
 
 WorkbookData Reader::run()
@@ -144,6 +130,10 @@ WorkbookData Reader::run()
 
     const QHash<QString, XlsxPackage::Relationship> parts
         = _package.relationships(XlsxPackage::relationships_part_of(main_part));
+    // The styles name the theme's colours, so the theme comes first.
+    for (const XlsxPackage::Relationship &relationship : parts)
+        if (relationship.type.endsWith(QLatin1String("/theme")))
+            read_theme(relationship.target);
     for (const XlsxPackage::Relationship &relationship : parts) {
         if (relationship.type.endsWith(QLatin1String("/sharedStrings")))
             read_shared_strings(relationship.target);
@@ -165,6 +155,7 @@ WorkbookData Reader::run()
         if (relationship == parts.constEnd())
             XlsxMessages::sheet_without_part(entry.name);
         read_sheet(relationship->target, &sheet);
+        sheet.styles = _tables.styles;
         _cells_before += std::int64_t(std::max(sheet.row_count, XlsxLimits::min_sheet_rows))
                          * std::max(sheet.column_count, XlsxLimits::min_sheet_columns);
         workbook.sheets.append(std::move(sheet));

@@ -1,12 +1,16 @@
 #include "files/xlsxwriter.h"
 
 #include "cells/celladdress.h"
+#include "cells/cellstyles.h"
 #include "cells/tracing.h"
 #include "files/atomicsavefile.h"
 #include "files/cellnumbertext.h"
 #include "files/formulatokenizer.h"
+#include "files/numberformats.h"
+#include "files/xlsxcellformats.h"
 #include "files/xlsxerror.h"
 #include "files/xlsxlimits.h"
+#include "files/xlsxtextcodec.h"
 
 #include <QElapsedTimer>
 
@@ -21,25 +25,9 @@ QString quoted(const QString &text)
     return QStringLiteral("«") + text + QStringLiteral("»");
 }
 
-// Readers decode _xHHHH_ in texts as the character it names; a text that holds such a sequence
-// literally keeps it by escaping its underscore.
 QByteArray file_text(const QString &text)
 {
-    if (!text.contains(QLatin1String("_x")))
-        return text.toUtf8();
-    QString escaped;
-    escaped.reserve(text.size() + 8);
-    const int size = text.size();
-    for (int i = 0; i < size; ++i) {
-        bool sequence = text.at(i) == QLatin1Char('_') && i + 6 < size
-                        && text.at(i + 1) == QLatin1Char('x') && text.at(i + 6) == QLatin1Char('_');
-        for (int k = i + 2; sequence && k < i + 6; ++k) {
-            const ushort c = text.at(k).unicode();
-            sequence = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        }
-        escaped += sequence ? QStringLiteral("_x005F_") : QString(text.at(i));
-    }
-    return escaped.toUtf8();
+    return XlsxTextCodec::encode(text).toUtf8();
 }
 
 constexpr int max_text_length = 32767;
@@ -102,6 +90,7 @@ XlsxWriter::XlsxWriter(const QString &path, const QStringList &sheet_names)
     _workbook = workbook_new_opt(_file->write_path().constData(), &options);
     if (!_workbook)
         throw XlsxError(AtomicSaveFile::describe_failure(errno ? errno : ENOMEM, path));
+    _formats = std::make_unique<XlsxCellFormats>(_workbook);
 }
 
 XlsxWriter::~XlsxWriter()
@@ -168,18 +157,44 @@ void XlsxWriter::fail_cell(int row, int col, int error) const
 
 void XlsxWriter::write_text(int row, int col, const QString &text)
 {
-    if (text.isEmpty())
+    write_text(row, col, text, CellStyles());
+}
+
+void XlsxWriter::write_text(int row, int col, const QString &text, const CellStyles &styles)
+{
+    const lxw_row_t at_row = lxw_row_t(row);
+    const lxw_col_t at_col = lxw_col_t(col);
+    if (text.isEmpty()) {
+        if (lxw_format *format = _formats->format(styles, NumberFormats::DateKind::not_a_date)) {
+            check_position(row, col);
+            const lxw_error error = worksheet_write_blank(_sheet, at_row, at_col, format);
+            if (error != LXW_NO_ERROR)
+                fail_cell(row, col, error);
+        }
         return;
+    }
     check_position(row, col);
     double number = 0;
+    NumberFormats::DateKind date_kind = NumberFormats::DateKind::not_a_date;
     lxw_error error;
     if (CellNumberText::is_number_cell(text, &number)) {
-        error = worksheet_write_number(_sheet, lxw_row_t(row), lxw_col_t(col), number, nullptr);
+        error
+            = worksheet_write_number(_sheet, at_row, at_col, number,
+                                     _formats->format(styles, NumberFormats::DateKind::not_a_date));
+    } else if (text == QLatin1String("TRUE") || text == QLatin1String("FALSE")) {
+        // As other spreadsheet programs store a typed TRUE: a value formulas can compute with.
+        error = worksheet_write_boolean(
+            _sheet, at_row, at_col, text.at(0) == QLatin1Char('T'),
+            _formats->format(styles, NumberFormats::DateKind::not_a_date));
+    } else if (NumberFormats::serial(text, &number, &date_kind)) {
+        error = worksheet_write_number(_sheet, at_row, at_col, number,
+                                       _formats->format(styles, date_kind));
     } else {
         if (text.size() > max_text_length)
             fail_cell(row, col, LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED);
-        error = worksheet_write_string(_sheet, lxw_row_t(row), lxw_col_t(col),
-                                       file_text(text).constData(), nullptr);
+        error
+            = worksheet_write_string(_sheet, at_row, at_col, file_text(text).constData(),
+                                     _formats->format(styles, NumberFormats::DateKind::not_a_date));
     }
     if (error != LXW_NO_ERROR)
         fail_cell(row, col, error);
@@ -187,22 +202,29 @@ void XlsxWriter::write_text(int row, int col, const QString &text)
 
 void XlsxWriter::write_formula(int row, int col, const QString &formula, const QString &shown)
 {
+    write_formula(row, col, formula, shown, CellStyles());
+}
+
+void XlsxWriter::write_formula(
+    int row, int col, const QString &formula, const QString &shown, const CellStyles &styles)
+{
     const QString body = formula.mid(1);
     if (!formula.startsWith(QLatin1Char('='))
         || !FormulaTokenizer::is_storable(body, _sheet_names)) {
-        write_text(row, col, formula);
+        write_text(row, col, formula, styles);
         return;
     }
+    lxw_format *format = _formats->format(styles, NumberFormats::DateKind::not_a_date);
     check_position(row, col);
     const QByteArray text = body.toUtf8();
     double value = 0;
     lxw_error error;
     if (CellNumberText::parse_file_number(shown, &value))
         error = worksheet_write_formula_num(_sheet, lxw_row_t(row), lxw_col_t(col),
-                                            text.constData(), nullptr, value);
+                                            text.constData(), format, value);
     else
         error = worksheet_write_formula_str(_sheet, lxw_row_t(row), lxw_col_t(col),
-                                            text.constData(), nullptr,
+                                            text.constData(), format,
                                             file_text(shown.left(max_text_length)).constData());
     if (error != LXW_NO_ERROR)
         fail_cell(row, col, error);

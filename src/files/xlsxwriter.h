@@ -6,6 +6,8 @@
 #include <memory>
 
 class AtomicSaveFile;
+class CellStyles;
+class XlsxCellFormats;
 struct lxw_workbook;
 struct lxw_worksheet;
 
@@ -22,11 +24,16 @@ public:
     XlsxWriter &operator=(const XlsxWriter &) = delete;
 
     void add_sheet(const QString &name);
-    // A cell's text: a number cell when it comes back from the file as exactly this text, a text
-    // cell otherwise; empty text writes nothing.
+    // A cell's text: a number cell when it comes back from the file as exactly this text, TRUE and
+    // FALSE as booleans, a date or time in the ISO forms the reader gives as a date with a format
+    // that shows it so, a text cell otherwise; empty text writes nothing unless the cell has
+    // styles. Styles are the cell's bold, italic and colours; an empty map writes none.
+    void write_text(int row, int col, const QString &text, const CellStyles &styles);
     void write_text(int row, int col, const QString &text);
     // A formula ("=..."), with the text the cell shows as its cached value. A formula the format
     // might not parse goes in as text.
+    void write_formula(
+        int row, int col, const QString &formula, const QString &shown, const CellStyles &styles);
     void write_formula(int row, int col, const QString &formula, const QString &shown);
     // Finishes the file and puts it in the target's place.
     void close();
@@ -37,6 +44,7 @@ private:
 
     std::unique_ptr<AtomicSaveFile> _file;
     lxw_workbook *_workbook = nullptr;
+    std::unique_ptr<XlsxCellFormats> _formats;
     lxw_worksheet *_sheet = nullptr;
     QString _sheet_name;
     QStringList _sheet_names;

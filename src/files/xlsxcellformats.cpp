@@ -1,0 +1,75 @@
+#include "files/xlsxcellformats.h"
+
+#include "cells/cellstyles.h"
+
+#include <QColor>
+
+#include <xlsxwriter.h>
+
+#include <new>
+
+namespace {
+// A colour in 25 bits: the flag bit says a colour is set at all.
+quint64 color_bits(qint64 color)
+{
+    return color < 0 ? 0 : (quint64(1) << 24) | quint64(color);
+}
+
+// The library reads 0x000000 as "no colour"; black has its own value.
+lxw_color_t library_color(qint64 color)
+{
+    return color == 0 ? lxw_color_t(LXW_COLOR_BLACK) : lxw_color_t(color);
+}
+} // namespace
+
+XlsxCellFormats::XlsxCellFormats(lxw_workbook *workbook)
+    : _workbook(workbook)
+{}
+
+qint64 XlsxCellFormats::color_of(const QString &name)
+{
+    if (name.isEmpty())
+        return -1;
+    auto found = _colors.constFind(name);
+    if (found == _colors.constEnd()) {
+        const QColor color(name);
+        found = _colors.insert(name, color.isValid() ? qint64(color.rgb() & 0xFFFFFF) : -1);
+    }
+    return *found;
+}
+
+lxw_format *XlsxCellFormats::format(const CellStyles &styles, NumberFormats::DateKind date_kind)
+{
+    quint64 key = quint64(static_cast<int>(date_kind));
+    qint64 text_color = -1;
+    qint64 bg_color = -1;
+    // Most cells hold the shared default styles; they cost one comparison of storage.
+    if (!styles.isEmpty() && styles != CellStyles::defaults()) {
+        text_color = color_of(styles.text_color());
+        bg_color = color_of(styles.bg_color());
+        key |= (quint64(styles.bold()) << 2) | (quint64(styles.italic()) << 3)
+               | (color_bits(text_color) << 4) | (color_bits(bg_color) << 29);
+    }
+    if (key == 0)
+        return nullptr;
+    auto found = _formats.constFind(key);
+    if (found != _formats.constEnd())
+        return *found;
+    lxw_format *format = workbook_add_format(_workbook);
+    if (!format)
+        throw std::bad_alloc();
+    if (key & (quint64(1) << 2))
+        format_set_bold(format);
+    if (key & (quint64(1) << 3))
+        format_set_italic(format);
+    if (text_color >= 0)
+        format_set_font_color(format, library_color(text_color));
+    if (bg_color >= 0) {
+        format_set_pattern(format, LXW_PATTERN_SOLID);
+        format_set_bg_color(format, library_color(bg_color));
+    }
+    if (date_kind != NumberFormats::DateKind::not_a_date)
+        format_set_num_format(format, NumberFormats::format_code(date_kind));
+    _formats.insert(key, format);
+    return format;
+}

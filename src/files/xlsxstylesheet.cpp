@@ -1,0 +1,356 @@
+#include "files/xlsxstylesheet.h"
+
+#include <QColor>
+#include <QHash>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// The legacy palette that indexed="N" names when a file brings none of its own.
+const QRgb default_palette[64] = {
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
+    0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
+    0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
+    0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
+    0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
+    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
+    0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333,
+};
+
+// The colour scheme's entries in the order theme="N" counts them: light 1 before dark 1 and
+// light 2 before dark 2, although the theme part lists the dark ones first.
+const char *const theme_slots[]
+    = {"lt1",     "dk1",     "lt2",     "dk2",     "accent1", "accent2",
+       "accent3", "accent4", "accent5", "accent6", "hlink",   "folHlink"};
+constexpr int theme_slot_count = int(sizeof(theme_slots) / sizeof(theme_slots[0]));
+
+// The colours of the standard office theme, for files that name theme colours but hold no theme.
+const QRgb default_theme[theme_slot_count]
+    = {0xFFFFFF, 0x000000, 0xEEECE1, 0x1F497D, 0x4F81BD, 0xC0504D,
+       0x9BBB59, 0x8064A2, 0x4BACC6, 0xF79646, 0x0000FF, 0x800080};
+
+bool parse_hex(const QStringRef &text, quint32 *value)
+{
+    bool ok = false;
+    const uint parsed = text.toUInt(&ok, 16);
+    if (!ok || (text.size() != 6 && text.size() != 8))
+        return false;
+    // The alpha byte of ARGB is left out: writers disagree on it, and every reader shows the
+    // colour opaque.
+    *value = parsed & 0xFFFFFF;
+    return true;
+}
+
+XlsxStyleSheet::ColorSpec color_spec(const QXmlStreamReader &xml)
+{
+    XlsxStyleSheet::ColorSpec spec;
+    const QXmlStreamAttributes attributes = xml.attributes();
+    bool ok = false;
+    for (const QXmlStreamAttribute &a : attributes) {
+        const QStringRef name = a.name();
+        if (name == QLatin1String("auto")) {
+            if (a.value() == QLatin1String("1") || a.value() == QLatin1String("true"))
+                spec.kind = XlsxStyleSheet::ColorSpec::automatic;
+        } else if (name == QLatin1String("tint")) {
+            const double tint = a.value().toDouble(&ok);
+            spec.tint = ok && std::isfinite(tint) ? std::clamp(tint, -1.0, 1.0) : 0.0;
+        } else if (spec.kind == XlsxStyleSheet::ColorSpec::automatic) {
+            continue;
+        } else if (name == QLatin1String("rgb")) {
+            if (parse_hex(a.value(), &spec.value))
+                spec.kind = XlsxStyleSheet::ColorSpec::rgb;
+        } else if (name == QLatin1String("indexed") || name == QLatin1String("theme")) {
+            spec.value = a.value().toUInt(&ok);
+            if (ok)
+                spec.kind = name == QLatin1String("theme") ? XlsxStyleSheet::ColorSpec::theme
+                                                           : XlsxStyleSheet::ColorSpec::indexed;
+        }
+    }
+    return spec;
+}
+
+// Lightens (tint > 0) or darkens (tint < 0) a colour in HLS space, as the format defines tints.
+QRgb tinted(QRgb color, double tint)
+{
+    if (tint == 0)
+        return color;
+    const double r = qRed(color) / 255.0;
+    const double g = qGreen(color) / 255.0;
+    const double b = qBlue(color) / 255.0;
+    const double high = std::max({r, g, b});
+    const double low = std::min({r, g, b});
+    double lightness = (high + low) / 2;
+    double hue = 0;
+    double saturation = 0;
+    if (high != low) {
+        const double range = high - low;
+        saturation = lightness <= 0.5 ? range / (high + low) : range / (2 - high - low);
+        if (high == r)
+            hue = (g - b) / range;
+        else if (high == g)
+            hue = 2 + (b - r) / range;
+        else
+            hue = 4 + (r - g) / range;
+        hue = std::fmod(hue / 6 + 1, 1.0);
+    }
+    lightness = tint < 0 ? lightness * (1 + tint) : lightness * (1 - tint) + tint;
+    const auto channel = [](double m1, double m2, double h) {
+        h = std::fmod(h + 1, 1.0);
+        if (h < 1.0 / 6)
+            return m1 + (m2 - m1) * h * 6;
+        if (h < 0.5)
+            return m2;
+        if (h < 2.0 / 3)
+            return m1 + (m2 - m1) * (2.0 / 3 - h) * 6;
+        return m1;
+    };
+    double nr = lightness;
+    double ng = lightness;
+    double nb = lightness;
+    if (saturation != 0) {
+        const double m2 = lightness <= 0.5 ? lightness * (1 + saturation)
+                                           : lightness + saturation - lightness * saturation;
+        const double m1 = 2 * lightness - m2;
+        nr = channel(m1, m2, hue + 1.0 / 3);
+        ng = channel(m1, m2, hue);
+        nb = channel(m1, m2, hue - 1.0 / 3);
+    }
+    const auto byte = [](double v) { return int(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    return qRgb(byte(nr), byte(ng), byte(nb));
+}
+
+bool bool_value(const QXmlStreamReader &xml)
+{
+    const QStringRef value = xml.attributes().value(QLatin1String("val"));
+    return value.isNull()
+           || !(value == QLatin1String("0") || value == QLatin1String("false")
+                || value == QLatin1String("off"));
+}
+
+bool named(const QXmlStreamReader &xml, const char *name)
+{
+    return xml.name() == QLatin1String(name);
+}
+
+int index_attribute(const QXmlStreamReader &xml, const char *name)
+{
+    bool ok = false;
+    const int value = xml.attributes().value(QLatin1String(name)).toInt(&ok);
+    return ok && value >= 0 ? value : -1;
+}
+
+struct Font
+{
+    bool bold = false;
+    bool italic = false;
+    XlsxStyleSheet::ColorSpec color;
+};
+
+struct Format
+{
+    int number_format = 0;
+    int font = -1;
+    int fill = -1;
+};
+} // namespace
+
+XlsxStyleSheet::XlsxStyleSheet()
+    : _theme(default_theme, default_theme + theme_slot_count)
+    , _indexed(default_palette, default_palette + 64)
+{}
+
+bool XlsxStyleSheet::resolve(const ColorSpec &spec, QRgb *color) const
+{
+    QRgb base = 0;
+    switch (spec.kind) {
+    case ColorSpec::rgb:
+        base = spec.value;
+        break;
+    case ColorSpec::indexed:
+        // 64 and 65 are the system's text and window colours: automatic ones.
+        if (spec.value >= quint32(_indexed.size()))
+            return false;
+        base = _indexed.at(int(spec.value));
+        break;
+    case ColorSpec::theme:
+        if (spec.value >= quint32(_theme.size()))
+            return false;
+        base = _theme.at(int(spec.value));
+        break;
+    case ColorSpec::none:
+    case ColorSpec::automatic:
+        return false;
+    }
+    *color = tinted(base & 0xFFFFFF, spec.tint) & 0xFFFFFF;
+    return true;
+}
+
+void XlsxStyleSheet::read_theme(QXmlStreamReader &xml, const Next &next)
+{
+    QVector<QRgb> theme = _theme;
+    int slot = -1;
+    bool in_scheme = false;
+    while (next(xml)) {
+        if (xml.isEndElement() && named(xml, "clrScheme"))
+            break;
+        if (!xml.isStartElement())
+            continue;
+        if (named(xml, "clrScheme")) {
+            in_scheme = true;
+            continue;
+        }
+        if (!in_scheme)
+            continue;
+        if (named(xml, "srgbClr") || named(xml, "sysClr")) {
+            quint32 value = 0;
+            const QStringRef text
+                = xml.attributes().value(QLatin1String(named(xml, "srgbClr") ? "val" : "lastClr"));
+            if (slot >= 0 && parse_hex(text, &value))
+                theme[slot] = value;
+            slot = -1;
+            continue;
+        }
+        slot = -1;
+        for (int i = 0; i < theme_slot_count; ++i)
+            if (xml.name() == QLatin1String(theme_slots[i]))
+                slot = i;
+    }
+    _theme = theme;
+}
+
+void XlsxStyleSheet::read_styles(QXmlStreamReader &xml, const Next &next)
+{
+    QHash<int, QString> codes;
+    QVector<Font> fonts;
+    QVector<ColorSpec> fills;
+    QVector<Format> formats;
+    QVector<QRgb> palette;
+    // The element whose children are being read; fonts and fills also appear inside
+    // differential formats, which cells do not name.
+    QString section;
+    while (next(xml)) {
+        if (xml.isEndElement()) {
+            if (xml.name() == section)
+                section.clear();
+            continue;
+        }
+        if (!xml.isStartElement())
+            continue;
+        if (section.isEmpty()) {
+            if (named(xml, "numFmts") || named(xml, "fonts") || named(xml, "fills")
+                || named(xml, "cellXfs") || named(xml, "indexedColors"))
+                section = xml.name().toString();
+            else if (named(xml, "dxfs") || named(xml, "cellStyleXfs") || named(xml, "extLst"))
+                xml.skipCurrentElement();
+            continue;
+        }
+        if (section == QLatin1String("numFmts") && named(xml, "numFmt")) {
+            codes.insert(index_attribute(xml, "numFmtId"),
+                         xml.attributes().value(QLatin1String("formatCode")).toString());
+            xml.skipCurrentElement();
+        } else if (section == QLatin1String("indexedColors") && named(xml, "rgbColor")) {
+            quint32 value = 0;
+            palette.append(parse_hex(xml.attributes().value(QLatin1String("rgb")), &value) ? value
+                                                                                           : 0);
+            xml.skipCurrentElement();
+        } else if (section == QLatin1String("cellXfs") && named(xml, "xf")) {
+            Format format;
+            format.number_format = std::max(index_attribute(xml, "numFmtId"), 0);
+            format.font = index_attribute(xml, "fontId");
+            format.fill = index_attribute(xml, "fillId");
+            formats.append(format);
+            xml.skipCurrentElement();
+        } else if (section == QLatin1String("fonts") && named(xml, "font")) {
+            Font font;
+            while (next(xml) && !(xml.isEndElement() && named(xml, "font"))) {
+                if (!xml.isStartElement())
+                    continue;
+                if (named(xml, "b"))
+                    font.bold = bool_value(xml);
+                else if (named(xml, "i"))
+                    font.italic = bool_value(xml);
+                else if (named(xml, "color"))
+                    font.color = color_spec(xml);
+                xml.skipCurrentElement();
+            }
+            fonts.append(font);
+        } else if (section == QLatin1String("fills") && named(xml, "fill")) {
+            ColorSpec fill;
+            bool solid = false;
+            while (next(xml) && !(xml.isEndElement() && named(xml, "fill"))) {
+                if (!xml.isStartElement())
+                    continue;
+                if (named(xml, "patternFill")) {
+                    // Only a solid fill has one colour the editor can show.
+                    solid = xml.attributes().value(QLatin1String("patternType"))
+                            == QLatin1String("solid");
+                } else {
+                    if (named(xml, "fgColor"))
+                        fill = color_spec(xml);
+                    xml.skipCurrentElement();
+                }
+            }
+            fills.append(solid ? fill : ColorSpec());
+        } else {
+            xml.skipCurrentElement();
+        }
+    }
+    if (xml.hasError())
+        return;
+
+    if (!palette.isEmpty())
+        for (int i = 0; i < std::min(palette.size(), _indexed.size()); ++i)
+            _indexed[i] = palette.at(i);
+
+    QHash<QString, int> known;
+    _date_kinds.reserve(formats.size());
+    _style_indexes.reserve(formats.size());
+    for (const Format &format : formats) {
+        const auto code = codes.constFind(format.number_format);
+        _date_kinds.append(code != codes.constEnd()
+                               ? NumberFormats::code_kind(*code)
+                               : NumberFormats::builtin_kind(format.number_format));
+        CellStyles styles = CellStyles::defaults();
+        bool plain = true;
+        QRgb color = 0;
+        if (format.font >= 0 && format.font < fonts.size()) {
+            const Font &font = fonts.at(format.font);
+            if (font.bold) {
+                styles.set(CellStyles::bold_key, true);
+                plain = false;
+            }
+            if (font.italic) {
+                styles.set(CellStyles::italic_key, true);
+                plain = false;
+            }
+            // Black text is what a cell without a colour shows; the default font of most files
+            // names it explicitly.
+            if (resolve(font.color, &color) && color != 0) {
+                styles.set(CellStyles::text_color_key, QColor(color).name());
+                plain = false;
+            }
+        }
+        if (format.fill >= 0 && format.fill < fills.size()
+            && resolve(fills.at(format.fill), &color)) {
+            styles.set(CellStyles::bg_color_key, QColor(color).name());
+            plain = false;
+        }
+        if (plain) {
+            _style_indexes.append(-1);
+            continue;
+        }
+        const QString key = QStringLiteral("%1%2|%3|%4")
+                                .arg(int(styles.bold()))
+                                .arg(int(styles.italic()))
+                                .arg(styles.text_color(), styles.bg_color());
+        auto found = known.constFind(key);
+        if (found == known.constEnd()) {
+            found = known.insert(key, _styles.size());
+            _styles.append(styles);
+        }
+        _style_indexes.append(*found);
+    }
+}
