@@ -58,8 +58,10 @@ void WorkbookFiles::fill_sheet(AdvancedGridoraApp &window,
                 auto *item
                     = new StyledFormulaWidgetItem(col < line.size() ? line.at(col) : QString());
                 if (col < styles.size() && styles.at(col) > 0) {
-                    item->styles = *data.cell_styles(row, col);
-                    window.apply_styles(item);
+                    if (const CellStyles *cell_styles = data.cell_styles(row, col)) {
+                        item->styles = *cell_styles;
+                        window.apply_styles(item);
+                    }
                 }
                 table->setItem(row, col, item);
             }
