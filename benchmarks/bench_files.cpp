@@ -1,5 +1,6 @@
 // Opens, recalculates and saves workbooks of 100,000 and 1,000,000 cells through the window's own
-// operations, and reports where the time goes and the process's peak memory.
+// operations, and reports where the time goes and the process's peak memory. Each size comes
+// plain (/0) and with every tenth cell bold or coloured (/1), so one run shows what styles cost.
 //
 //   bench_files [--benchmark_filter=1000000]
 //
@@ -9,6 +10,7 @@
 // sync (fsync and rename); peak_rss_MB from getrusage.
 
 #include "app/advancedgridoraapp.h"
+#include "cells/cellstyles.h"
 #include "cells/tracing.h"
 #include "files/xlsxwriter.h"
 
@@ -30,20 +32,42 @@
 namespace {
 constexpr int columns = 25;
 
-QString input_path(int cells)
+QString input_path(int cells, bool styled)
 {
     static QTemporaryDir dir;
-    return dir.filePath(QStringLiteral("input-%1.xlsx").arg(cells));
+    return dir.filePath(QStringLiteral("input-%1-%2.xlsx").arg(cells).arg(int(styled)));
 }
 
-QString output_path(int cells)
+QString output_path(int cells, bool styled)
 {
-    return input_path(cells) + QStringLiteral(".saved.xlsx");
+    return input_path(cells, styled) + QStringLiteral(".saved.xlsx");
+}
+
+// The styles of every tenth cell of the styled workbooks, as the toolbar sets them.
+CellStyles style_of(int cell)
+{
+    CellStyles styles = CellStyles::defaults();
+    switch (cell / 10 % 4) {
+    case 0:
+        styles.set(CellStyles::bold_key, true);
+        break;
+    case 1:
+        styles.set(CellStyles::text_color_key, QStringLiteral("#c00000"));
+        break;
+    case 2:
+        styles.set(CellStyles::bg_color_key, QStringLiteral("#ffff99"));
+        break;
+    default:
+        styles.set(CellStyles::bold_key, true);
+        styles.set(CellStyles::text_color_key, QStringLiteral("#1e90ff"));
+        break;
+    }
+    return styles;
 }
 
 // 60 % numbers, 30 % short texts, 10 % formulas, written in a child process so that its memory
-// does not count towards the measured peak.
-void generate(int cells)
+// does not count towards the measured peak; styled, a tenth of the cells is bold or coloured.
+void generate(int cells, bool styled)
 {
     const pid_t child = ::fork();
     if (child != 0) {
@@ -52,18 +76,24 @@ void generate(int cells)
         return;
     }
     const int rows = cells / columns;
-    XlsxWriter writer(input_path(cells), {QStringLiteral("Данные")});
+    XlsxWriter writer(input_path(cells, styled), {QStringLiteral("Данные")});
     writer.add_sheet(QStringLiteral("Данные"));
+    const CellStyles plain;
     for (int row = 0; row < rows; ++row) {
         for (int col = 0; col < columns; ++col) {
-            const int kind = (row * columns + col) % 10;
+            const int cell = row * columns + col;
+            const int kind = cell % 10;
+            // Styles fall on every kind of cell in turn.
+            const CellStyles styles = styled && (cell / 10) % 10 == kind ? style_of(cell) : plain;
             if (kind == 9)
                 writer.write_formula(row, col, QStringLiteral("=A%1*2+B%1").arg(row + 1),
-                                     QStringLiteral("0"));
+                                     QStringLiteral("0"), styles);
             else if (kind >= 6)
-                writer.write_text(row, col, QStringLiteral("текст %1").arg((row + col) % 5000));
+                writer.write_text(row, col, QStringLiteral("текст %1").arg((row + col) % 5000),
+                                  styles);
             else
-                writer.write_text(row, col, QString::number((row * 37 + col) % 100000 / 8.0));
+                writer.write_text(row, col, QString::number((row * 37 + col) % 100000 / 8.0),
+                                  styles);
         }
     }
     writer.close();
@@ -90,16 +120,17 @@ void record_stage(const char *stage, std::int64_t ns)
 void open_recalculate_save(benchmark::State &state)
 {
     const int cells = int(state.range(0));
+    const bool styled = state.range(1) != 0;
     Tracing::set_hook(&record_stage);
     std::map<std::string, std::int64_t> timings;
-    if (!QFile::exists(input_path(cells))) {
+    if (!QFile::exists(input_path(cells, styled))) {
         state.SkipWithError("the input workbook was not written");
         return;
     }
     for (auto _ : state) {
         auto window = std::make_unique<AdvancedGridoraApp>();
-        window->open_file(input_path(cells));
-        window->_perform_save(output_path(cells));
+        window->open_file(input_path(cells, styled));
+        window->_perform_save(output_path(cells, styled));
         timings = stages();
         stages().clear();
         state.PauseTiming();
@@ -121,8 +152,10 @@ void open_recalculate_save(benchmark::State &state)
 } // namespace
 
 BENCHMARK(open_recalculate_save)
-    ->Arg(100000)
-    ->Arg(1000000)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
@@ -133,9 +166,11 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // The folder must come into being here, not in the child that writes the first input.
-    input_path(0);
-    generate(100000);
-    generate(1000000);
+    input_path(0, false);
+    for (const bool styled : {false, true}) {
+        generate(100000, styled);
+        generate(1000000, styled);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

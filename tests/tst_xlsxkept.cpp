@@ -16,6 +16,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -23,6 +25,7 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include <zip.h>
@@ -223,6 +226,7 @@ private slots:
     void typed_texts_keep_their_kind_data();
     void typed_texts_keep_their_kind();
     void editor_styles_survive_with_one_format_each();
+    void libreoffice_reads_what_is_saved();
     void text_escapes_data();
     void text_escapes();
     void date_texts_data();
@@ -494,6 +498,67 @@ void TestXlsxKept::editor_styles_survive_with_one_format_each()
     const int to = styles.indexOf("</cellXfs>");
     QVERIFY(from >= 0 && to > from);
     QCOMPARE(styles.mid(from, to - from).count("<xf "), 7);
+}
+
+void TestXlsxKept::libreoffice_reads_what_is_saved()
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        QSKIP("LibreOffice (soffice, Debian libreoffice-calc-nogui) is not installed");
+    SheetWidget *sheet = _window->current_sheet_widget();
+    const QVector<std::pair<QString, QString>> texts{{"A1", "жирный"},
+                                                     {"A2", "красный"},
+                                                     {"A3", "42"},
+                                                     {"A4", "2026-12-16"},
+                                                     {"A5", "13:45:30"},
+                                                     {"A6", "2026-12-16 13:45:30"},
+                                                     {"A7", "TRUE"},
+                                                     {"A8", "a\x01"
+                                                            "b\rc"},
+                                                     {"A9", "_x0041_"}};
+    for (const auto &[cell, text] : texts)
+        put(sheet, cell, text);
+    const auto style = [&](const QString &cell, const QString &key, const QVariant &value) {
+        select(sheet, cell);
+        _window->undo_stack->push(ChangeStyleCommand::for_selection(
+            sheet, ChangeStyleCommand::setting(key, value), QStringLiteral("стиль")));
+    };
+    style(QStringLiteral("A1"), CellStyles::bold_key, true);
+    style(QStringLiteral("A1"), CellStyles::italic_key, true);
+    style(QStringLiteral("A2"), CellStyles::text_color_key, QStringLiteral("#c00000"));
+    style(QStringLiteral("A3"), CellStyles::bg_color_key, QStringLiteral("#ffff99"));
+    style(QStringLiteral("A4"), CellStyles::bold_key, true);
+    const QStringList saved_contents = contents(*_window);
+    const QString saved = _dir->filePath(QStringLiteral("ours.xlsx"));
+    _window->_perform_save(saved);
+
+    // LibreOffice opens our file and writes it again in its own way; what it writes must hold
+    // the same cells.
+    const QString out = _dir->filePath(QStringLiteral("out"));
+    QProcess process;
+    process.start(soffice, {QStringLiteral("-env:UserInstallation=file://")
+                                + _dir->filePath(QStringLiteral("profile")),
+                            QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                            QStringLiteral("xlsx:Calc MS Excel 2007 XML"),
+                            QStringLiteral("--outdir"), out, saved});
+    QVERIFY(process.waitForFinished(180000));
+    const QString converted = out + QStringLiteral("/ours.xlsx");
+    QVERIFY2(QFile::exists(converted), process.readAllStandardError().constData());
+    // A boolean comes back from LibreOffice as a TRUE() formula holding a boolean.
+    const QByteArray sheet_xml = part_text(converted, "xl/worksheets/sheet1.xml");
+    QVERIFY2(QRegularExpression(QStringLiteral("<c r=\"A7\"[^>]*t=\"b\""))
+                 .match(QString::fromUtf8(sheet_xml))
+                 .hasMatch(),
+             sheet_xml.constData());
+
+    _window->open_file(converted);
+    QStringList back = contents(*_window);
+    QStringList wanted = saved_contents;
+    const auto a7
+        = [](const QString &line) { return line.startsWith(QStringLiteral("Лист1 6,0 ")); };
+    back.erase(std::remove_if(back.begin(), back.end(), a7), back.end());
+    wanted.erase(std::remove_if(wanted.begin(), wanted.end(), a7), wanted.end());
+    QCOMPARE(back, wanted);
 }
 
 void TestXlsxKept::text_escapes_data()
