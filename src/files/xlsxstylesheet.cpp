@@ -305,7 +305,8 @@ void XlsxStyleSheet::read_styles(QXmlStreamReader &xml, const Next &next)
         for (int i = 0; i < std::min(palette.size(), _indexed.size()); ++i)
             _indexed[i] = palette.at(i);
 
-    QHash<QString, int> known;
+    // Formats that differ only in what the editor does not show share one entry of styles.
+    QHash<quint64, int> known;
     _date_kinds.reserve(formats.size());
     _style_indexes.reserve(formats.size());
     for (const Format &format : formats) {
@@ -313,41 +314,40 @@ void XlsxStyleSheet::read_styles(QXmlStreamReader &xml, const Next &next)
         _date_kinds.append(code != codes.constEnd()
                                ? NumberFormats::code_kind(*code)
                                : NumberFormats::builtin_kind(format.number_format));
-        CellStyles styles = CellStyles::defaults();
-        bool plain = true;
-        QRgb color = 0;
+        bool bold = false;
+        bool italic = false;
+        QRgb text_color = 0;
+        QRgb bg_color = 0;
+        bool has_text_color = false;
+        bool has_bg_color = false;
         if (format.font >= 0 && format.font < fonts.size()) {
             const Font &font = fonts.at(format.font);
-            if (font.bold) {
-                styles.set(CellStyles::bold_key, true);
-                plain = false;
-            }
-            if (font.italic) {
-                styles.set(CellStyles::italic_key, true);
-                plain = false;
-            }
+            bold = font.bold;
+            italic = font.italic;
             // Black text is what a cell without a colour shows; the default font of most files
             // names it explicitly.
-            if (resolve(font.color, &color) && color != 0) {
-                styles.set(CellStyles::text_color_key, QColor(color).name());
-                plain = false;
-            }
+            has_text_color = resolve(font.color, &text_color) && text_color != 0;
         }
-        if (format.fill >= 0 && format.fill < fills.size()
-            && resolve(fills.at(format.fill), &color)) {
-            styles.set(CellStyles::bg_color_key, QColor(color).name());
-            plain = false;
-        }
-        if (plain) {
+        if (format.fill >= 0 && format.fill < fills.size())
+            has_bg_color = resolve(fills.at(format.fill), &bg_color);
+        if (!bold && !italic && !has_text_color && !has_bg_color) {
             _style_indexes.append(-1);
             continue;
         }
-        const QString key = QStringLiteral("%1%2|%3|%4")
-                                .arg(int(styles.bold()))
-                                .arg(int(styles.italic()))
-                                .arg(styles.text_color(), styles.bg_color());
+        const quint64 key = quint64(bold) | (quint64(italic) << 1)
+                            | (quint64(has_text_color ? (1u << 24) | text_color : 0) << 2)
+                            | (quint64(has_bg_color ? (1u << 24) | bg_color : 0) << 27);
         auto found = known.constFind(key);
         if (found == known.constEnd()) {
+            CellStyles styles = CellStyles::defaults();
+            if (bold)
+                styles.set(CellStyles::bold_key, true);
+            if (italic)
+                styles.set(CellStyles::italic_key, true);
+            if (has_text_color)
+                styles.set(CellStyles::text_color_key, QColor(text_color).name());
+            if (has_bg_color)
+                styles.set(CellStyles::bg_color_key, QColor(bg_color).name());
             found = known.insert(key, _styles.size());
             _styles.append(styles);
         }
