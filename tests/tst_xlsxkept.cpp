@@ -5,7 +5,7 @@
 #include "app/sheetwidget.h"
 #include "cells/styledformulawidgetitem.h"
 #include "editing/changestylecommand.h"
-#include "files/xlsxdates.h"
+#include "files/numberformats.h"
 #include "files/xlsxreader.h"
 #include "files/xlsxtextcodec.h"
 #include "sheettesthelpers.h"
@@ -39,10 +39,11 @@ QString kept_fixture(const QString &name)
     return fixture(QStringLiteral("kept/") + name);
 }
 
+// The interpreter found when the build was configured; the system's one comes first, which the
+// Debian package python3-openpyxl serves.
 QString python()
 {
-    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                             : QStringLiteral("python3");
+    return QStringLiteral(GRIDORA_PYTHON);
 }
 
 // Every cell of a workbook as openpyxl reads it: "Sheet!A1" → [kind, value, bold, italic, text
@@ -82,6 +83,10 @@ print(json.dumps(out, ensure_ascii=True, sort_keys=True))
 // Null with a skip message when python3 or openpyxl is missing.
 std::unique_ptr<QJsonObject> read_with_openpyxl(const QString &path, QString *missing)
 {
+    if (python().isEmpty()) {
+        *missing = QStringLiteral("No Python 3 was found when the build was configured");
+        return nullptr;
+    }
     QProcess process;
     process.start(python(), {QStringLiteral("-c"), QString::fromUtf8(openpyxl_dump), path});
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
@@ -621,9 +626,9 @@ void TestXlsxKept::date_texts_data()
     QTest::addColumn<double>("serial");
     QTest::addColumn<int>("kind");
 
-    const int date = XlsxDates::date_only;
-    const int time = XlsxDates::time_only;
-    const int both = XlsxDates::date_and_time;
+    const int date = int(NumberFormats::DateKind::date_only);
+    const int time = int(NumberFormats::DateKind::time_only);
+    const int both = int(NumberFormats::DateKind::date_and_time);
     QTest::newRow("day 0") << "1899-12-31" << 0.0 << date;
     QTest::newRow("1900-01-01") << "1900-01-01" << 1.0 << date;
     QTest::newRow("1900-02-28") << "1900-02-28" << 59.0 << date;
@@ -652,17 +657,17 @@ void TestXlsxKept::date_texts()
     QFETCH(double, serial);
     QFETCH(int, kind);
     double found = -1;
-    XlsxDates::Kind found_kind = XlsxDates::not_a_date;
-    QCOMPARE(XlsxDates::serial(text, &found, &found_kind), kind != 0);
+    NumberFormats::DateKind found_kind = NumberFormats::DateKind::not_a_date;
+    QCOMPARE(NumberFormats::serial(text, &found, &found_kind), kind != 0);
     if (kind == 0)
         return;
     QCOMPARE(found, serial);
     QCOMPARE(int(found_kind), kind);
     // The reader gives the same text back for that serial number and the format written for it.
-    const XlsxDates::Kind written
-        = XlsxDates::kind_of_format_code(QString::fromLatin1(XlsxDates::format_code(found_kind)));
+    const NumberFormats::DateKind written
+        = NumberFormats::code_kind(QString::fromLatin1(NumberFormats::format_code(found_kind)));
     QCOMPARE(int(written), kind);
-    QCOMPARE(XlsxDates::text(serial, written, false), text);
+    QCOMPARE(NumberFormats::date_text(serial, written, false), text);
 }
 
 void TestXlsxKept::open_clears_the_history_only_when_it_replaces_the_workbook_data()
@@ -692,7 +697,7 @@ void TestXlsxKept::open_clears_the_history_only_when_it_replaces_the_workbook()
 
     QString message;
     const QString chosen = answer.isEmpty() ? QString() : _dir->filePath(answer);
-    answer_next_dialog([chosen, replaced, &message](QWidget *dialog) {
+    test_support::answer_next_modal([chosen, replaced, &message](QWidget *dialog) {
         auto *files = qobject_cast<QFileDialog *>(dialog);
         if (!files)
             return;
