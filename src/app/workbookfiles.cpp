@@ -19,7 +19,9 @@
 #include <QTabWidget>
 #include <QUndoStack>
 
+#include <memory>
 #include <new>
+#include <vector>
 
 namespace {
 // Reading and writing hold the event loop; the cursor says so.
@@ -49,6 +51,15 @@ void WorkbookFiles::fill_sheet(AdvancedGridoraApp &window,
         // Placing an item makes the model report the change to the view, cell by cell; for a new
         // sheet one repaint afterwards does the same for a million cells at once.
         const QSignalBlocker model_blocker(table->model());
+        // One item per distinct style shows it; the cells take its font and brushes, which they
+        // then share instead of holding a copy each.
+        std::vector<std::unique_ptr<StyledFormulaWidgetItem>> shown_styles;
+        shown_styles.reserve(std::size_t(data.styles.size()));
+        for (const CellStyles &styles : data.styles) {
+            shown_styles.push_back(std::make_unique<StyledFormulaWidgetItem>());
+            shown_styles.back()->styles = styles;
+            window.apply_styles(shown_styles.back().get());
+        }
         const QVector<int> no_styles;
         for (int row = 0; row < data.row_count; ++row) {
             const QVector<QString> &line = row < data.rows.size() ? data.rows.at(row) : no_values;
@@ -57,11 +68,13 @@ void WorkbookFiles::fill_sheet(AdvancedGridoraApp &window,
             for (int col = 0; col < data.column_count; ++col) {
                 auto *item
                     = new StyledFormulaWidgetItem(col < line.size() ? line.at(col) : QString());
-                if (col < styles.size() && styles.at(col) > 0) {
-                    if (const CellStyles *cell_styles = data.cell_styles(row, col)) {
-                        item->styles = *cell_styles;
-                        window.apply_styles(item);
-                    }
+                const int style = col < styles.size() ? styles.at(col) - 1 : -1;
+                if (style >= 0 && style < int(shown_styles.size())) {
+                    const StyledFormulaWidgetItem &shown = *shown_styles.at(std::size_t(style));
+                    item->styles = shown.styles;
+                    item->setFont(shown.font());
+                    item->setForeground(shown.foreground());
+                    item->setBackground(shown.background());
                 }
                 table->setItem(row, col, item);
             }
@@ -90,6 +103,8 @@ void WorkbookFiles::open(AdvancedGridoraApp &window, const QString &path)
             // The items share the texts; the read copy is no longer needed.
             sheet.rows.clear();
             sheet.rows.squeeze();
+            sheet.style_rows.clear();
+            sheet.style_rows.squeeze();
         }
         Tracing::record("open.items", clock.nsecsElapsed());
 

@@ -10,7 +10,7 @@
 struct SheetData
 {
     QString name;
-    // Extent of the cells that hold a value: one past the last row and column in use.
+    // Extent of the cells that hold a value or a style: one past the last row and column in use.
     int row_count = 0;
     int column_count = 0;
     QVector<QVector<QString>> rows;
@@ -27,16 +27,6 @@ struct SheetData
             return QString();
         const QVector<QString> &line = rows.at(row);
         return col >= 0 && col < line.size() ? line.at(col) : QString();
-    }
-
-    // The styles the file gives a cell, or null for a plain cell.
-    const CellStyles *cell_styles(int row, int col) const
-    {
-        if (row < 0 || row >= style_rows.size())
-            return nullptr;
-        const QVector<int> &line = style_rows.at(row);
-        const int index = col >= 0 && col < line.size() ? line.at(col) - 1 : -1;
-        return index >= 0 && index < styles.size() ? &styles.at(index) : nullptr;
     }
 };
 

@@ -1,7 +1,5 @@
 #include "files/xlsxcellformats.h"
 
-#include "cells/cellstyles.h"
-
 #include <QColor>
 
 #include <xlsxwriter.h>
@@ -44,7 +42,7 @@ lxw_format *XlsxCellFormats::format(const CellStyles &styles, NumberFormats::Dat
     qint64 text_color = -1;
     qint64 bg_color = -1;
     // Most cells hold the shared default styles; they cost one comparison of storage.
-    if (!styles.isEmpty() && styles != CellStyles::defaults()) {
+    if (!styles.isEmpty() && styles != _defaults) {
         text_color = color_of(styles.text_color());
         bg_color = color_of(styles.bg_color());
         key |= (quint64(styles.bold()) << 2) | (quint64(styles.italic()) << 3)

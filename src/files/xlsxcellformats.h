@@ -1,11 +1,11 @@
 #pragma once
 
+#include "cells/cellstyles.h"
 #include "files/numberformats.h"
 
 #include <QHash>
 #include <QString>
 
-class CellStyles;
 struct lxw_format;
 struct lxw_workbook;
 
@@ -24,6 +24,8 @@ private:
     qint64 color_of(const QString &name);
 
     lxw_workbook *_workbook;
+    // Held once, so that most cells cost one comparison of storage and no copy.
+    const CellStyles _defaults = CellStyles::defaults();
     QHash<quint64, lxw_format *> _formats;
     QHash<QString, qint64> _colors;
 };
