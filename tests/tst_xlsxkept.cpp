@@ -8,6 +8,7 @@
 #include "files/numberformats.h"
 #include "files/xlsxreader.h"
 #include "files/xlsxtextcodec.h"
+#include "files/xlsxwriter.h"
 #include "sheettesthelpers.h"
 #include "xlsxtesthelpers.h"
 
@@ -232,6 +233,7 @@ private slots:
     void typed_texts_keep_their_kind();
     void editor_styles_survive_with_one_format_each();
     void libreoffice_reads_what_is_saved();
+    void far_styled_blank_leaves_the_file_openable();
     void text_escapes_data();
     void text_escapes();
     void date_texts_data();
@@ -564,6 +566,27 @@ void TestXlsxKept::libreoffice_reads_what_is_saved()
     back.erase(std::remove_if(back.begin(), back.end(), a7), back.end());
     wanted.erase(std::remove_if(wanted.begin(), wanted.end(), a7), wanted.end());
     QCOMPARE(back, wanted);
+}
+
+void TestXlsxKept::far_styled_blank_leaves_the_file_openable()
+{
+    const QString path = _dir->filePath(QStringLiteral("far.xlsx"));
+    CellStyles bold = CellStyles::defaults();
+    bold.set(CellStyles::bold_key, true);
+    {
+        XlsxWriter writer(path, {QStringLiteral("Лист1")});
+        writer.add_sheet(QStringLiteral("Лист1"));
+        writer.write_text(0, 0, QStringLiteral("x"), bold);
+        writer.write_text(1048575, 16383, QString(), bold);
+        writer.close();
+    }
+    const WorkbookData workbook = XlsxReader::read(path);
+    const SheetData &sheet = workbook.sheets.at(0);
+    QCOMPARE(sheet.value(0, 0), QStringLiteral("x"));
+    QCOMPARE(sheet.row_count, 1);
+    QCOMPARE(sheet.column_count, 1);
+    QCOMPARE(sheet.style_rows.at(0).at(0), 1);
+    QCOMPARE(sheet.styles.at(0), bold);
 }
 
 void TestXlsxKept::text_escapes_data()
