@@ -44,32 +44,32 @@ bool parse_hex(const QStringRef &text, quint32 *value)
     return true;
 }
 
-XlsxStyleSheet::ColorSpec color_spec(const QXmlStreamReader &xml)
+XlsxStyleSheet::ColorRef color_ref(const QXmlStreamReader &xml)
 {
-    XlsxStyleSheet::ColorSpec spec;
+    XlsxStyleSheet::ColorRef ref;
     const QXmlStreamAttributes attributes = xml.attributes();
     bool ok = false;
     for (const QXmlStreamAttribute &a : attributes) {
         const QStringRef name = a.name();
         if (name == QLatin1String("auto")) {
             if (a.value() == QLatin1String("1") || a.value() == QLatin1String("true"))
-                spec.kind = XlsxStyleSheet::ColorSpec::automatic;
+                ref.kind = XlsxStyleSheet::ColorRef::automatic;
         } else if (name == QLatin1String("tint")) {
             const double tint = a.value().toDouble(&ok);
-            spec.tint = ok && std::isfinite(tint) ? std::clamp(tint, -1.0, 1.0) : 0.0;
-        } else if (spec.kind == XlsxStyleSheet::ColorSpec::automatic) {
+            ref.tint = ok && std::isfinite(tint) ? std::clamp(tint, -1.0, 1.0) : 0.0;
+        } else if (ref.kind == XlsxStyleSheet::ColorRef::automatic) {
             continue;
         } else if (name == QLatin1String("rgb")) {
-            if (parse_hex(a.value(), &spec.value))
-                spec.kind = XlsxStyleSheet::ColorSpec::rgb;
+            if (parse_hex(a.value(), &ref.value))
+                ref.kind = XlsxStyleSheet::ColorRef::rgb;
         } else if (name == QLatin1String("indexed") || name == QLatin1String("theme")) {
-            spec.value = a.value().toUInt(&ok);
+            ref.value = a.value().toUInt(&ok);
             if (ok)
-                spec.kind = name == QLatin1String("theme") ? XlsxStyleSheet::ColorSpec::theme
-                                                           : XlsxStyleSheet::ColorSpec::indexed;
+                ref.kind = name == QLatin1String("theme") ? XlsxStyleSheet::ColorRef::theme
+                                                          : XlsxStyleSheet::ColorRef::indexed;
         }
     }
-    return spec;
+    return ref;
 }
 
 // Lightens (tint > 0) or darkens (tint < 0) a colour in HLS space, as the format defines tints.
@@ -146,7 +146,7 @@ struct Font
 {
     bool bold = false;
     bool italic = false;
-    XlsxStyleSheet::ColorSpec color;
+    XlsxStyleSheet::ColorRef color;
 };
 
 struct Format
@@ -162,29 +162,29 @@ XlsxStyleSheet::XlsxStyleSheet()
     , _indexed(default_palette, default_palette + 64)
 {}
 
-bool XlsxStyleSheet::resolve(const ColorSpec &spec, QRgb *color) const
+bool XlsxStyleSheet::resolve(const ColorRef &ref, QRgb *color) const
 {
     QRgb base = 0;
-    switch (spec.kind) {
-    case ColorSpec::rgb:
-        base = spec.value;
+    switch (ref.kind) {
+    case ColorRef::rgb:
+        base = ref.value;
         break;
-    case ColorSpec::indexed:
+    case ColorRef::indexed:
         // 64 and 65 are the system's text and window colours: automatic ones.
-        if (spec.value >= quint32(_indexed.size()))
+        if (ref.value >= quint32(_indexed.size()))
             return false;
-        base = _indexed.at(int(spec.value));
+        base = _indexed.at(int(ref.value));
         break;
-    case ColorSpec::theme:
-        if (spec.value >= quint32(_theme.size()))
+    case ColorRef::theme:
+        if (ref.value >= quint32(_theme.size()))
             return false;
-        base = _theme.at(int(spec.value));
+        base = _theme.at(int(ref.value));
         break;
-    case ColorSpec::none:
-    case ColorSpec::automatic:
+    case ColorRef::none:
+    case ColorRef::automatic:
         return false;
     }
-    *color = tinted(base & 0xFFFFFF, spec.tint) & 0xFFFFFF;
+    *color = tinted(base & 0xFFFFFF, ref.tint) & 0xFFFFFF;
     return true;
 }
 
@@ -225,7 +225,7 @@ void XlsxStyleSheet::read_styles(QXmlStreamReader &xml, const Next &next)
 {
     QHash<int, QString> codes;
     QVector<Font> fonts;
-    QVector<ColorSpec> fills;
+    QVector<ColorRef> fills;
     QVector<Format> formats;
     QVector<QRgb> palette;
     // The element whose children are being read; fonts and fills also appear inside
@@ -273,12 +273,12 @@ void XlsxStyleSheet::read_styles(QXmlStreamReader &xml, const Next &next)
                 else if (named(xml, "i"))
                     font.italic = bool_value(xml);
                 else if (named(xml, "color"))
-                    font.color = color_spec(xml);
+                    font.color = color_ref(xml);
                 xml.skipCurrentElement();
             }
             fonts.append(font);
         } else if (section == QLatin1String("fills") && named(xml, "fill")) {
-            ColorSpec fill;
+            ColorRef fill;
             bool solid = false;
             while (next(xml) && !(xml.isEndElement() && named(xml, "fill"))) {
                 if (!xml.isStartElement())
@@ -289,11 +289,11 @@ void XlsxStyleSheet::read_styles(QXmlStreamReader &xml, const Next &next)
                             == QLatin1String("solid");
                 } else {
                     if (named(xml, "fgColor"))
-                        fill = color_spec(xml);
+                        fill = color_ref(xml);
                     xml.skipCurrentElement();
                 }
             }
-            fills.append(solid ? fill : ColorSpec());
+            fills.append(solid ? fill : ColorRef());
         } else {
             xml.skipCurrentElement();
         }

@@ -36,13 +36,13 @@ public:
 
     // The colour of a colour element's attributes (rgb, indexed, theme, tint, auto); false for an
     // automatic colour or one that names nothing.
-    struct ColorSpec
+    struct ColorRef
     {
         enum Kind : char { none, automatic, rgb, indexed, theme } kind = none;
         quint32 value = 0;
         double tint = 0;
     };
-    bool resolve(const ColorSpec &spec, QRgb *color) const;
+    bool resolve(const ColorRef &ref, QRgb *color) const;
 
 private:
     QVector<QRgb> _theme;
