@@ -1,6 +1,11 @@
 #!/bin/sh
 # Installs the Debian packages that building, running, testing and fuzzing Gridora need.
 # Does nothing when they are all present already.
+#
+# libreoffice-calc-nogui and gnumeric are real spreadsheet programs: they computed the expected
+# formula values in tests/data/formulas (see its README) and serve the tests that check saved
+# workbooks in a real reader. Those tests skip with a message where a program is missing, so the
+# build needs neither; they are installed here so that CI and every developer run those checks.
 set -eu
 
 PACKAGES="
@@ -20,6 +25,8 @@ imagemagick
 python3
 python3-openpyxl
 python3-xlsxwriter
+libreoffice-calc-nogui
+gnumeric
 "
 
 missing=""
