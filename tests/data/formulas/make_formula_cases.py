@@ -31,6 +31,7 @@ from openpyxl.utils.datetime import to_excel
 BOOK = "formula_cases.xlsx"
 DATA = "Данные"
 CASES_SHEET = "Случаи"
+OTHER = "Лист 2"
 D = DATA + "!"
 
 
@@ -149,6 +150,8 @@ CASES = [
     ("reference_quoted_sheet", "='" + DATA + "'!B2*2"),
     ("reference_absolute", "=" + D + "$B$2*2"),
     ("reference_error_cell", "=" + D + "Q1"),
+    ("reference_sheet_with_blank", "='" + OTHER + "'!A1+1"),
+    ("sum_sheet_with_blank", "=SUM('" + OTHER + "'!A1:A2)"),
 
     # Maths.
     ("sum_range", "=SUM(" + D + "B1:B10)"),
@@ -315,6 +318,10 @@ CASES += [
     ("countif_text_greater", "=COUNTIF(" + D + 'A1:A10,">к")'),
     ("countif_latin_star", "=COUNTIF(" + D + 'A1:A10,"apple*")'),
     ("countif_star_inside", "=COUNTIF(" + D + 'A1:A10,"*о*")'),
+    ("countif_not_empty", "=COUNTIF(" + D + 'C1:C10,"<>")'),
+    ("countif_equals_text", "=COUNTIF(" + D + 'A1:A10,"=кот")'),
+    ("countif_whole_column", "=COUNTIF(" + D + 'A:A,"к*")'),
+    ("sumif_whole_columns", "=SUMIF(" + D + 'A:A,"?от",' + D + "B:B)"),
     ("countif_criterion_from_cell", "=COUNTIF(" + D + 'B1:B10,">"&' + D + "B3)"),
     ("countif_mixed_greater", "=COUNTIF(" + D + 'C1:C10,">0")'),
     ("sumif_greater", "=SUMIF(" + D + 'B1:B10,">2")'),
@@ -341,6 +348,7 @@ CASES += [
     ("vlookup_exact_zero_flag", "=VLOOKUP(40," + D + "E2:G7,3,0)"),
     ("vlookup_column_too_far", "=VLOOKUP(30," + D + "E2:G7,4,FALSE)"),
     ("vlookup_column_zero", "=VLOOKUP(30," + D + "E2:G7,0,FALSE)"),
+    ("vlookup_whole_columns", "=VLOOKUP(40," + D + "E:G,2,FALSE)"),
     ("vlookup_text_case", "=VLOOKUP(\"яблоко\"," + D + "I2:K7,2,FALSE)"),
     ("vlookup_text_wildcard", "=VLOOKUP(\"г*\"," + D + "I2:K7,2,FALSE)"),
     ("vlookup_text_question", "=VLOOKUP(\"ки??\"," + D + "I2:K7,3,FALSE)"),
@@ -366,6 +374,7 @@ CASES += [
     ("match_exact_missing", "=MATCH(45," + D + "E2:E7,0)"),
     ("match_text_case", "=MATCH(\"ГРУША\"," + D + "I2:I7,0)"),
     ("match_text_wildcard", "=MATCH(\"*ан*\"," + D + "I2:I7,0)"),
+    ("match_whole_column", "=MATCH(\"лимон\"," + D + "I:I,0)"),
     ("match_array_constant", "=MATCH(2,{1,2,3},0)"),
     ("choose_second", '=CHOOSE(2,"а","б","в")'),
     ("choose_out_of_range", '=CHOOSE(4,"а","б")'),
@@ -527,6 +536,8 @@ def write_workbook():
     data.title = DATA
     data_sheet(data)
     cases = book.create_sheet(CASES_SHEET)
+    other = book.create_sheet(OTHER)
+    other["A1"], other["A2"] = 7, 8
     names = set()
     for row, (name, formula) in enumerate(CASES, start=1):
         assert name not in names, name
