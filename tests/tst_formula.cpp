@@ -151,10 +151,11 @@ void TestFormula::formula_shows_data()
                                  << "0.75";
     QTest::newRow("blank before comma after number") << "=SUM(1 ,2)"
                                                      << "3";
+    // Where the SUM step fails, the full language reads the formula, blanks and all.
     QTest::newRow("blank before comma after name") << "=SUM(A1 ,A2)"
-                                                   << "#ERROR!";
+                                                   << "3";
     QTest::newRow("blank before name") << "=SUM( A1)"
-                                       << "#ERROR!";
+                                       << "1";
     QTest::newRow("blank after comma") << "=SUM(A1, A2)"
                                        << "3";
     QTest::newRow("comma always separates") << "=SUM(1,5)"
@@ -163,14 +164,14 @@ void TestFormula::formula_shows_data()
                                      << "10";
     QTest::newRow("dollar signs in range") << "=SUM(A1:$B$2)"
                                            << "10";
-    QTest::newRow("three range parts") << "=SUM(A1:B2:C3)"
-                                       << "#ERROR!";
-    QTest::newRow("empty argument") << "=SUM(1,,2)"
-                                    << "#ERROR!";
+    QTest::newRow("three range parts span their corners") << "=SUM(A1:B2:C3)"
+                                                          << "10";
+    QTest::newRow("empty argument adds nothing") << "=SUM(1,,2)"
+                                                 << "3";
     QTest::newRow("nested sum") << "=SUM(1,SUM(2,3))"
-                                << "#ERROR!";
+                                << "6";
     QTest::newRow("sheet name in sum") << "=SUM('Лист 2'!A1)"
-                                       << "#ERROR!";
+                                       << "7";
     QTest::newRow("range end without digits") << "=SUM(A:B2)"
                                               << "#ERROR!";
     QTest::newRow("empty sum is left to the evaluator") << "=SUM()"

@@ -460,11 +460,12 @@ void TestWorkbookFiles::real_client_reads_saved_file()
     QCOMPARE(value("Лист1!B1/0"), QJsonArray({"f", "=A1*2"}));
     QCOMPARE(value("Лист1!B2/0"), QJsonArray({"f", "=SUM(A1:A2)+'Лист 2'!A1"}));
     QCOMPARE(value("Лист1!B3/0"), QJsonArray({"f", "=1/0"}));
-    QCOMPARE(value("Лист1!B4/0"), QJsonArray({"s", "=AVERAGE(A1:A2)"}));
+    QCOMPARE(value("Лист1!B4/0"), QJsonArray({"f", "=AVERAGE(A1:A2)"}));
     // The cached values are the ones the editor computed.
     QCOMPARE(value("Лист1!B1/1").at(1).toDouble(), shown_b1.toDouble());
     QCOMPARE(value("Лист1!B2/1").at(1).toDouble(), shown_b2.toDouble());
-    QCOMPARE(value("Лист1!B3/1").at(1).toString(), shown_b3);
+    // An error is cached as the code other programs know, "#ERROR!" being the editor's own.
+    QCOMPARE(value("Лист1!B3/1"), QJsonArray({"e", "#DIV/0!"}));
     QCOMPARE(shown_b1, QStringLiteral("8"));
     QCOMPARE(shown_b2, QStringLiteral("16.5"));
     QCOMPARE(shown_b3, QStringLiteral("#ERROR!"));

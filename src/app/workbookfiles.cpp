@@ -9,6 +9,10 @@
 #include "files/xlsxlimits.h"
 #include "files/xlsxreader.h"
 #include "files/xlsxwriter.h"
+#include "formula/formulaparser.h"
+#include "formula/formulavalue.h"
+#include "formula/numbertext.h"
+#include "formula/recalculator.h"
 #include "gridoraversion.h"
 
 #include <QApplication>
@@ -19,11 +23,88 @@
 #include <QTabWidget>
 #include <QUndoStack>
 
+#include <cmath>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace {
+
+// The longest formula workbook files hold, in characters.
+constexpr int max_formula_length = 8192;
+
+// The formula's last value in its own kind; where no run computed it, what the cell shows.
+XlsxWriter::FormulaResult cached_result(
+    const AdvancedGridoraApp &window, SheetWidget *sheet, int row, int col, const QString &shown)
+{
+    using Kind = XlsxWriter::FormulaResult::Kind;
+    XlsxWriter::FormulaResult result;
+    std::optional<FormulaValue> value;
+    if (window._recalculator)
+        value = window._recalculator->last_value(sheet, row, col);
+    if (!value) {
+        if (const auto number = NumberText::read(shown))
+            value = FormulaValue::number(*number);
+        else if (shown == QLatin1String("#ERROR!"))
+            value = FormulaValue::error(FormulaValue::Error::Value);
+        else
+            value = FormulaValue::text(shown);
+    }
+    switch (value->kind()) {
+    case FormulaValue::Kind::Number:
+        result.number = std::isfinite(value->as_number()) ? value->as_number() : 0.0;
+        break;
+    case FormulaValue::Kind::Text:
+        result.kind = Kind::Text;
+        result.text = value->as_text();
+        break;
+    case FormulaValue::Kind::Boolean:
+        result.kind = Kind::Boolean;
+        result.number = value->as_boolean() ? 1 : 0;
+        break;
+    case FormulaValue::Kind::Error:
+        result.kind = Kind::Error;
+        result.text = FormulaValue::error_text(value->error_code());
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+// A formula of the language goes into the file as a formula, in the form files write it; any
+// other "=" text stays a text. So does a formula naming a sheet the workbook lacks, or one longer
+// than files hold, since other programs would take the file for damaged.
+void write_formula(const AdvancedGridoraApp &window,
+                   XlsxWriter &writer,
+                   const QStringList &names,
+                   SheetWidget *sheet,
+                   int row,
+                   int col,
+                   const StyledFormulaWidgetItem *item)
+{
+    const auto tree = FormulaParser::parse_formula(item->formula);
+    bool storable = tree.has_value();
+    if (storable) {
+        for (const FormulaTree::Reference &reference : tree->references) {
+            if (!reference.has_sheet)
+                continue;
+            bool known = false;
+            for (const QString &name : names)
+                known = known || name.compare(reference.sheet, Qt::CaseInsensitive) == 0;
+            storable = storable && known;
+        }
+    }
+    const QString body = storable ? tree->print(true) : QString();
+    if (!storable || body.isEmpty() || body.size() > max_formula_length) {
+        writer.write_text(row, col, item->formula, item->styles);
+        return;
+    }
+    writer.write_formula(row, col, body, cached_result(window, sheet, row, col, item->text()),
+                         item->styles);
+}
+
 // Reading and writing hold the event loop; the cursor says so.
 class BusyCursor
 {
@@ -149,8 +230,7 @@ void WorkbookFiles::save(AdvancedGridoraApp &window, const QString &path)
                         StyledFormulaWidgetItem *item
                             = window._get_or_create_styled_item(row, col, sheet);
                         if (!item->formula.isEmpty())
-                            writer.write_formula(row, col, item->formula, item->text(),
-                                                 item->styles);
+                            write_formula(window, writer, names, sheet, row, col, item);
                         else
                             writer.write_text(row, col, item->text(), item->styles);
                     }

@@ -13,11 +13,15 @@
 #include "files/xlsxtextcodec.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 QString quoted(const QString &text)
@@ -31,6 +35,38 @@ QByteArray file_text(const QString &text)
 }
 
 constexpr int max_text_length = 32767;
+
+// The library caches a formula's value only as a number or a text. A boolean or an error goes in
+// as a text behind this mark (characters of the private use area no formula produces) and its
+// cell's type is put right once the file is closed.
+const char value_mark[] = "\xEE\x80\x80\xEE\x80\x81";
+constexpr int value_mark_length = sizeof value_mark - 1;
+
+// Turns every marked text value of a sheet part into a boolean or an error cell.
+QByteArray unmark_values(const QByteArray &xml)
+{
+    QByteArray out;
+    out.reserve(xml.size());
+    const QByteArray open_mark = QByteArray("<v>") + value_mark;
+    int last = 0;
+    for (int at = xml.indexOf(open_mark); at >= 0; at = xml.indexOf(open_mark, last)) {
+        const int cell = xml.lastIndexOf("<c ", at);
+        const int value_start = at + 3 + value_mark_length;
+        const int value_end = xml.indexOf("</v>", value_start);
+        if (cell < last || value_end < 0 || value_start >= value_end)
+            break;
+        const char kind = xml.at(value_start);
+        QByteArray tag = xml.mid(cell, at - cell);
+        tag.replace(" t=\"str\"", kind == 'b' ? " t=\"b\"" : " t=\"e\"");
+        out += xml.mid(last, cell - last);
+        out += tag;
+        out += "<v>";
+        out += xml.mid(value_start + 1, value_end - value_start - 1);
+        last = value_end;
+    }
+    out += xml.mid(last);
+    return out;
+}
 
 // Whether every part of a written file is whole. The library writes each part to a temporary
 // file first and does not notice when that write fails (a full /tmp): the archive then closes
@@ -230,6 +266,124 @@ void XlsxWriter::write_formula(
         fail_cell(row, col, error);
 }
 
+void XlsxWriter::write_formula(
+    int row, int col, const QString &body, const FormulaResult &result, const CellStyles &styles)
+{
+    lxw_format *format = _formats->format(styles, NumberFormats::DateKind::not_a_date);
+    check_position(row, col);
+    const QByteArray text = body.toUtf8();
+    lxw_error error = LXW_NO_ERROR;
+    switch (result.kind) {
+    case FormulaResult::Kind::Number:
+        error = worksheet_write_formula_num(_sheet, lxw_row_t(row), lxw_col_t(col),
+                                            text.constData(), format, result.number);
+        break;
+    case FormulaResult::Kind::Text:
+        error = worksheet_write_formula_str(
+            _sheet, lxw_row_t(row), lxw_col_t(col), text.constData(), format,
+            file_text(result.text.left(max_text_length)).constData());
+        break;
+    case FormulaResult::Kind::Boolean:
+    case FormulaResult::Kind::Error: {
+        const QByteArray marked = QByteArray(value_mark)
+                                  + (result.kind == FormulaResult::Kind::Boolean
+                                         ? QByteArray(result.number != 0 ? "b1" : "b0")
+                                         : QByteArray("e") + result.text.toLatin1());
+        error = worksheet_write_formula_str(_sheet, lxw_row_t(row), lxw_col_t(col),
+                                            text.constData(), format, marked.constData());
+        _has_marked_values = true;
+        break;
+    }
+    }
+    if (error != LXW_NO_ERROR)
+        fail_cell(row, col, error);
+}
+
+void XlsxWriter::_mark_cached_kinds()
+{
+    // The file may be a descriptor's path, where no archive can be rewritten beside it: the new
+    // archive is built in memory, copying every part but the changed ones as they are, and then
+    // written over the old one.
+    const QString failure
+        = QStringLiteral("Файл книги не удаётся дописать. Прежний файл не изменён.");
+    int code = 0;
+    zip_t *in = zip_open(_file->write_path().constData(), ZIP_RDONLY, &code);
+    if (!in)
+        throw XlsxError(failure);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *memory = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t *out = memory ? zip_open_from_source(memory, ZIP_TRUNCATE, &error) : nullptr;
+    bool ok = out != nullptr;
+    if (!out && memory)
+        zip_source_free(memory);
+    if (ok)
+        zip_source_keep(memory);
+    const zip_int64_t entries = ok ? zip_get_num_entries(in, 0) : 0;
+    for (zip_int64_t index = 0; ok && index < entries; ++index) {
+        const char *name = zip_get_name(in, zip_uint64_t(index), 0);
+        ok = name != nullptr;
+        if (!ok)
+            break;
+        zip_source_t *source = nullptr;
+        if (QByteArray(name).startsWith("xl/worksheets/")) {
+            zip_stat_t stat;
+            zip_file_t *part = zip_fopen_index(in, zip_uint64_t(index), 0);
+            ok = part && zip_stat_index(in, zip_uint64_t(index), 0, &stat) == 0;
+            QByteArray xml;
+            if (ok) {
+                xml.resize(int(stat.size));
+                ok = zip_fread(part, xml.data(), stat.size) == zip_int64_t(stat.size);
+            }
+            if (part)
+                zip_fclose(part);
+            if (ok && xml.contains(value_mark)) {
+                const QByteArray fixed = unmark_values(xml);
+                void *copy = std::malloc(size_t(std::max(1, int(fixed.size()))));
+                ok = copy != nullptr;
+                if (ok) {
+                    std::memcpy(copy, fixed.constData(), size_t(fixed.size()));
+                    source = zip_source_buffer(out, copy, zip_uint64_t(fixed.size()), 1);
+                    if (!source)
+                        std::free(copy);
+                }
+            }
+        }
+        if (ok && !source)
+            source = zip_source_zip(out, in, zip_uint64_t(index), 0, 0, -1);
+        ok = ok && source && zip_file_add(out, name, source, ZIP_FL_ENC_UTF_8) >= 0;
+        if (!ok && source)
+            zip_source_free(source);
+    }
+    if (out) {
+        if (ok)
+            ok = zip_close(out) == 0;
+        else
+            zip_discard(out);
+    }
+    QByteArray bytes;
+    if (ok && zip_source_open(memory) == 0) {
+        char buffer[1 << 16];
+        zip_int64_t got;
+        while ((got = zip_source_read(memory, buffer, sizeof buffer)) > 0)
+            bytes.append(buffer, int(got));
+        ok = got == 0;
+        zip_source_close(memory);
+    } else {
+        ok = false;
+    }
+    if (out)
+        zip_source_free(memory);
+    zip_discard(in);
+    zip_error_fini(&error);
+    if (!ok)
+        throw XlsxError(failure);
+    QFile file(QString::fromLocal8Bit(_file->write_path()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
+        || !file.flush())
+        throw XlsxError(failure);
+}
+
 void XlsxWriter::close()
 {
     if (!_workbook)
@@ -248,6 +402,14 @@ void XlsxWriter::close()
         throw XlsxError(QStringLiteral("Файл книги не удаётся дописать (%1). Прежний файл не "
                                        "изменён.")
                             .arg(QString::fromUtf8(lxw_strerror(error))));
+    }
+    if (_has_marked_values) {
+        try {
+            _mark_cached_kinds();
+        } catch (...) {
+            _file.reset();
+            throw;
+        }
     }
     // A file with a part cut short must never replace a good one.
     clock.restart();

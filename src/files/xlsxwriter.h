@@ -35,11 +35,29 @@ public:
     void write_formula(
         int row, int col, const QString &formula, const QString &shown, const CellStyles &styles);
     void write_formula(int row, int col, const QString &formula, const QString &shown);
+
+    // The value a formula last computed, in its own kind; `text` holds a text value, or an error
+    // code as files write it ("#DIV/0!").
+    struct FormulaResult
+    {
+        enum class Kind : std::uint8_t { Number, Text, Boolean, Error };
+        Kind kind = Kind::Number;
+        double number = 0;
+        QString text;
+    };
+    // A formula that the caller knows to be one of the language, in the form files hold it
+    // (without "="), cached with its value in its own kind.
+    void write_formula(int row,
+                       int col,
+                       const QString &body,
+                       const FormulaResult &result,
+                       const CellStyles &styles);
     // Finishes the file and puts it in the target's place.
     void close();
 
 private:
     void check_position(int row, int col) const;
+    void _mark_cached_kinds();
     [[noreturn]] void fail_cell(int row, int col, int error) const;
 
     std::unique_ptr<AtomicSaveFile> _file;
@@ -49,4 +67,6 @@ private:
     QString _sheet_name;
     QStringList _sheet_names;
     QStringList _added;
+    // Booleans and errors cached by formulas wait in the file as marked texts until close().
+    bool _has_marked_values = false;
 };

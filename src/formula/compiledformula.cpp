@@ -3,11 +3,15 @@
 #include "cells/celladdress.h"
 #include "formula/cellsource.h"
 #include "formula/formulaerror.h"
+#include "formula/formulaevaluator.h"
+#include "formula/formulafunctions.h"
+#include "formula/formulaparser.h"
 #include "formula/formulascanner.h"
 #include "formula/numbertext.h"
 #include "formula/sheetdirectory.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -57,29 +61,74 @@ QString with_totals(QStringView expression, const Calls &calls, Total total_of)
 
 } // namespace
 
-const char *CompiledFormula::parse_sum_argument(QStringView argument, std::vector<SumTerm> &terms)
+namespace {
+
+// A range end or a cell with an optional sheet prefix: the sheet's index (-1 for none, -2 for a
+// name that names no sheet) and the cell part.
+int split_prefix(QStringView piece, const SheetDirectory &sheets, QStringView *cell)
+{
+    const qsizetype bang = piece.lastIndexOf(QLatin1Char('!'));
+    if (bang < 0) {
+        *cell = piece;
+        return -1;
+    }
+    *cell = piece.mid(bang + 1);
+    QStringView name = piece.left(bang);
+    auto trimmed = [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('\'') || c == QLatin1Char('!');
+    };
+    while (!name.isEmpty() && trimmed(name.front()))
+        name = name.mid(1);
+    while (!name.isEmpty() && trimmed(name.back()))
+        name.chop(1);
+    if (name.isEmpty())
+        return -1;
+    const int sheet = sheets.find(name);
+    return sheet >= 0 ? sheet : -2;
+}
+
+} // namespace
+
+const char *CompiledFormula::parse_sum_argument(QStringView argument,
+                                                const SheetDirectory &sheets,
+                                                std::vector<SumTerm> &terms)
 {
     for (const QStringView piece : FormulaScanner::split_arguments(argument)) {
         const int colon = static_cast<int>(piece.indexOf(QLatin1Char(':')));
         if (colon >= 0) {
-            const QStringView start = piece.left(colon);
-            const QStringView end = piece.mid(colon + 1);
+            QStringView start;
+            QStringView end;
+            const int start_sheet = split_prefix(piece.left(colon), sheets, &start);
+            const int end_sheet = split_prefix(piece.mid(colon + 1), sheets, &end);
             if (end.contains(QLatin1Char(':')))
+                return "#REF!";
+            // A sheet before the first end names the range's sheet; the second end may repeat
+            // it but name no other.
+            if (start_sheet == -2 || end_sheet == -2
+                || (end_sheet != -1 && end_sheet != start_sheet))
                 return "#REF!";
             const auto first = CellAddress::parse(start.toString());
             const auto second = CellAddress::parse(end.toString());
             if (!first || !second)
                 return "#REF!";
-            terms.push_back(SumTerm::range(*first, *second));
-        } else if (FormulaScanner::is_cell_name(piece)) {
-            const Target target = target_of(piece, -1);
+            SumTerm range = SumTerm::range(*first, *second);
+            range.sheet = start_sheet;
+            terms.push_back(range);
+            continue;
+        }
+        QStringView cell;
+        const int sheet = split_prefix(piece, sheets, &cell);
+        if (sheet == -2)
+            return "#REF!";
+        if (FormulaScanner::is_cell_name(cell)) {
+            const Target target = target_of(cell, sheet);
             terms.push_back(
-                {SumTerm::Kind::Cell, target.row, target.col, target.row, target.col, 0.0});
+                {SumTerm::Kind::Cell, sheet, target.row, target.col, target.row, target.col, 0.0});
         } else {
             const auto number = NumberText::read(piece);
             if (!number)
                 return "#NAME?";
-            terms.push_back({SumTerm::Kind::Number, 0, 0, 0, 0, *number});
+            terms.push_back({SumTerm::Kind::Number, -1, 0, 0, 0, 0, *number});
         }
     }
     return nullptr;
@@ -88,23 +137,24 @@ const char *CompiledFormula::parse_sum_argument(QStringView argument, std::vecto
 double CompiledFormula::sum_terms(const SumTerm *terms, int count, CellSource &source)
 {
     double total = 0.0;
-    const int rows = source.row_count();
-    const int columns = source.column_count();
     for (int i = 0; i < count; ++i) {
         const SumTerm &term = terms[i];
         switch (term.kind) {
         case SumTerm::Kind::Range: {
+            const int rows = term.sheet < 0 ? source.row_count() : source.sheet_rows(term.sheet);
+            const int columns
+                = term.sheet < 0 ? source.column_count() : source.sheet_columns(term.sheet);
             // Cells beyond the sheet would all read 0: they are never visited.
             const SumTerm inside = term.inside(rows, columns);
             for (int row = inside.top; row <= inside.bottom; ++row) {
                 for (int col = inside.left; col <= inside.right; ++col)
-                    total += source.value(-1, row, col);
+                    total += source.value(term.sheet, row, col);
             }
             break;
         }
         case SumTerm::Kind::Cell:
             if (term.top >= 0)
-                total += source.value(-1, term.top, term.left);
+                total += source.value(term.sheet, term.top, term.left);
             break;
         case SumTerm::Kind::Number:
             total += term.number;
@@ -116,6 +166,58 @@ double CompiledFormula::sum_terms(const SumTerm *terms, int count, CellSource &s
 
 CompiledFormula
 CompiledFormula::compile(QStringView formula, const SheetDirectory &sheets, bool program)
+{
+    CompiledFormula compiled = _compile_design(formula, sheets, program);
+    compiled._tree = FormulaParser::parse_formula(formula);
+    if (compiled._tree) {
+        for (const FormulaTree::Node &node : compiled._tree->nodes)
+            compiled._calls_subtotal
+                = compiled._calls_subtotal || FormulaFunctions::is_subtotal(node.function);
+    }
+    if (compiled._kind == Kind::Constant || compiled._kind == Kind::Empty)
+        return compiled;
+    if (compiled._kind == Kind::Failure || !compiled._design_reads_cells) {
+        // The SUM-and-references reading gives no value: only the tree names cells.
+    } else {
+        for (const Target &target : compiled._references) {
+            if (target.row >= 0)
+                compiled._dependencies.push_back(
+                    {target.sheet, target.row, target.col, target.row, target.col});
+        }
+        for (const SumTerm &term : compiled._terms) {
+            if (term.kind != SumTerm::Kind::Number && term.top >= 0)
+                compiled._dependencies.push_back(
+                    {term.sheet, term.top, term.left, term.bottom, term.right});
+        }
+    }
+    if (compiled._tree) {
+        for (const FormulaTree::Reference &reference : compiled._tree->references) {
+            int sheet = -1;
+            if (reference.has_sheet) {
+                sheet = sheets.find(reference.sheet);
+                if (sheet < 0)
+                    continue;
+            }
+            compiled._dependencies.push_back(
+                {sheet, reference.top, reference.left, reference.bottom, reference.right});
+        }
+    }
+    // Both readings mostly name the same cells: each is one dependency.
+    auto &dependencies = compiled._dependencies;
+    const auto key = [](const Dependency &d) {
+        return std::make_tuple(d.sheet, d.top, d.left, d.bottom, d.right);
+    };
+    std::sort(dependencies.begin(), dependencies.end(),
+              [&](const Dependency &a, const Dependency &b) { return key(a) < key(b); });
+    dependencies.erase(
+        std::unique(dependencies.begin(), dependencies.end(),
+                    [&](const Dependency &a, const Dependency &b) { return key(a) == key(b); }),
+        dependencies.end());
+    return compiled;
+}
+
+CompiledFormula
+CompiledFormula::_compile_design(QStringView formula, const SheetDirectory &sheets, bool program)
 {
     CompiledFormula compiled;
     const QStringView trimmed = NumberText::trimmed(formula);
@@ -130,7 +232,7 @@ CompiledFormula::compile(QStringView formula, const SheetDirectory &sheets, bool
         const int first = static_cast<int>(compiled._terms.size());
         const QStringView argument
             = expression.mid(call.argument_start, call.argument_end - call.argument_start);
-        if (parse_sum_argument(argument, compiled._terms)) {
+        if (parse_sum_argument(argument, sheets, compiled._terms)) {
             compiled._kind = Kind::Failure;
             return compiled;
         }
@@ -195,11 +297,34 @@ CompiledFormula::compile(QStringView formula, const SheetDirectory &sheets, bool
     }
     compiled._kind = Kind::Text;
     compiled._expression = expression.toString();
+    // Whether the substituted text can be an expression at all, judged with 1.0 for every value:
+    // a reading that never gives a value must not order the formula by the cells it names.
+    QString probe;
+    int probe_last = 0;
+    for (const auto &reference : references) {
+        probe.append(QStringView(after_sums).mid(probe_last, reference.start - probe_last));
+        probe.append(QLatin1String("1.0"));
+        probe_last = reference.end;
+    }
+    probe.append(QStringView(after_sums).mid(probe_last));
+    compiled._design_reads_cells = ExpressionEvaluator::compile(probe).has_value();
     return compiled;
 }
 
 CompiledFormula::Result CompiledFormula::evaluate(CellSource &source,
                                                   const SheetDirectory &sheets) const
+{
+    Result result = _evaluate_design(source, sheets);
+    if (result.kind != Result::Kind::Failure || !_tree)
+        return result;
+    FormulaValue value = FormulaEvaluator::evaluate(*_tree, source);
+    if (value.is_number())
+        return {Result::Kind::Number, value.as_number()};
+    return {Result::Kind::Value, 0.0, std::move(value)};
+}
+
+CompiledFormula::Result CompiledFormula::_evaluate_design(CellSource &source,
+                                                          const SheetDirectory &sheets) const
 {
     switch (_kind) {
     case Kind::Empty:
@@ -267,12 +392,23 @@ QLatin1String CompiledFormula::shown_text(const Result &result,
     case Result::Kind::Empty:
         return QLatin1String("0.0");
     case Result::Kind::Failure:
+    case Result::Kind::Value:
         break;
     }
     return QLatin1String("#ERROR!");
 }
 
-QString CompiledFormula::replace_sums(QStringView expression, CellSource &source)
+QString CompiledFormula::shown(const Result &result)
+{
+    if (result.kind == Result::Kind::Value)
+        return result.kinded.display();
+    char buffer[NumberText::max_display_length];
+    return shown_text(result, buffer);
+}
+
+QString CompiledFormula::replace_sums(QStringView expression,
+                                      const SheetDirectory &sheets,
+                                      CellSource &source)
 {
     std::vector<SumTerm> terms;
     return with_totals(expression, FormulaScanner::find_sum_calls(expression),
@@ -280,7 +416,7 @@ QString CompiledFormula::replace_sums(QStringView expression, CellSource &source
                            terms.clear();
                            const QStringView argument = expression.mid(
                                call.argument_start, call.argument_end - call.argument_start);
-                           if (const char *code = parse_sum_argument(argument, terms))
+                           if (const char *code = parse_sum_argument(argument, sheets, terms))
                                throw FormulaError(code);
                            return sum_terms(terms.data(), static_cast<int>(terms.size()), source);
                        });

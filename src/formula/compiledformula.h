@@ -1,6 +1,8 @@
 #pragma once
 
 #include "formula/expressionevaluator.h"
+#include "formula/formulatree.h"
+#include "formula/formulavalue.h"
 #include "formula/numbertext.h"
 
 #include <QLatin1String>
@@ -20,6 +22,8 @@ class SheetDirectory;
 // expression as a program whose holes take the totals and the values. Where the values' texts could
 // run together with the text around them, the formula keeps its expression and is evaluated by
 // substituting the texts, exactly as written. Evaluating gives the same result either way.
+// Where that reading fails and the formula is one of the full language, the formula's tree gives
+// its value instead, of any kind.
 class CompiledFormula
 {
 public:
@@ -37,6 +41,8 @@ public:
     {
         enum class Kind : std::uint8_t { Range, Cell, Number };
         Kind kind;
+        // -1 for the formula's own sheet.
+        int sheet;
         int top;
         int left;
         int bottom;
@@ -47,6 +53,7 @@ public:
         static SumTerm range(const std::pair<int, int> &first, const std::pair<int, int> &second)
         {
             return {Kind::Range,
+                    -1,
                     std::min(first.second, second.second),
                     std::min(first.first, second.first),
                     std::max(first.second, second.second),
@@ -58,6 +65,7 @@ public:
         SumTerm inside(int rows, int columns) const
         {
             return {kind,
+                    sheet,
                     std::max(top, 0),
                     std::max(left, 0),
                     std::min(bottom, rows - 1),
@@ -67,9 +75,20 @@ public:
     };
     struct Result
     {
-        enum class Kind : std::uint8_t { Number, Failure, Empty };
+        // Value: computed from the tree, held by `kinded`.
+        enum class Kind : std::uint8_t { Number, Failure, Empty, Value };
         Kind kind;
         double value;
+        FormulaValue kinded = {};
+    };
+    // A rectangle of cells the formula reads, on its own sheet (-1) or a sheet of the directory.
+    struct Dependency
+    {
+        int sheet;
+        int top;
+        int left;
+        int bottom;
+        int right;
     };
 
     // `program` false keeps the expression as text: a slower way that serves to check the fast one.
@@ -77,24 +96,35 @@ public:
     compile(QStringView formula, const SheetDirectory &sheets, bool program = true);
 
     // Reads a SUM argument into terms; the failure code ("#REF!", "#NAME?") when it cannot.
-    static const char *parse_sum_argument(QStringView argument, std::vector<SumTerm> &terms);
-    // The total of SUM terms over the own sheet of `source`, added in visiting order.
+    static const char *parse_sum_argument(QStringView argument,
+                                          const SheetDirectory &sheets,
+                                          std::vector<SumTerm> &terms);
+    // The total of SUM terms read through `source`, added in visiting order.
     static double sum_terms(const SumTerm *terms, int count, CellSource &source);
 
     Result evaluate(CellSource &source, const SheetDirectory &sheets) const;
 
     // The text a cell shows for a result: "#ERROR!" for a failure, "0.0" for an empty formula,
-    // the display form of a number (its characters written into `buffer`).
+    // the display form of a number (its characters written into `buffer`). A value of the tree
+    // needs shown().
     static QLatin1String shown_text(const Result &result,
                                     char (&buffer)[NumberText::max_display_length]);
     // The expression with every SUM call replaced by the number text of its total over the own
     // sheet of `source`. Throws FormulaError when an argument cannot be read.
-    static QString replace_sums(QStringView expression, CellSource &source);
+    // The text a cell shows for any result: a value of the tree by its display form.
+    static QString shown(const Result &result);
+    static QString
+    replace_sums(QStringView expression, const SheetDirectory &sheets, CellSource &source);
 
     Kind kind() const { return _kind; }
     // The cells the formula reads, for ordering the evaluation.
     const std::vector<Target> &references() const { return _references; }
     const std::vector<SumTerm> &terms() const { return _terms; }
+    // Every cell and range that either reading of the formula names.
+    const std::vector<Dependency> &dependencies() const { return _dependencies; }
+    // The formula read by the full language, or null when it is none of it.
+    const FormulaTree *tree() const { return _tree ? &*_tree : nullptr; }
+    bool calls_subtotal() const { return _calls_subtotal; }
 
 private:
     struct SumCall
@@ -105,6 +135,9 @@ private:
         int term_count;
     };
 
+    static CompiledFormula
+    _compile_design(QStringView formula, const SheetDirectory &sheets, bool program);
+    Result _evaluate_design(CellSource &source, const SheetDirectory &sheets) const;
     Result _evaluate_text(CellSource &source, const SheetDirectory &sheets) const;
 
     Kind _kind = Kind::Failure;
@@ -114,4 +147,8 @@ private:
     std::vector<SumTerm> _terms;
     std::vector<Target> _references;
     ExpressionEvaluator::Program _program;
+    std::optional<FormulaTree> _tree;
+    bool _design_reads_cells = true;
+    bool _calls_subtotal = false;
+    std::vector<Dependency> _dependencies;
 };

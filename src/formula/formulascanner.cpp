@@ -1,11 +1,13 @@
 #include "formula/formulascanner.h"
 
+#include "formula/expressionevaluator.h"
 #include "formula/numbertext.h"
 #include "formula/sheetdirectory.h"
 
 #include <QChar>
 #include <QString>
 
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -176,6 +178,16 @@ std::vector<FormulaScanner::Reference> FormulaScanner::find_references(QStringVi
         }
     }
 
+    // Whether a digit or a decimal point stands before each position with nothing but blanks
+    // between: no sheet-qualified reference starts there, so 2 Лист1!B2 is no product in disguise.
+    std::vector<std::uint8_t> after_number(static_cast<size_t>(size) + 1, 0);
+    for (int i = 0; i < size; ++i) {
+        const ushort c = text[i].unicode();
+        after_number[static_cast<size_t>(i) + 1] = ExpressionEvaluator::is_blank(c)
+                                                       ? after_number[static_cast<size_t>(i)]
+                                                       : follows_number(text, i + 1);
+    }
+
     // Pointers that only move forward keep every search linear.
     int next_bang = 0;
     int next_quote = 0;
@@ -188,7 +200,8 @@ std::vector<FormulaScanner::Reference> FormulaScanner::find_references(QStringVi
 
     for (int p = 0; p < size;) {
         const ushort c = text[p].unicode();
-        if (c == '\'') {
+        const bool may_qualify = !after_number[static_cast<size_t>(p)];
+        if (c == '\'' && may_qualify) {
             if (next_quote < p + 1)
                 next_quote = p + 1;
             while (next_quote < size && text[next_quote] != QLatin1Char('\''))
@@ -211,7 +224,7 @@ std::vector<FormulaScanner::Reference> FormulaScanner::find_references(QStringVi
                 }
             }
         }
-        if (c != '!') {
+        if (c != '!' && may_qualify) {
             if (next_bang < p)
                 next_bang = p;
             while (next_bang < size && text[next_bang] != QLatin1Char('!'))

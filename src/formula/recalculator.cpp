@@ -16,9 +16,12 @@
 class Recalculator::RunSource : public CellSource
 {
 public:
-    RunSource(const Recalculator &owner, int own)
+    RunSource(Recalculator &owner, int own, int row, int col)
         : _owner(owner)
         , _own(owner._layouts[static_cast<size_t>(own)])
+        , _own_index(own)
+        , _row(row)
+        , _col(col)
     {}
 
     double value(int sheet, int row, int col) override
@@ -39,10 +42,86 @@ public:
     int row_count() const override { return _own.rows; }
     int column_count() const override { return _own.columns; }
 
+    FormulaValue cell(int sheet, int row, int col) override
+    {
+        const Layout &layout = sheet < 0 ? _own : _owner._layouts[static_cast<size_t>(sheet)];
+        if (row < 0 || col < 0 || row >= layout.rows || col >= layout.columns)
+            return {};
+        const int node
+            = _owner._cell_nodes[layout.offset
+                                 + static_cast<size_t>(row) * static_cast<size_t>(layout.columns)
+                                 + static_cast<size_t>(col)];
+        if (node >= 0)
+            return _owner._kinded_value(static_cast<size_t>(node));
+        auto &plain = _owner._plain;
+        if (plain.size() != _owner._cell_nodes.size())
+            plain.assign(_owner._cell_nodes.size(), PlainCell{0.0, 0});
+        PlainCell &cached
+            = plain[layout.offset + static_cast<size_t>(row) * static_cast<size_t>(layout.columns)
+                    + static_cast<size_t>(col)];
+        using Kind = FormulaValue::Kind;
+        switch (cached.kind) {
+        case 0:
+            break;
+        case static_cast<int>(Kind::Empty) + 1:
+            return {};
+        case static_cast<int>(Kind::Number) + 1:
+            return FormulaValue::number(cached.number);
+        case static_cast<int>(Kind::Boolean) + 1:
+            return FormulaValue::boolean(cached.number != 0);
+        case static_cast<int>(Kind::Error) + 1:
+            return FormulaValue::error(static_cast<FormulaValue::Error>(cached.number));
+        default:
+            return FormulaValue::text(layout.sheet->item(row, col)->text());
+        }
+        const QTableWidgetItem *item = layout.sheet->item(row, col);
+        FormulaValue value = item ? FormulaValue::from_cell_text(item->text()) : FormulaValue();
+        cached.kind = static_cast<std::uint8_t>(static_cast<int>(value.kind()) + 1);
+        cached.number
+            = value.is_error() ? static_cast<double>(value.error_code()) : value.as_number();
+        return value;
+    }
+    int sheet_rows(int sheet) const override
+    {
+        return sheet < 0 ? _own.rows : _owner._layouts[static_cast<size_t>(sheet)].rows;
+    }
+    int sheet_columns(int sheet) const override
+    {
+        return sheet < 0 ? _own.columns : _owner._layouts[static_cast<size_t>(sheet)].columns;
+    }
+    int find_sheet(QStringView name) const override { return _owner._sheets->find(name); }
+    int own_sheet() const override { return _own_index; }
+    int own_row() const override { return _row; }
+    int own_column() const override { return _col; }
+    bool holds_subtotal(int sheet, int row, int col) override
+    {
+        const Layout &layout = sheet < 0 ? _own : _owner._layouts[static_cast<size_t>(sheet)];
+        if (row < 0 || col < 0 || row >= layout.rows || col >= layout.columns)
+            return false;
+        const int node
+            = _owner._cell_nodes[layout.offset
+                                 + static_cast<size_t>(row) * static_cast<size_t>(layout.columns)
+                                 + static_cast<size_t>(col)];
+        return node >= 0 && _owner._nodes[static_cast<size_t>(node)].formula->calls_subtotal();
+    }
+    LookupCache *lookups() override { return &_owner._lookups; }
+    double now() const override { return _owner._now; }
+
 private:
-    const Recalculator &_owner;
+    Recalculator &_owner;
     const Layout &_own;
+    int _own_index;
+    int _row;
+    int _col;
 };
+
+size_t Recalculator::RangeKeyHash::operator()(const RangeKey &k) const
+{
+    size_t h = 1469598103934665603ULL;
+    for (int v : {k.sheet, k.top, k.left, k.bottom, k.right})
+        h = (h ^ static_cast<size_t>(static_cast<unsigned>(v))) * 1099511628211ULL;
+    return h;
+}
 
 size_t Recalculator::TextHash::operator()(const QString &text) const
 {
@@ -64,6 +143,9 @@ void Recalculator::run(const SheetDirectory &sheets)
         _nodes.clear();
         _layouts.clear();
     }
+    _lookups.clear();
+    _plain.clear();
+    _now = CellSource::now_default();
     _collect(sheets);
     _link();
     _order_and_evaluate();
@@ -100,6 +182,64 @@ Recalculator::formula_cell_value(const QTableWidget *sheet, int row, int col) co
         return _done[index] ? _values[index] : 0.0;
     }
     return std::nullopt;
+}
+
+std::optional<FormulaValue>
+Recalculator::formula_cell_kinded(const QTableWidget *sheet, int row, int col) const
+{
+    if (!_running)
+        return std::nullopt;
+    const int layout = _layout_of(sheet);
+    if (layout < 0)
+        return std::nullopt;
+    const int node = _node_at(layout, row, col);
+    if (node < 0)
+        return std::nullopt;
+    return _kinded_value(static_cast<size_t>(node));
+}
+
+std::optional<FormulaValue>
+Recalculator::last_value(const QTableWidget *sheet, int row, int col) const
+{
+    if (_running)
+        return std::nullopt;
+    const int layout = _layout_of(sheet);
+    if (layout < 0)
+        return std::nullopt;
+    const int node = _node_at(layout, row, col);
+    if (node < 0 || static_cast<size_t>(node) >= _done.size())
+        return std::nullopt;
+    const Node &entry = _nodes[static_cast<size_t>(node)];
+    if (entry.item != sheet->item(row, col) || entry.item->formula != entry.text)
+        return std::nullopt;
+    return _kinded_value(static_cast<size_t>(node));
+}
+
+int Recalculator::_layout_of(const QTableWidget *sheet) const
+{
+    for (size_t s = 0; s < _layouts.size(); ++s) {
+        if (_layouts[s].sheet == sheet)
+            return static_cast<int>(s);
+    }
+    return -1;
+}
+
+FormulaValue Recalculator::_kinded_value(size_t node) const
+{
+    if (!_done[node])
+        return FormulaValue::error(FormulaValue::Error::Value);
+    const CompiledFormula::Result &result = _results[node];
+    switch (result.kind) {
+    case CompiledFormula::Result::Kind::Number:
+        return FormulaValue::number(result.value + 0.0);
+    case CompiledFormula::Result::Kind::Empty:
+        return FormulaValue::number(0);
+    case CompiledFormula::Result::Kind::Value:
+        return result.kinded;
+    case CompiledFormula::Result::Kind::Failure:
+        break;
+    }
+    return FormulaValue::error(FormulaValue::Error::Value);
 }
 
 const CompiledFormula *Recalculator::_compiled(const QString &formula)
@@ -140,6 +280,13 @@ void Recalculator::_collect(const SheetDirectory &sheets)
         cells += static_cast<size_t>(rows) * static_cast<size_t>(columns);
     }
     _cell_nodes.assign(cells, -1);
+    _column_formulas.resize(_layouts.size());
+    for (size_t s = 0; s < _layouts.size(); ++s) {
+        auto &columns = _column_formulas[s];
+        columns.resize(static_cast<size_t>(_layouts[s].columns));
+        for (auto &rows : columns)
+            rows.clear();
+    }
 
     for (int s = 0; s < sheets.size(); ++s) {
         const Layout &layout = _layouts[static_cast<size_t>(s)];
@@ -172,6 +319,8 @@ void Recalculator::_collect(const SheetDirectory &sheets)
                 }
                 if (!compiled)
                     compiled = _compiled(styled->formula);
+                _column_formulas[static_cast<size_t>(s)][static_cast<size_t>(col)].emplace_back(
+                    row, static_cast<int>(_nodes.size()));
                 _nodes.push_back({s, row, col, styled, compiled, styled->formula});
             }
         }
@@ -179,12 +328,36 @@ void Recalculator::_collect(const SheetDirectory &sheets)
     _previous_nodes.clear();
 }
 
+int Recalculator::_range_node(int sheet, int top, int left, int bottom, int right)
+{
+    const RangeKey key{sheet, top, left, bottom, right};
+    const auto found = _range_nodes.find(key);
+    if (found != _range_nodes.end())
+        return found->second;
+    const int id = static_cast<int>(_range_edges.size());
+    _range_nodes.emplace(key, id);
+    std::vector<int> targets;
+    const auto &columns = _column_formulas[static_cast<size_t>(sheet)];
+    for (int col = left; col <= right; ++col) {
+        const auto &rows = columns[static_cast<size_t>(col)];
+        auto it = std::lower_bound(rows.begin(), rows.end(), std::make_pair(top, -1));
+        for (; it != rows.end() && it->first <= bottom; ++it)
+            targets.push_back(it->second);
+    }
+    _range_edges.push_back(std::move(targets));
+    return id;
+}
+
 void Recalculator::_link()
 {
+    // Ranges up to this many cells lead to their formula cells directly.
+    constexpr long long small_range = 16;
     const size_t count = _nodes.size();
     _edge_begin.assign(count + 1, 0);
     _edges.clear();
     _self_reference.assign(count, 0);
+    _range_nodes.clear();
+    _range_edges.clear();
     for (size_t i = 0; i < count; ++i) {
         const Node &node = _nodes[i];
         _edge_begin[i] = static_cast<int>(_edges.size());
@@ -196,25 +369,40 @@ void Recalculator::_link()
             else
                 _edges.push_back(target);
         };
-        for (const auto &target : node.formula->references()) {
-            if (target.row >= 0)
-                add(_node_at(target.sheet < 0 ? node.sheet : target.sheet, target.row, target.col));
-        }
-        const Layout &own = _layouts[static_cast<size_t>(node.sheet)];
-        for (const auto &term : node.formula->terms()) {
-            if (term.kind == CompiledFormula::SumTerm::Kind::Number)
+        for (const auto &dependency : node.formula->dependencies()) {
+            const int sheet = dependency.sheet < 0 ? node.sheet : dependency.sheet;
+            if (sheet >= static_cast<int>(_layouts.size()))
                 continue;
-            const CompiledFormula::SumTerm inside = term.inside(own.rows, own.columns);
-            for (int row = inside.top; row <= inside.bottom; ++row) {
+            const Layout &layout = _layouts[static_cast<size_t>(sheet)];
+            const int top = std::max(dependency.top, 0);
+            const int bottom = std::min(dependency.bottom, layout.rows - 1);
+            const int left = std::max(dependency.left, 0);
+            const int right = std::min(dependency.right, layout.columns - 1);
+            if (top > bottom || left > right)
+                continue;
+            const long long cells = static_cast<long long>(bottom - top + 1)
+                                    * static_cast<long long>(right - left + 1);
+            if (cells > small_range) {
+                const int range = _range_node(sheet, top, left, bottom, right);
+                _edges.push_back(static_cast<int>(count) + range);
+                continue;
+            }
+            for (int row = top; row <= bottom; ++row) {
                 const int *cell_node
-                    = _cell_nodes.data() + own.offset
-                      + static_cast<size_t>(row) * static_cast<size_t>(own.columns);
-                for (int col = inside.left; col <= inside.right; ++col)
+                    = _cell_nodes.data() + layout.offset
+                      + static_cast<size_t>(row) * static_cast<size_t>(layout.columns);
+                for (int col = left; col <= right; ++col)
                     add(cell_node[col]);
             }
         }
     }
     _edge_begin[count] = static_cast<int>(_edges.size());
+    _edge_begin.resize(count + _range_edges.size() + 1);
+    for (size_t r = 0; r < _range_edges.size(); ++r) {
+        _edge_begin[count + r] = static_cast<int>(_edges.size());
+        _edges.insert(_edges.end(), _range_edges[r].begin(), _range_edges[r].end());
+    }
+    _edge_begin[count + _range_edges.size()] = static_cast<int>(_edges.size());
 }
 
 void Recalculator::_order_and_evaluate()
@@ -223,24 +411,27 @@ void Recalculator::_order_and_evaluate()
     // after every component it reads from, so evaluating components as they complete puts every
     // formula after the formula cells it reads. A chain of any length needs no call stack.
     const int count = static_cast<int>(_nodes.size());
+    const int total = static_cast<int>(_edge_begin.size()) - 1;
     _done.assign(static_cast<size_t>(count), 0);
     _values.assign(static_cast<size_t>(count), 0.0);
     _results.assign(static_cast<size_t>(count), {CompiledFormula::Result::Kind::Failure, 0.0});
-    std::vector<int> index(static_cast<size_t>(count), -1);
-    std::vector<int> low(static_cast<size_t>(count), 0);
-    std::vector<std::uint8_t> on_stack(static_cast<size_t>(count), 0);
+    std::vector<int> index(static_cast<size_t>(total), -1);
+    std::vector<int> low(static_cast<size_t>(total), 0);
+    std::vector<std::uint8_t> on_stack(static_cast<size_t>(total), 0);
     std::vector<int> component;
     std::vector<std::pair<int, int>> calls;
     int counter = 0;
 
-    for (int start = 0; start < count; ++start) {
+    for (int start = 0; start < total; ++start) {
         if (index[static_cast<size_t>(start)] >= 0)
             continue;
         // Most formulas read no formula cell: they need no search at all.
         if (_edge_begin[static_cast<size_t>(start)]
             == _edge_begin[static_cast<size_t>(start) + 1]) {
             index[static_cast<size_t>(start)] = counter++;
-            if (_self_reference[static_cast<size_t>(start)]) {
+            if (start >= count) {
+                continue;
+            } else if (_self_reference[static_cast<size_t>(start)]) {
                 _done[static_cast<size_t>(start)] = 1;
             } else {
                 _evaluate(start);
@@ -274,10 +465,11 @@ void Recalculator::_order_and_evaluate()
             }
             if (low[vi] != index[vi])
                 continue;
-            if (component.back() == v && !_self_reference[vi]) {
+            if (component.back() == v && (v >= count || !_self_reference[vi])) {
                 component.pop_back();
                 on_stack[vi] = 0;
-                _evaluate(v);
+                if (v < count)
+                    _evaluate(v);
                 continue;
             }
             // A cycle: its formulas read each other, so none of them has a value.
@@ -286,7 +478,8 @@ void Recalculator::_order_and_evaluate()
                 member = component.back();
                 component.pop_back();
                 on_stack[static_cast<size_t>(member)] = 0;
-                _done[static_cast<size_t>(member)] = 1;
+                if (member < count)
+                    _done[static_cast<size_t>(member)] = 1;
             } while (member != v);
         }
     }
@@ -295,12 +488,17 @@ void Recalculator::_order_and_evaluate()
 void Recalculator::_evaluate(int node)
 {
     const auto i = static_cast<size_t>(node);
-    RunSource source(*this, _nodes[i].sheet);
-    const auto result = _nodes[i].formula->evaluate(source, *_sheets);
-    _results[i] = result;
+    RunSource source(*this, _nodes[i].sheet, _nodes[i].row, _nodes[i].col);
+    auto result = _nodes[i].formula->evaluate(source, *_sheets);
     // The value that the cell's new text reads as: a failure shows "#ERROR!", which reads 0, and
     // the text of a whole negative zero is 0.
-    _values[i] = result.kind == CompiledFormula::Result::Kind::Number ? result.value + 0.0 : 0.0;
+    double value = 0.0;
+    if (result.kind == CompiledFormula::Result::Kind::Number)
+        value = result.value + 0.0;
+    else if (result.kind == CompiledFormula::Result::Kind::Value && result.kinded.is_text())
+        value = NumberText::read(result.kinded.as_text()).value_or(0.0);
+    _results[i] = std::move(result);
+    _values[i] = value;
     _done[i] = 1;
 }
 
@@ -308,6 +506,12 @@ void Recalculator::_write()
 {
     char buffer[NumberText::max_display_length];
     for (size_t i = 0; i < _nodes.size(); ++i) {
+        if (_results[i].kind == CompiledFormula::Result::Kind::Value) {
+            const QString shown = _results[i].kinded.display();
+            if (_nodes[i].item->text() != shown)
+                _nodes[i].item->setText(shown);
+            continue;
+        }
         const QLatin1String text = CompiledFormula::shown_text(_results[i], buffer);
         StyledFormulaWidgetItem *item = _nodes[i].item;
         // An unchanged text is not written: the sheet then has nothing to repaint or report.

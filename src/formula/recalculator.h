@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formula/compiledformula.h"
+#include "formula/lookupcache.h"
 #include "formula/sheetdirectory.h"
 
 #include <QString>
@@ -17,8 +18,10 @@ class StyledFormulaWidgetItem;
 // Recomputes every formula cell of the workbook's tabs and shows each result as the cell's text.
 // A formula that reads formula cells is evaluated after them and reads their fresh values; the
 // formulas of a cycle (a formula naming its own cell included) show "#ERROR!". Each formula is
-// evaluated exactly once per run, in an order found without recursion. Formulas are read once and
-// kept by their text until the sheets' names or order change.
+// evaluated exactly once per run, in an order found without recursion. A range of more than a few
+// cells is one node of that order, shared by every formula that names it, and leads to the formula
+// cells inside it, so a large table read by many formulas costs its size once per run. Formulas
+// are read once and kept by their text until the sheets' names or order change.
 class Recalculator
 {
 public:
@@ -31,6 +34,13 @@ public:
     // During a run: the fresh value of the formula cell at that position (0 until it is computed),
     // or nothing when the position holds no formula cell of this run.
     std::optional<double> formula_cell_value(const QTableWidget *sheet, int row, int col) const;
+    // The same value with its kind: an error while it is not computed yet.
+    std::optional<FormulaValue>
+    formula_cell_kinded(const QTableWidget *sheet, int row, int col) const;
+
+    // After a run: the value with its kind that the formula cell at that position computed, while
+    // the cell still holds the same item and formula; nothing otherwise.
+    std::optional<FormulaValue> last_value(const QTableWidget *sheet, int row, int col) const;
 
     // How many formula cells the last run evaluated.
     int evaluated_count() const { return static_cast<int>(_nodes.size()); }
@@ -71,6 +81,9 @@ private:
     void _evaluate(int node);
     void _write();
     int _node_at(int sheet, int row, int col) const;
+    int _layout_of(const QTableWidget *sheet) const;
+    FormulaValue _kinded_value(size_t node) const;
+    int _range_node(int sheet, int top, int left, int bottom, int right);
 
     bool _running = false;
     std::uint64_t _run = 0;
@@ -91,4 +104,34 @@ private:
     std::vector<std::uint8_t> _done;
     std::vector<double> _values;
     std::vector<CompiledFormula::Result> _results;
+    // Per sheet and column, the rows that hold formula cells, in order, with their nodes.
+    std::vector<std::vector<std::vector<std::pair<int, int>>>> _column_formulas;
+    // Range nodes follow the formula nodes in the order's numbering; each leads to the formula
+    // cells inside its rectangle.
+    struct RangeKey
+    {
+        int sheet, top, left, bottom, right;
+        bool operator==(const RangeKey &o) const
+        {
+            return sheet == o.sheet && top == o.top && left == o.left && bottom == o.bottom
+                   && right == o.right;
+        }
+    };
+    struct RangeKeyHash
+    {
+        size_t operator()(const RangeKey &k) const;
+    };
+    std::unordered_map<RangeKey, int, RangeKeyHash> _range_nodes;
+    std::vector<std::vector<int>> _range_edges;
+    LookupCache _lookups;
+    double _now = 0;
+    // The kinds of the cells without formulas that a run has read, each read from its item once
+    // per run; texts are read again where they are needed, the rest is held here.
+    struct PlainCell
+    {
+        double number;
+        // 0 not read yet, then the FormulaValue kind plus one.
+        std::uint8_t kind;
+    };
+    std::vector<PlainCell> _plain;
 };

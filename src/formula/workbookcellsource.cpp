@@ -37,6 +37,51 @@ int WorkbookCellSource::column_count() const
     return _own ? _own->columnCount() : 0;
 }
 
+const QTableWidget *WorkbookCellSource::_sheet(int sheet) const
+{
+    return sheet < 0 ? _own : _sheets.sheet(sheet);
+}
+
+FormulaValue WorkbookCellSource::cell(int sheet, int row, int col)
+{
+    const QTableWidget *target = _sheet(sheet);
+    if (!target || row < 0 || col < 0 || row >= target->rowCount() || col >= target->columnCount())
+        return {};
+    const QTableWidgetItem *item = target->item(row, col);
+    if (!item)
+        return {};
+    if (_recalculating && _recalculator) {
+        const auto *styled = dynamic_cast<const StyledFormulaWidgetItem *>(item);
+        if (styled && !styled->formula.isEmpty()) {
+            if (const auto fresh = _recalculator->formula_cell_kinded(target, row, col))
+                return *fresh;
+        }
+    }
+    return FormulaValue::from_cell_text(item->text());
+}
+
+int WorkbookCellSource::sheet_rows(int sheet) const
+{
+    const QTableWidget *target = _sheet(sheet);
+    return target ? target->rowCount() : 0;
+}
+
+int WorkbookCellSource::sheet_columns(int sheet) const
+{
+    const QTableWidget *target = _sheet(sheet);
+    return target ? target->columnCount() : 0;
+}
+
+int WorkbookCellSource::find_sheet(QStringView name) const
+{
+    return _sheets.find(name);
+}
+
+int WorkbookCellSource::own_sheet() const
+{
+    return _sheets.index_of(_own);
+}
+
 double WorkbookCellSource::read(const QTableWidget *sheet,
                                 int row,
                                 int col,

@@ -20,6 +20,11 @@ public:
     double value(int sheet, int row, int col) override;
     int row_count() const override;
     int column_count() const override;
+    FormulaValue cell(int sheet, int row, int col) override;
+    int sheet_rows(int sheet) const override;
+    int sheet_columns(int sheet) const override;
+    int find_sheet(QStringView name) const override;
+    int own_sheet() const override;
 
     // The value of one cell: 0 outside the sheet, for no item, an empty text, "#ERROR!" or text
     // that is no number; a formula cell while recalculating reads its fresh value (0 before that
@@ -33,6 +38,8 @@ public:
     static double text_value(const QTableWidgetItem *item);
 
 private:
+    const QTableWidget *_sheet(int sheet) const;
+
     const SheetDirectory &_sheets;
     QTableWidget *_own;
     bool _recalculating;

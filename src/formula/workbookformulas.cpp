@@ -22,8 +22,7 @@ QString WorkbookFormulas::evaluate_formula(const QString &formula, QTableWidget 
     try {
         const CompiledFormula compiled = CompiledFormula::compile(formula, _sheets);
         WorkbookCellSource source(_sheets, sheet, _recalculating, _recalculator);
-        char buffer[NumberText::max_display_length];
-        return CompiledFormula::shown_text(compiled.evaluate(source, _sheets), buffer);
+        return CompiledFormula::shown(compiled.evaluate(source, _sheets));
     } catch (const std::exception &) {
         // Whatever goes wrong inside a formula shows as its value, never beyond it.
     }
@@ -33,7 +32,7 @@ QString WorkbookFormulas::evaluate_formula(const QString &formula, QTableWidget 
 QString WorkbookFormulas::evaluate_functions(const QString &expression, QTableWidget *sheet) const
 {
     WorkbookCellSource source(_sheets, sheet, _recalculating, _recalculator);
-    return CompiledFormula::replace_sums(expression, source);
+    return CompiledFormula::replace_sums(expression, _sheets, source);
 }
 
 double WorkbookFormulas::cell_value(const QString &cell,

@@ -1,0 +1,810 @@
+#include "formula/formulaparser.h"
+
+#include "formula/formulafunctions.h"
+#include "formula/numbertext.h"
+
+#include <QChar>
+
+#include <cmath>
+
+namespace {
+
+using Op = FormulaTree::Op;
+using Reference = FormulaTree::Reference;
+
+bool is_blank(ushort c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0xa0;
+}
+
+bool is_ascii_letter(ushort c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool is_digit(ushort c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Characters that may continue a name, a function name or an unquoted sheet name.
+bool is_name_char(ushort c)
+{
+    if (c < 0x80)
+        return is_ascii_letter(c) || is_digit(c) || c == '_' || c == '.' || c == '\\' || c == '?';
+    return QChar(c).isLetterOrNumber() || QChar::isSurrogate(c);
+}
+
+bool is_name_start(ushort c)
+{
+    if (c < 0x80)
+        return is_ascii_letter(c) || c == '_' || c == '\\';
+    return QChar(c).isLetter() || QChar::isSurrogate(c);
+}
+
+struct Token
+{
+    enum class Type : std::uint8_t {
+        End,
+        Bad,
+        Number,
+        Text,
+        Boolean,
+        Error,
+        Reference,
+        Name,
+        Function,
+        Operator,
+        Open,
+        Close,
+        Comma,
+        Semicolon,
+        OpenBrace,
+        CloseBrace,
+    };
+    Type type = Type::End;
+    Op op = Op::Add;
+    int start = 0;
+    int end = 0;
+    double number = 0;
+    QString text;
+    Reference reference;
+};
+
+class Lexer
+{
+public:
+    explicit Lexer(QStringView text)
+        : _text(text)
+        , _size(static_cast<int>(text.size()))
+    {}
+
+    Token next();
+
+private:
+    ushort at(int i) const { return i < _size ? _text[i].unicode() : 0; }
+    bool read_number(Token &token);
+    bool read_text(Token &token);
+    bool read_sheet(int &p, QString &sheet) const;
+    bool read_column(int &p, int &col, bool &absolute) const;
+    bool read_row(int &p, int &row, bool &absolute) const;
+    bool read_reference(Token &token);
+    bool ends_word(int p) const { return p >= _size || !is_name_char(at(p)); }
+
+    QStringView _text;
+    int _size;
+    int _p = 0;
+};
+
+bool Lexer::read_number(Token &token)
+{
+    int p = _p;
+    while (is_digit(at(p)))
+        ++p;
+    if (at(p) == '.') {
+        ++p;
+        while (is_digit(at(p)))
+            ++p;
+    }
+    if (p == _p + 1 && at(_p) == '.')
+        return false;
+    if (at(p) == 'e' || at(p) == 'E') {
+        int e = p + 1;
+        if (at(e) == '+' || at(e) == '-')
+            ++e;
+        if (is_digit(at(e))) {
+            while (is_digit(at(e)))
+                ++e;
+            p = e;
+        }
+    }
+    const QByteArray ascii = _text.mid(_p, p - _p).toLatin1();
+    const auto value
+        = NumberText::read_decimal(ascii.constData(), ascii.constData() + ascii.size());
+    // A number too large for a double is no number of the language.
+    if (!value || !std::isfinite(*value))
+        return false;
+    token.type = Token::Type::Number;
+    token.number = *value;
+    _p = p;
+    return true;
+}
+
+bool Lexer::read_text(Token &token)
+{
+    QString text;
+    int p = _p + 1;
+    int chunk = p;
+    for (;;) {
+        if (p >= _size)
+            return false;
+        if (at(p) == '"') {
+            text.append(_text.mid(chunk, p - chunk));
+            if (at(p + 1) != '"')
+                break;
+            text.append(QLatin1Char('"'));
+            p += 2;
+            chunk = p;
+            continue;
+        }
+        ++p;
+    }
+    token.type = Token::Type::Text;
+    token.text = std::move(text);
+    _p = p + 1;
+    return true;
+}
+
+// A sheet name and its "!" at p, quoted or plain; p moves past the "!".
+bool Lexer::read_sheet(int &p, QString &sheet) const
+{
+    if (at(p) == '\'') {
+        QString name;
+        int q = p + 1;
+        int chunk = q;
+        for (;;) {
+            if (q >= _size)
+                return false;
+            if (at(q) == '\'') {
+                name.append(_text.mid(chunk, q - chunk));
+                if (at(q + 1) != '\'')
+                    break;
+                name.append(QLatin1Char('\''));
+                q += 2;
+                chunk = q;
+                continue;
+            }
+            ++q;
+        }
+        if (at(q + 1) != '!' || name.isEmpty())
+            return false;
+        sheet = name;
+        p = q + 2;
+        return true;
+    }
+    if (!is_name_start(at(p)))
+        return false;
+    int q = p;
+    while (q < _size && is_name_char(at(q)))
+        ++q;
+    if (at(q) != '!')
+        return false;
+    sheet = _text.mid(p, q - p).toString();
+    p = q + 1;
+    return true;
+}
+
+bool Lexer::read_column(int &p, int &col, bool &absolute) const
+{
+    int q = p;
+    absolute = at(q) == '$';
+    if (absolute)
+        ++q;
+    int value = 0;
+    int letters = 0;
+    while (is_ascii_letter(at(q)) && letters < 4) {
+        value = value * 26 + ((at(q) | 0x20) - 'a' + 1);
+        ++q;
+        ++letters;
+    }
+    if (letters == 0 || letters > 3 || value > FormulaTree::max_columns)
+        return false;
+    col = value - 1;
+    p = q;
+    return true;
+}
+
+bool Lexer::read_row(int &p, int &row, bool &absolute) const
+{
+    int q = p;
+    absolute = at(q) == '$';
+    if (absolute)
+        ++q;
+    qint64 value = 0;
+    int digits = 0;
+    while (is_digit(at(q))) {
+        if (value <= FormulaTree::max_rows)
+            value = value * 10 + (at(q) - '0');
+        ++q;
+        ++digits;
+    }
+    if (digits == 0 || value < 1 || value > FormulaTree::max_rows)
+        return false;
+    row = static_cast<int>(value - 1);
+    p = q;
+    return true;
+}
+
+bool Lexer::read_reference(Token &token)
+{
+    Reference ref;
+    int p = _p;
+    if (read_sheet(p, ref.sheet)) {
+        ref.has_sheet = true;
+    } else {
+        p = _p;
+    }
+    const int after_sheet = p;
+    // A second end: "B2", or the same sheet once more, "Sheet!B2".
+    auto second_end = [&](int q) {
+        QString again;
+        const int before = q;
+        if (ref.has_sheet && read_sheet(q, again)) {
+            if (again.compare(ref.sheet, Qt::CaseInsensitive) != 0)
+                return -1;
+            ref.sheet_on_both_ends = true;
+        } else {
+            q = before;
+        }
+        return q;
+    };
+
+    // A cell, and perhaps the other end of a rectangle.
+    {
+        int q = after_sheet;
+        if (read_column(q, ref.left, ref.left_absolute) && read_row(q, ref.top, ref.top_absolute)
+            && ends_word(q) && at(q) != '(') {
+            ref.right = ref.left;
+            ref.bottom = ref.top;
+            ref.right_absolute = ref.left_absolute;
+            ref.bottom_absolute = ref.top_absolute;
+            ref.shape = Reference::Shape::Cell;
+            int r = q;
+            while (is_blank(at(r)))
+                ++r;
+            if (at(r) == ':') {
+                ++r;
+                while (is_blank(at(r)))
+                    ++r;
+                int s = second_end(r);
+                if (s >= 0 && read_column(s, ref.right, ref.right_absolute)
+                    && read_row(s, ref.bottom, ref.bottom_absolute) && ends_word(s) && at(s) != '('
+                    && at(s) != '!') {
+                    ref.shape = Reference::Shape::Area;
+                    q = s;
+                } else {
+                    ref.right = ref.left;
+                    ref.bottom = ref.top;
+                    ref.sheet_on_both_ends = false;
+                }
+            }
+            token.type = Token::Type::Reference;
+            token.reference = ref;
+            _p = q;
+            return true;
+        }
+    }
+    // Whole columns, A:C.
+    {
+        int q = after_sheet;
+        if (read_column(q, ref.left, ref.left_absolute) && at(q) == ':') {
+            int s = second_end(q + 1);
+            if (s >= 0 && read_column(s, ref.right, ref.right_absolute) && ends_word(s)
+                && at(s) != '(') {
+                ref.shape = Reference::Shape::Columns;
+                ref.top = 0;
+                ref.bottom = FormulaTree::max_rows - 1;
+                token.type = Token::Type::Reference;
+                token.reference = ref;
+                _p = s;
+                return true;
+            }
+            ref.sheet_on_both_ends = false;
+        }
+    }
+    // Whole rows, 1:3.
+    {
+        int q = after_sheet;
+        if (read_row(q, ref.top, ref.top_absolute) && at(q) == ':') {
+            int s = second_end(q + 1);
+            if (s >= 0 && read_row(s, ref.bottom, ref.bottom_absolute) && ends_word(s)) {
+                ref.shape = Reference::Shape::Rows;
+                ref.left = 0;
+                ref.right = FormulaTree::max_columns - 1;
+                token.type = Token::Type::Reference;
+                token.reference = ref;
+                _p = s;
+                return true;
+            }
+            ref.sheet_on_both_ends = false;
+        }
+    }
+    if (ref.has_sheet) {
+        // Sheet!#REF! is what programs write once the cells a reference named are gone.
+        if (_text.mid(after_sheet).startsWith(QLatin1String("#REF!"), Qt::CaseInsensitive)) {
+            token.type = Token::Type::Error;
+            token.number = static_cast<double>(FormulaValue::Error::Ref);
+            _p = after_sheet + 5;
+            return true;
+        }
+        token.type = Token::Type::Bad;
+        return true;
+    }
+    return false;
+}
+
+Token Lexer::next()
+{
+    while (_p < _size && is_blank(at(_p)))
+        ++_p;
+    Token token;
+    token.start = _p;
+    if (_p >= _size) {
+        token.type = Token::Type::End;
+        token.end = _p;
+        return token;
+    }
+    const ushort c = at(_p);
+    auto single = [&](Token::Type type) {
+        token.type = type;
+        ++_p;
+    };
+    auto op = [&](Op value, int width) {
+        token.type = Token::Type::Operator;
+        token.op = value;
+        _p += width;
+    };
+    switch (c) {
+    case '(':
+        single(Token::Type::Open);
+        break;
+    case ')':
+        single(Token::Type::Close);
+        break;
+    case ',':
+        single(Token::Type::Comma);
+        break;
+    case ';':
+        single(Token::Type::Semicolon);
+        break;
+    case '{':
+        single(Token::Type::OpenBrace);
+        break;
+    case '}':
+        single(Token::Type::CloseBrace);
+        break;
+    case '+':
+        op(Op::Add, 1);
+        break;
+    case '-':
+        op(Op::Subtract, 1);
+        break;
+    case '*':
+        op(Op::Multiply, 1);
+        break;
+    case '/':
+        op(Op::Divide, 1);
+        break;
+    case '^':
+        op(Op::Power, 1);
+        break;
+    case '&':
+        op(Op::Concat, 1);
+        break;
+    case '%':
+        op(Op::Percent, 1);
+        break;
+    case ':':
+        op(Op::Range, 1);
+        break;
+    case '=':
+        op(Op::Equal, 1);
+        break;
+    case '<':
+        if (at(_p + 1) == '=')
+            op(Op::LessEqual, 2);
+        else if (at(_p + 1) == '>')
+            op(Op::NotEqual, 2);
+        else
+            op(Op::Less, 1);
+        break;
+    case '>':
+        if (at(_p + 1) == '=')
+            op(Op::GreaterEqual, 2);
+        else
+            op(Op::Greater, 1);
+        break;
+    case '"':
+        if (!read_text(token))
+            token.type = Token::Type::Bad;
+        break;
+    case '#': {
+        FormulaValue::Error code;
+        bool found = false;
+        for (int width = 4; width <= 14 && _p + width <= _size && !found; ++width) {
+            if (FormulaValue::error_from_text(_text.mid(_p, width), &code)) {
+                token.type = Token::Type::Error;
+                token.number = static_cast<double>(code);
+                _p += width;
+                found = true;
+            }
+        }
+        if (!found)
+            token.type = Token::Type::Bad;
+        break;
+    }
+    default:
+        if (read_reference(token))
+            break;
+        if (is_digit(c) || (c == '.' && is_digit(at(_p + 1)))) {
+            if (!read_number(token))
+                token.type = Token::Type::Bad;
+            break;
+        }
+        if (is_name_start(c)) {
+            int q = _p;
+            while (q < _size && is_name_char(at(q)))
+                ++q;
+            token.text = _text.mid(_p, q - _p).toString();
+            _p = q;
+            if (at(q) == '(') {
+                token.type = Token::Type::Function;
+            } else if (token.text.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0
+                       || token.text.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0) {
+                token.type = Token::Type::Boolean;
+                token.number = token.text.size() == 4 ? 1 : 0;
+            } else {
+                token.type = Token::Type::Name;
+            }
+            break;
+        }
+        token.type = Token::Type::Bad;
+        break;
+    }
+    if (token.type == Token::Type::Bad)
+        _p = _size;
+    token.end = _p;
+    return token;
+}
+
+class Parser
+{
+public:
+    explicit Parser(QStringView text)
+        : _lexer(text)
+    {
+        _token = _lexer.next();
+    }
+
+    bool parse_all()
+    {
+        if (!expression())
+            return false;
+        return _token.type == Token::Type::End;
+    }
+
+    FormulaTree tree;
+
+private:
+    void advance() { _token = _lexer.next(); }
+    bool is_operator(Op op) const
+    {
+        return _token.type == Token::Type::Operator && _token.op == op;
+    }
+
+    void emit(FormulaTree::Node node, int operands)
+    {
+        node.size = 1;
+        int at = static_cast<int>(tree.nodes.size());
+        for (int i = 0; i < operands; ++i) {
+            const int child_size = tree.nodes[static_cast<size_t>(at - 1)].size;
+            node.size += child_size;
+            at -= child_size;
+        }
+        tree.nodes.push_back(node);
+    }
+    void emit_op(Op op, int operands)
+    {
+        FormulaTree::Node node{};
+        node.op = op;
+        emit(node, operands);
+    }
+
+    bool expression();
+    bool binary_level(int level);
+    bool unary();
+    bool range();
+    bool primary();
+    bool call();
+    bool array();
+
+    Lexer _lexer;
+    Token _token;
+    int _depth = 0;
+};
+
+// Binary levels from the loosest: comparisons, &, + -, * /, ^.
+bool level_has(int level, Op op)
+{
+    switch (level) {
+    case 0:
+        return op == Op::Equal || op == Op::NotEqual || op == Op::Less || op == Op::Greater
+               || op == Op::LessEqual || op == Op::GreaterEqual;
+    case 1:
+        return op == Op::Concat;
+    case 2:
+        return op == Op::Add || op == Op::Subtract;
+    case 3:
+        return op == Op::Multiply || op == Op::Divide;
+    case 4:
+        return op == Op::Power;
+    }
+    return false;
+}
+
+bool Parser::expression()
+{
+    if (++_depth > FormulaParser::max_depth)
+        return false;
+    const bool ok = binary_level(0);
+    --_depth;
+    return ok;
+}
+
+bool Parser::binary_level(int level)
+{
+    if (level == 5)
+        return unary();
+    if (!binary_level(level + 1))
+        return false;
+    while (_token.type == Token::Type::Operator && level_has(level, _token.op)) {
+        const Op op = _token.op;
+        advance();
+        if (!binary_level(level + 1))
+            return false;
+        emit_op(op, 2);
+    }
+    return true;
+}
+
+// Signs bind tighter than ^ (-2^2 is 4); % follows its operand.
+bool Parser::unary()
+{
+    std::vector<Op> signs;
+    while (is_operator(Op::Add) || is_operator(Op::Subtract)) {
+        signs.push_back(_token.op == Op::Subtract ? Op::Negate : Op::Plus);
+        advance();
+    }
+    if (!range())
+        return false;
+    for (auto it = signs.rbegin(); it != signs.rend(); ++it)
+        emit_op(*it, 1);
+    while (is_operator(Op::Percent)) {
+        advance();
+        emit_op(Op::Percent, 1);
+    }
+    return true;
+}
+
+bool Parser::range()
+{
+    if (!primary())
+        return false;
+    while (is_operator(Op::Range)) {
+        advance();
+        if (!primary())
+            return false;
+        emit_op(Op::Range, 2);
+    }
+    return true;
+}
+
+bool Parser::primary()
+{
+    FormulaTree::Node node{};
+    node.start = _token.start;
+    node.length = _token.end - _token.start;
+    switch (_token.type) {
+    case Token::Type::Number:
+        node.op = Op::Number;
+        node.number = _token.number;
+        break;
+    case Token::Type::Boolean:
+        node.op = Op::Boolean;
+        node.number = _token.number;
+        break;
+    case Token::Type::Error:
+        node.op = Op::Error;
+        node.number = _token.number;
+        break;
+    case Token::Type::Text:
+        node.op = Op::Text;
+        node.index = static_cast<int>(tree.texts.size());
+        tree.texts.push_back(_token.text);
+        break;
+    case Token::Type::Name:
+        node.op = Op::Name;
+        node.index = static_cast<int>(tree.texts.size());
+        tree.texts.push_back(_token.text);
+        break;
+    case Token::Type::Reference:
+        node.op = Op::Reference;
+        node.index = static_cast<int>(tree.references.size());
+        tree.references.push_back(_token.reference);
+        break;
+    case Token::Type::Function:
+        return call();
+    case Token::Type::OpenBrace:
+        return array();
+    case Token::Type::Open: {
+        advance();
+        if (!expression() || _token.type != Token::Type::Close)
+            return false;
+        advance();
+        emit_op(Op::Paren, 1);
+        return true;
+    }
+    default:
+        return false;
+    }
+    advance();
+    emit(node, 0);
+    return true;
+}
+
+bool Parser::call()
+{
+    FormulaTree::Node node{};
+    node.op = Op::Call;
+    node.index = static_cast<int>(tree.texts.size());
+    node.function = FormulaFunctions::find(_token.text);
+    tree.texts.push_back(_token.text);
+    advance(); // the name
+    advance(); // the parenthesis that follows it
+    if (++_depth > FormulaParser::max_depth)
+        return false;
+    int count = 0;
+    if (_token.type == Token::Type::Close) {
+        advance();
+    } else {
+        for (;;) {
+            if (_token.type == Token::Type::Comma || _token.type == Token::Type::Close) {
+                emit_op(Op::Missing, 0);
+            } else if (!expression()) {
+                return false;
+            }
+            ++count;
+            if (_token.type == Token::Type::Comma) {
+                advance();
+                continue;
+            }
+            if (_token.type != Token::Type::Close)
+                return false;
+            advance();
+            break;
+        }
+    }
+    --_depth;
+    node.count = count;
+    emit(node, count);
+    if (FormulaFunctions::takes_arrays(node.function)) {
+        // Nested calls of the kind mark their own parts too: each node is marked at most once
+        // per enclosing call, and calls nest at most max_depth deep.
+        const int size = tree.nodes.back().size;
+        const size_t end = tree.nodes.size() - 1;
+        for (size_t i = end - static_cast<size_t>(size) + 1; i < end; ++i)
+            tree.nodes[i].array_context = true;
+    }
+    return true;
+}
+
+bool Parser::array()
+{
+    advance();
+    FormulaTree::Node node{};
+    node.op = Op::Array;
+    node.index = static_cast<int>(tree.array_items.size());
+    int rows = 0;
+    int columns = 0;
+    int in_row = 0;
+    for (;;) {
+        double sign = 1;
+        bool signed_number = false;
+        while (is_operator(Op::Subtract) || is_operator(Op::Add)) {
+            if (_token.op == Op::Subtract)
+                sign = -sign;
+            signed_number = true;
+            advance();
+        }
+        switch (_token.type) {
+        case Token::Type::Number:
+            tree.array_items.push_back(FormulaValue::number(sign * _token.number));
+            break;
+        case Token::Type::Text:
+            tree.array_items.push_back(FormulaValue::text(_token.text));
+            break;
+        case Token::Type::Boolean:
+            tree.array_items.push_back(FormulaValue::boolean(_token.number != 0));
+            break;
+        case Token::Type::Error:
+            tree.array_items.push_back(
+                FormulaValue::error(static_cast<FormulaValue::Error>(_token.number)));
+            break;
+        default:
+            return false;
+        }
+        if (signed_number && _token.type != Token::Type::Number)
+            return false;
+        advance();
+        ++in_row;
+        if (_token.type == Token::Type::Comma) {
+            advance();
+            continue;
+        }
+        if (_token.type != Token::Type::Semicolon && _token.type != Token::Type::CloseBrace)
+            return false;
+        if (rows == 0)
+            columns = in_row;
+        else if (in_row != columns)
+            return false;
+        ++rows;
+        in_row = 0;
+        const bool last = _token.type == Token::Type::CloseBrace;
+        advance();
+        if (last)
+            break;
+    }
+    node.count = rows;
+    node.columns = columns;
+    emit(node, 0);
+    return true;
+}
+
+} // namespace
+
+std::optional<FormulaTree> FormulaParser::parse(QStringView text)
+{
+    Parser parser(text);
+    if (!parser.parse_all())
+        return std::nullopt;
+    return std::move(parser.tree);
+}
+
+std::optional<FormulaTree> FormulaParser::parse_formula(QStringView formula)
+{
+    const QStringView trimmed = NumberText::trimmed(formula);
+    if (!trimmed.startsWith(QLatin1Char('=')))
+        return std::nullopt;
+    return parse(trimmed.mid(1));
+}
+
+bool FormulaParser::is_plain_sheet_name(QStringView name)
+{
+    if (name.isEmpty() || !is_name_start(name[0].unicode()))
+        return false;
+    for (const QChar c : name) {
+        if (!is_name_char(c.unicode()) || c == QLatin1Char('?') || c == QLatin1Char('\\'))
+            return false;
+    }
+    // A name that reads as a cell, a column range end or a word of the language needs quotes.
+    int i = 0;
+    while (i < name.size() && is_ascii_letter(name[i].unicode()))
+        ++i;
+    int digits = i;
+    while (digits < name.size() && is_digit(name[digits].unicode()))
+        ++digits;
+    if (i > 0 && digits == name.size())
+        return false;
+    return name.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) != 0
+           && name.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) != 0;
+}

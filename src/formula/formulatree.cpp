@@ -1,0 +1,206 @@
+#include "formula/formulatree.h"
+
+#include "formula/formulafunctions.h"
+#include "formula/formulaparser.h"
+#include "formula/numbertext.h"
+
+#include <cmath>
+
+namespace {
+
+const char *operator_text(FormulaTree::Op op)
+{
+    using Op = FormulaTree::Op;
+    switch (op) {
+    case Op::Range:
+        return ":";
+    case Op::Power:
+        return "^";
+    case Op::Multiply:
+        return "*";
+    case Op::Divide:
+        return "/";
+    case Op::Add:
+        return "+";
+    case Op::Subtract:
+        return "-";
+    case Op::Concat:
+        return "&";
+    case Op::Equal:
+        return "=";
+    case Op::NotEqual:
+        return "<>";
+    case Op::Less:
+        return "<";
+    case Op::Greater:
+        return ">";
+    case Op::LessEqual:
+        return "<=";
+    case Op::GreaterEqual:
+        return ">=";
+    default:
+        return "";
+    }
+}
+
+QString print_number(double value)
+{
+    // Whole numbers as plain digits while those stay short; the rest in the round-trip form.
+    if (value == std::floor(value) && std::fabs(value) < 1e15)
+        return NumberText::display(value);
+    return NumberText::format(value);
+}
+
+QString print_text(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
+QString print_value(const FormulaValue &value)
+{
+    switch (value.kind()) {
+    case FormulaValue::Kind::Number:
+        return print_number(value.as_number());
+    case FormulaValue::Kind::Text:
+        return print_text(value.as_text());
+    case FormulaValue::Kind::Boolean:
+        return value.as_boolean() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case FormulaValue::Kind::Error:
+        return FormulaValue::error_text(value.error_code());
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+QString FormulaTree::column_letters(int col)
+{
+    QString letters;
+    for (int n = col + 1; n > 0; n = (n - 1) / 26)
+        letters.prepend(QChar('A' + (n - 1) % 26));
+    return letters;
+}
+
+QString FormulaTree::quote_sheet(const QString &name)
+{
+    if (FormulaParser::is_plain_sheet_name(name))
+        return name;
+    QString escaped = name;
+    escaped.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+}
+
+QString FormulaTree::print_reference(const Reference &ref, bool file_form)
+{
+    const QString prefix = ref.has_sheet ? quote_sheet(ref.sheet) + QLatin1Char('!') : QString();
+    auto column = [](int col, bool absolute) {
+        return (absolute ? QStringLiteral("$") : QString()) + column_letters(col);
+    };
+    auto row = [](int r, bool absolute) {
+        return (absolute ? QStringLiteral("$") : QString()) + QString::number(r + 1);
+    };
+    QString first;
+    QString second;
+    switch (ref.shape) {
+    case Reference::Shape::Cell:
+        return prefix + column(ref.left, ref.left_absolute) + row(ref.top, ref.top_absolute);
+    case Reference::Shape::Area:
+        first = column(ref.left, ref.left_absolute) + row(ref.top, ref.top_absolute);
+        second = column(ref.right, ref.right_absolute) + row(ref.bottom, ref.bottom_absolute);
+        break;
+    case Reference::Shape::Columns:
+        first = column(ref.left, ref.left_absolute);
+        second = column(ref.right, ref.right_absolute);
+        break;
+    case Reference::Shape::Rows:
+        first = row(ref.top, ref.top_absolute);
+        second = row(ref.bottom, ref.bottom_absolute);
+        break;
+    }
+    return prefix + first + QLatin1Char(':')
+           + (ref.sheet_on_both_ends && !file_form ? prefix : QString()) + second;
+}
+
+QString FormulaTree::print(bool file_form) const
+{
+    std::vector<QString> stack;
+    for (const Node &node : nodes) {
+        switch (node.op) {
+        case Op::Number:
+            stack.push_back(print_number(node.number));
+            break;
+        case Op::Text:
+            stack.push_back(print_text(texts[static_cast<size_t>(node.index)]));
+            break;
+        case Op::Boolean:
+            stack.push_back(node.number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+            break;
+        case Op::Error:
+            stack.push_back(
+                FormulaValue::error_text(static_cast<FormulaValue::Error>(node.number)));
+            break;
+        case Op::Reference:
+            stack.push_back(
+                print_reference(references[static_cast<size_t>(node.index)], file_form));
+            break;
+        case Op::Name:
+            stack.push_back(texts[static_cast<size_t>(node.index)]);
+            break;
+        case Op::Missing:
+            stack.emplace_back();
+            break;
+        case Op::Array: {
+            QString out = QStringLiteral("{");
+            for (int r = 0; r < node.count; ++r) {
+                if (r > 0)
+                    out += QLatin1Char(';');
+                for (int c = 0; c < node.columns; ++c) {
+                    if (c > 0)
+                        out += QLatin1Char(',');
+                    out += print_value(
+                        array_items[static_cast<size_t>(node.index + r * node.columns + c)]);
+                }
+            }
+            stack.push_back(out + QLatin1Char('}'));
+            break;
+        }
+        case Op::Paren:
+            stack.back() = QLatin1Char('(') + stack.back() + QLatin1Char(')');
+            break;
+        case Op::Negate:
+            stack.back().prepend(QLatin1Char('-'));
+            break;
+        case Op::Plus:
+            stack.back().prepend(QLatin1Char('+'));
+            break;
+        case Op::Percent:
+            stack.back().append(QLatin1Char('%'));
+            break;
+        case Op::Call: {
+            QString out
+                = (file_form && node.function >= 0 ? FormulaFunctions::file_name(node.function)
+                                                   : texts[static_cast<size_t>(node.index)])
+                  + QLatin1Char('(');
+            const size_t first = stack.size() - static_cast<size_t>(node.count);
+            for (size_t i = first; i < stack.size(); ++i) {
+                if (i > first)
+                    out += QLatin1Char(',');
+                out += stack[i];
+            }
+            stack.resize(first);
+            stack.push_back(out + QLatin1Char(')'));
+            break;
+        }
+        default: {
+            QString right = std::move(stack.back());
+            stack.pop_back();
+            stack.back() += QLatin1String(operator_text(node.op)) + right;
+            break;
+        }
+        }
+    }
+    return stack.empty() ? QString() : stack.back();
+}

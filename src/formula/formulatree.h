@@ -1,0 +1,98 @@
+#pragma once
+
+#include "formula/formulavalue.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// A formula read by FormulaParser: its nodes in postfix order (every operand before the operator
+// that takes it), so that computing and printing need one pass and no recursion. A node's subtree
+// is the `size` nodes that end with it.
+class FormulaTree
+{
+public:
+    static constexpr int max_rows = 1048576;
+    static constexpr int max_columns = 16384;
+
+    enum class Op : std::uint8_t {
+        Number,
+        Text,
+        Boolean,
+        Error,
+        Reference,
+        Name,
+        Array,
+        Missing,
+        Paren,
+        Negate,
+        Plus,
+        Percent,
+        Range,
+        Power,
+        Multiply,
+        Divide,
+        Add,
+        Subtract,
+        Concat,
+        Equal,
+        NotEqual,
+        Less,
+        Greater,
+        LessEqual,
+        GreaterEqual,
+        Call,
+    };
+
+    // A cell, a rectangle, whole columns or whole rows, with or without a sheet. Rows and columns
+    // count from 0; whole columns span every row and whole rows every column.
+    struct Reference
+    {
+        enum class Shape : std::uint8_t { Cell, Area, Columns, Rows };
+        Shape shape = Shape::Cell;
+        int top = 0;
+        int left = 0;
+        int bottom = 0;
+        int right = 0;
+        bool top_absolute = false;
+        bool left_absolute = false;
+        bool bottom_absolute = false;
+        bool right_absolute = false;
+        // The sheet as written, and whether it was written before both ends (S!A1:S!B2).
+        bool has_sheet = false;
+        bool sheet_on_both_ends = false;
+        QString sheet;
+    };
+
+    struct Node
+    {
+        Op op;
+        // Call: argument count; Array: rows; Reference, Text, Name, Call: index into the tables.
+        int count = 0;
+        int columns = 0;
+        int index = -1;
+        // The library's function for a call, -1 when the name is unknown.
+        int function = -1;
+        // How many nodes the subtree ending here holds, this node included.
+        int size = 1;
+        // Inside an argument that takes whole arrays (SUMPRODUCT): operators work item by item.
+        bool array_context = false;
+        double number = 0;
+        // Where a reference stands in the text it was read from.
+        int start = 0;
+        int length = 0;
+    };
+
+    std::vector<Node> nodes;
+    std::vector<QString> texts;
+    std::vector<Reference> references;
+    std::vector<FormulaValue> array_items;
+
+    // The formula without its "=", in one canonical spelling that reads back to the same tree.
+    // The file form names the library's functions as workbook files do and a range's sheet once.
+    QString print(bool file_form = false) const;
+    static QString print_reference(const Reference &reference, bool file_form = false);
+    static QString quote_sheet(const QString &name);
+    static QString column_letters(int col);
+};
