@@ -320,7 +320,7 @@ CompiledFormula::Result CompiledFormula::evaluate(CellSource &source,
     FormulaValue value = FormulaEvaluator::evaluate(*_tree, source);
     if (value.is_number())
         return {Result::Kind::Number, value.as_number()};
-    return {Result::Kind::Value, 0.0, std::move(value)};
+    return {Result::Kind::Value, 0.0, std::make_shared<const FormulaValue>(std::move(value))};
 }
 
 CompiledFormula::Result CompiledFormula::_evaluate_design(CellSource &source,
@@ -401,7 +401,7 @@ QLatin1String CompiledFormula::shown_text(const Result &result,
 QString CompiledFormula::shown(const Result &result)
 {
     if (result.kind == Result::Kind::Value)
-        return result.kinded.display();
+        return result.kinded->display();
     char buffer[NumberText::max_display_length];
     return shown_text(result, buffer);
 }

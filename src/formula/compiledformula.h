@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -79,7 +80,8 @@ public:
         enum class Kind : std::uint8_t { Number, Failure, Empty, Value };
         Kind kind;
         double value;
-        FormulaValue kinded = {};
+        // Shared, so that the many results of a run that hold none stay small and cheap to copy.
+        std::shared_ptr<const FormulaValue> kinded = {};
     };
     // A rectangle of cells the formula reads, on its own sheet (-1) or a sheet of the directory.
     struct Dependency
@@ -141,14 +143,15 @@ private:
     Result _evaluate_text(CellSource &source, const SheetDirectory &sheets) const;
 
     Kind _kind = Kind::Failure;
+    bool _design_reads_cells = true;
+    bool _calls_subtotal = false;
     double _constant = 0;
+    // Next to the kind: every run reads both for every formula, so they share a cache line.
+    std::vector<Dependency> _dependencies;
     QString _expression;
     std::vector<SumCall> _sums;
     std::vector<SumTerm> _terms;
     std::vector<Target> _references;
     ExpressionEvaluator::Program _program;
     std::optional<FormulaTree> _tree;
-    bool _design_reads_cells = true;
-    bool _calls_subtotal = false;
-    std::vector<Dependency> _dependencies;
 };

@@ -235,7 +235,7 @@ FormulaValue Recalculator::_kinded_value(size_t node) const
     case CompiledFormula::Result::Kind::Empty:
         return FormulaValue::number(0);
     case CompiledFormula::Result::Kind::Value:
-        return result.kinded;
+        return *result.kinded;
     case CompiledFormula::Result::Kind::Failure:
         break;
     }
@@ -495,8 +495,8 @@ void Recalculator::_evaluate(int node)
     double value = 0.0;
     if (result.kind == CompiledFormula::Result::Kind::Number)
         value = result.value + 0.0;
-    else if (result.kind == CompiledFormula::Result::Kind::Value && result.kinded.is_text())
-        value = NumberText::read(result.kinded.as_text()).value_or(0.0);
+    else if (result.kind == CompiledFormula::Result::Kind::Value && result.kinded->is_text())
+        value = NumberText::read(result.kinded->as_text()).value_or(0.0);
     _results[i] = std::move(result);
     _values[i] = value;
     _done[i] = 1;
@@ -507,7 +507,7 @@ void Recalculator::_write()
     char buffer[NumberText::max_display_length];
     for (size_t i = 0; i < _nodes.size(); ++i) {
         if (_results[i].kind == CompiledFormula::Result::Kind::Value) {
-            const QString shown = _results[i].kinded.display();
+            const QString shown = _results[i].kinded->display();
             if (_nodes[i].item->text() != shown)
                 _nodes[i].item->setText(shown);
             continue;
