@@ -167,7 +167,7 @@ double CompiledFormula::sum_terms(const SumTerm *terms, int count, CellSource &s
 CompiledFormula
 CompiledFormula::compile(QStringView formula, const SheetDirectory &sheets, bool program)
 {
-    CompiledFormula compiled = _compile_design(formula, sheets, program);
+    CompiledFormula compiled = _compile_substitution(formula, sheets, program);
     compiled._tree = FormulaParser::parse_formula(formula);
     if (compiled._tree) {
         for (const FormulaTree::Node &node : compiled._tree->nodes)
@@ -176,7 +176,7 @@ CompiledFormula::compile(QStringView formula, const SheetDirectory &sheets, bool
     }
     if (compiled._kind == Kind::Constant || compiled._kind == Kind::Empty)
         return compiled;
-    if (compiled._kind == Kind::Failure || !compiled._design_reads_cells) {
+    if (compiled._kind == Kind::Failure || !compiled._substitution_reads_cells) {
         // The SUM-and-references reading gives no value: only the tree names cells.
     } else {
         for (const Target &target : compiled._references) {
@@ -216,8 +216,9 @@ CompiledFormula::compile(QStringView formula, const SheetDirectory &sheets, bool
     return compiled;
 }
 
-CompiledFormula
-CompiledFormula::_compile_design(QStringView formula, const SheetDirectory &sheets, bool program)
+CompiledFormula CompiledFormula::_compile_substitution(QStringView formula,
+                                                       const SheetDirectory &sheets,
+                                                       bool program)
 {
     CompiledFormula compiled;
     const QStringView trimmed = NumberText::trimmed(formula);
@@ -307,14 +308,14 @@ CompiledFormula::_compile_design(QStringView formula, const SheetDirectory &shee
         probe_last = reference.end;
     }
     probe.append(QStringView(after_sums).mid(probe_last));
-    compiled._design_reads_cells = ExpressionEvaluator::compile(probe).has_value();
+    compiled._substitution_reads_cells = ExpressionEvaluator::compile(probe).has_value();
     return compiled;
 }
 
 CompiledFormula::Result CompiledFormula::evaluate(CellSource &source,
                                                   const SheetDirectory &sheets) const
 {
-    Result result = _evaluate_design(source, sheets);
+    Result result = _evaluate_substitution(source, sheets);
     if (result.kind != Result::Kind::Failure || !_tree)
         return result;
     FormulaValue value = FormulaEvaluator::evaluate(*_tree, source);
@@ -323,8 +324,8 @@ CompiledFormula::Result CompiledFormula::evaluate(CellSource &source,
     return {Result::Kind::Value, 0.0, std::make_shared<const FormulaValue>(std::move(value))};
 }
 
-CompiledFormula::Result CompiledFormula::_evaluate_design(CellSource &source,
-                                                          const SheetDirectory &sheets) const
+CompiledFormula::Result CompiledFormula::_evaluate_substitution(CellSource &source,
+                                                                const SheetDirectory &sheets) const
 {
     switch (_kind) {
     case Kind::Empty:

@@ -138,12 +138,12 @@ private:
     };
 
     static CompiledFormula
-    _compile_design(QStringView formula, const SheetDirectory &sheets, bool program);
-    Result _evaluate_design(CellSource &source, const SheetDirectory &sheets) const;
+    _compile_substitution(QStringView formula, const SheetDirectory &sheets, bool program);
+    Result _evaluate_substitution(CellSource &source, const SheetDirectory &sheets) const;
     Result _evaluate_text(CellSource &source, const SheetDirectory &sheets) const;
 
     Kind _kind = Kind::Failure;
-    bool _design_reads_cells = true;
+    bool _substitution_reads_cells = true;
     bool _calls_subtotal = false;
     double _constant = 0;
     // Next to the kind: every run reads both for every formula, so they share a cache line.

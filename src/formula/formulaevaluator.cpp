@@ -69,8 +69,8 @@ FormulaValue compared(Op op, int order)
     }
 }
 
-// Two scalars combined by a binary operator. `a_cell` and `b_cell` are the design readings of
-// operands that are cells, used by arithmetic in place of their values.
+// Two values combined by a binary operator. Arithmetic reads an operand that is a cell as a
+// number; comparisons and & see its own kind.
 FormulaValue binary(Op op, const FormulaValue &a, const FormulaValue &b, CellSource &source)
 {
     if (is_comparison(op)) {
