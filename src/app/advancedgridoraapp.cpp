@@ -1,5 +1,6 @@
 #include "app/advancedgridoraapp.h"
 
+#include "app/removesheetcommand.h"
 #include "app/sheetwidget.h"
 #include "app/workbookfiles.h"
 #include "cells/celladdress.h"
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QBrush>
+#include <QCloseEvent>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFont>
@@ -23,12 +25,15 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStringList>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QUndoStack>
@@ -37,7 +42,11 @@
 
 namespace {
 const QString title_suffix = QStringLiteral(" - Gridora v" GRIDORA_VERSION);
-}
+
+// Qt's own file and colour dialogs: they speak the language of the loaded translations on every
+// platform, where a native one may not.
+const QFileDialog::Options dialog_options = QFileDialog::DontUseNativeDialog;
+} // namespace
 
 AdvancedGridoraApp::AdvancedGridoraApp()
     : QMainWindow(nullptr)
@@ -88,6 +97,8 @@ void AdvancedGridoraApp::init_ui()
 
 void AdvancedGridoraApp::new_file()
 {
+    if (!ask_to_save_changes())
+        return;
     // A cell editor still open commits its text as its sheet's tab goes. That edit belongs to the
     // history being discarded, so the tabs go before the history does.
     tab_widget->clear();
@@ -95,7 +106,8 @@ void AdvancedGridoraApp::new_file()
     sheet_count = 0;
     add_new_sheet();
     current_file_path = QString();
-    setWindowTitle(QStringLiteral("Новый файл") + title_suffix);
+    undo_stack->setClean();
+    _update_title();
 }
 
 SheetWidget *AdvancedGridoraApp::current_sheet_widget() const
@@ -163,6 +175,7 @@ void AdvancedGridoraApp::create_actions()
                               QStringLiteral("&Открыть..."), this);
     save_action = new QAction(own_style->standardIcon(QStyle::SP_DialogSaveButton),
                               QStringLiteral("&Сохранить"), this);
+    save_as_action = new QAction(QStringLiteral("Сохранить &как…"), this);
     exit_action = new QAction(QStringLiteral("&Выход"), this);
     add_sheet_action = new QAction(own_style->standardIcon(QStyle::SP_FileDialogNewFolder),
                                    QStringLiteral("Добавить лист"), this);
@@ -177,6 +190,14 @@ void AdvancedGridoraApp::create_actions()
                                     QStringLiteral("Цвет текста"), this);
     bg_color_action = new QAction(QIcon::fromTheme(QStringLiteral("format-fill-color")),
                                   QStringLiteral("Цвет фона"), this);
+
+    new_action->setShortcut(QKeySequence::New);
+    open_action->setShortcut(QKeySequence::Open);
+    save_action->setShortcut(QKeySequence::Save);
+    // Not every platform has a standard Save As sequence; this one is common to all of them.
+    save_as_action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    bold_action->setShortcut(QKeySequence::Bold);
+    italic_action->setShortcut(QKeySequence::Italic);
 }
 
 void AdvancedGridoraApp::create_menu_bar()
@@ -185,6 +206,7 @@ void AdvancedGridoraApp::create_menu_bar()
     file_menu->addAction(new_action);
     file_menu->addAction(open_action);
     file_menu->addAction(save_action);
+    file_menu->addAction(save_as_action);
     file_menu->addSeparator();
     file_menu->addAction(exit_action);
 
@@ -237,12 +259,32 @@ void AdvancedGridoraApp::setup_connections()
     connect(tab_widget, &QTabWidget::tabCloseRequested, this, &AdvancedGridoraApp::close_sheet);
     connect(tab_widget, &QTabWidget::currentChanged, this,
             [this](int) { update_ui_on_selection(); });
+    connect(tab_widget, &QTabWidget::tabBarDoubleClicked, this, [this](int index) {
+        if (index >= 0)
+            rename_sheet(index);
+    });
+    QTabBar *tabs = tab_widget->tabBar();
+    tabs->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tabs, &QWidget::customContextMenuRequested, this, [this, tabs](const QPoint &at) {
+        const int index = tabs->tabAt(at);
+        if (index < 0)
+            return;
+        QMenu menu(this);
+        connect(menu.addAction(QStringLiteral("Переименовать лист")), &QAction::triggered, this,
+                [this, index] { rename_sheet(index); });
+        connect(menu.addAction(QStringLiteral("Закрыть лист")), &QAction::triggered, this,
+                [this, index] { close_sheet(index); });
+        menu.exec(tabs->mapToGlobal(at));
+    });
+    connect(undo_stack, &QUndoStack::cleanChanged, this,
+            [this](bool clean) { setWindowModified(!clean); });
     // The undo and redo actions came from the stack already wired to it, with their enabled
     // state following canUndo and canRedo.
     connect(new_action, &QAction::triggered, this, [this] { new_file(); });
     // The triggered flag is no path and no sheet name.
     connect(open_action, &QAction::triggered, this, [this] { open_file(); });
     connect(save_action, &QAction::triggered, this, [this] { save_file(); });
+    connect(save_as_action, &QAction::triggered, this, [this] { save_file_as(); });
     connect(exit_action, &QAction::triggered, this, &QWidget::close);
     connect(add_sheet_action, &QAction::triggered, this, [this] { add_new_sheet(); });
     connect(rename_sheet_action, &QAction::triggered, this, [this] { rename_current_sheet(); });
@@ -293,9 +335,12 @@ void AdvancedGridoraApp::apply_styles(StyledFormulaWidgetItem *item)
 
 void AdvancedGridoraApp::close_sheet(int index)
 {
+    if (index < 0 || index >= tab_widget->count())
+        return;
     if (tab_widget->count() > 1) {
-        // The sheet stays alive, hidden: commands on the undo stack may still act on it.
-        tab_widget->removeTab(index);
+        auto *sheet = qobject_cast<SheetWidget *>(tab_widget->widget(index));
+        if (sheet)
+            undo_stack->push(new RemoveSheetCommand(sheet));
         return;
     }
     QMessageBox::warning(this, QStringLiteral("Внимание"),
@@ -304,8 +349,12 @@ void AdvancedGridoraApp::close_sheet(int index)
 
 void AdvancedGridoraApp::rename_current_sheet()
 {
-    const int index = tab_widget->currentIndex();
-    if (index < 0)
+    rename_sheet(tab_widget->currentIndex());
+}
+
+void AdvancedGridoraApp::rename_sheet(int index)
+{
+    if (index < 0 || index >= tab_widget->count())
         return;
     bool accepted = false;
     const QString new_name = QInputDialog::getText(this, QStringLiteral("Переименовать лист"),
@@ -372,28 +421,69 @@ void AdvancedGridoraApp::update_ui_on_selection()
     SheetWidget *sheet = current_sheet_widget();
     if (!formula_bar || !bold_action || !italic_action)
         return;
-    if (!sheet || sheet->selectedItems().isEmpty()) {
-        formula_bar->clear();
-        bold_action->setChecked(false);
-        italic_action->setChecked(false);
-        return;
-    }
-    const QTableWidgetItem *item = sheet->item(sheet->currentRow(), sheet->currentColumn());
-    if (!item)
-        return;
+    const int row = sheet ? sheet->currentRow() : -1;
+    const int col = sheet ? sheet->currentColumn() : -1;
+    // What the bar and the toggles show is always the current cell's, empty or not: Return in
+    // the bar writes into that cell.
+    const QTableWidgetItem *item = row >= 0 && col >= 0 ? sheet->item(row, col) : nullptr;
     if (const auto *styled = dynamic_cast<const StyledFormulaWidgetItem *>(item)) {
         formula_bar->setText(styled->formula.isEmpty() ? styled->text() : styled->formula);
         bold_action->setChecked(styled->styles.bold());
         italic_action->setChecked(styled->styles.italic());
     } else {
-        formula_bar->setText(item->text());
+        if (item)
+            formula_bar->setText(item->text());
+        else
+            formula_bar->clear();
         bold_action->setChecked(false);
         italic_action->setChecked(false);
     }
-    if (status_bar) {
-        status_bar->showMessage(QStringLiteral("Ячейка: ")
-                                + coords_to_cell(item->row(), item->column()));
+    if (!status_bar)
+        return;
+    if (row < 0 || col < 0)
+        status_bar->clearMessage();
+    else
+        status_bar->showMessage(selection_status(sheet));
+}
+
+QString AdvancedGridoraApp::selection_status(const SheetWidget *sheet)
+{
+    const int current_row = sheet->currentRow();
+    const int current_col = sheet->currentColumn();
+    QString message = QStringLiteral("Ячейка: ") + coords_to_cell(current_row, current_col);
+    const QList<QTableWidgetSelectionRange> ranges = sheet->selectedRanges();
+    qint64 selected = 0;
+    for (const QTableWidgetSelectionRange &range : ranges)
+        selected += qint64(range.rowCount()) * range.columnCount();
+    if (selected < 2)
+        return message;
+    // Ranges of one selection never overlap, so every cell is read once; the walk is a lookup
+    // per selected position, the sheet bounded by the workbook's cell limit.
+    double sum = 0.0;
+    qint64 count = 0;
+    for (const QTableWidgetSelectionRange &range : ranges) {
+        for (int row = range.topRow(); row <= range.bottomRow(); ++row) {
+            for (int col = range.leftColumn(); col <= range.rightColumn(); ++col) {
+                const QTableWidgetItem *item = sheet->item(row, col);
+                if (!item)
+                    continue;
+                const QString text = item->text();
+                if (text.isEmpty())
+                    continue;
+                if (const std::optional<double> value = NumberText::read(text)) {
+                    sum += *value;
+                    ++count;
+                }
+            }
+        }
     }
+    const QString gap = QStringLiteral("    ");
+    if (count > 0) {
+        message += gap + QStringLiteral("Сумма: ") + NumberText::display(sum) + gap
+                   + QStringLiteral("Среднее: ") + NumberText::display(sum / double(count));
+    }
+    message += gap + QStringLiteral("Количество: ") + QString::number(count);
+    return message;
 }
 
 void AdvancedGridoraApp::on_cell_changed(int row, int col, SheetWidget *sheet)
@@ -414,7 +504,7 @@ void AdvancedGridoraApp::on_cell_changed(int row, int col, SheetWidget *sheet)
 void AdvancedGridoraApp::update_cell_from_formula_bar()
 {
     SheetWidget *sheet = current_sheet_widget();
-    if (!sheet || sheet->selectedItems().isEmpty())
+    if (!sheet)
         return;
     const int row = sheet->currentRow();
     const int col = sheet->currentColumn();
@@ -445,17 +535,31 @@ void AdvancedGridoraApp::set_italic(bool checked)
     _change_style(CellStyles::italic_key, checked, QStringLiteral("Курсив"));
 }
 
+QColor AdvancedGridoraApp::_current_color(const QString &key, const QColor &fallback) const
+{
+    const SheetWidget *sheet = current_sheet_widget();
+    const auto *item = sheet ? dynamic_cast<const StyledFormulaWidgetItem *>(
+                           sheet->item(sheet->currentRow(), sheet->currentColumn()))
+                             : nullptr;
+    const QColor color(item ? item->styles.value(key).toString() : QString());
+    return color.isValid() ? color : fallback;
+}
+
 void AdvancedGridoraApp::set_text_color()
 {
     // The colour comes first: the sheet and its selection are read once the dialog has closed.
-    const QColor color = QColorDialog::getColor();
+    const QColor color = QColorDialog::getColor(
+        _current_color(CellStyles::text_color_key, Qt::black), this,
+        QStringLiteral("Цвет текста"), QColorDialog::DontUseNativeDialog);
     if (color.isValid())
         _change_style(CellStyles::text_color_key, color.name(), QStringLiteral("Цвет текста"));
 }
 
 void AdvancedGridoraApp::set_bg_color()
 {
-    const QColor color = QColorDialog::getColor();
+    const QColor color = QColorDialog::getColor(_current_color(CellStyles::bg_color_key, Qt::white),
+                                                this, QStringLiteral("Цвет фона"),
+                                                QColorDialog::DontUseNativeDialog);
     if (color.isValid())
         _change_style(CellStyles::bg_color_key, color.name(), QStringLiteral("Цвет фона"));
 }
@@ -471,36 +575,99 @@ void AdvancedGridoraApp::_change_style(const QString &key,
 
 void AdvancedGridoraApp::open_file(const QString &path)
 {
-    // The history goes only when another workbook replaces this one: a cancelled dialog or a
-    // failed read leaves the workbook, and with it its history, as it was.
-    QString chosen = path;
-    if (chosen.isEmpty())
-        chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Открыть файл"), QString(),
-                                              QStringLiteral("Gridora Files (*.xlsx *.xls)"));
-    if (chosen.isEmpty())
+    if (!ask_to_save_changes())
         return;
-    WorkbookFiles::open(*this, chosen);
+    QString chosen = path;
+    if (chosen.isEmpty()) {
+        QFileDialog dialog(this, QStringLiteral("Открыть файл"), QString(),
+                           QStringLiteral("Gridora Files (*.xlsx *.xls)"));
+        dialog.setOptions(dialog_options);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return;
+        chosen = dialog.selectedFiles().constFirst();
+    }
+    // A cancelled or failed open leaves the workbook and its history as they were.
+    if (!WorkbookFiles::open(*this, chosen))
+        return;
+    undo_stack->setClean();
+    _update_title();
 }
 
-void AdvancedGridoraApp::save_file()
+bool AdvancedGridoraApp::save_file()
 {
     if (!current_file_path.isEmpty())
-        _perform_save(current_file_path);
+        return _perform_save(current_file_path);
+    return save_file_as();
+}
+
+bool AdvancedGridoraApp::save_file_as()
+{
+    QFileDialog dialog(this, QStringLiteral("Сохранить файл как..."), QString(),
+                       QStringLiteral("Gridora Files (*.xlsx)"));
+    dialog.setOptions(dialog_options);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name without an extension gets one before the dialog asks about replacing a file, so the
+    // question is about the file that is really written.
+    dialog.setDefaultSuffix(QStringLiteral("xlsx"));
+    if (!current_file_path.isEmpty())
+        dialog.selectFile(current_file_path);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    return _perform_save(dialog.selectedFiles().constFirst());
+}
+
+bool AdvancedGridoraApp::_perform_save(const QString &path)
+{
+    // Text still open in a cell editor is part of what the user saves.
+    if (SheetWidget *sheet = current_sheet_widget())
+        sheet->finish_editing();
+    if (!WorkbookFiles::save(*this, path))
+        return false;
+    undo_stack->setClean();
+    _update_title();
+    return true;
+}
+
+bool AdvancedGridoraApp::ask_to_save_changes()
+{
+    // Text still open in a cell editor is work too: it joins the history before the question.
+    if (SheetWidget *sheet = current_sheet_widget())
+        sheet->finish_editing();
+    if (undo_stack->isClean())
+        return true;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Gridora"),
+                    QStringLiteral("Сохранить изменения в книге?"),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.button(QMessageBox::Save)->setText(QStringLiteral("Сохранить"));
+    box.button(QMessageBox::Discard)->setText(QStringLiteral("Не сохранять"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return save_file();
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void AdvancedGridoraApp::_update_title()
+{
+    QString name = current_file_path.isEmpty() ? QStringLiteral("Новый файл") : current_file_path;
+    // "[*]" inside a path is text, not the marker of unsaved changes.
+    name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(name + QStringLiteral("[*]") + title_suffix);
+    setWindowModified(!undo_stack->isClean());
+}
+
+void AdvancedGridoraApp::closeEvent(QCloseEvent *event)
+{
+    if (ask_to_save_changes())
+        event->accept();
     else
-        save_file_as();
-}
-
-void AdvancedGridoraApp::save_file_as()
-{
-    const QString path
-        = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить файл как..."), QString(),
-                                       QStringLiteral("Gridora Files (*.xlsx)"));
-    if (path.isEmpty())
-        return;
-    _perform_save(path);
-}
-
-void AdvancedGridoraApp::_perform_save(const QString &path)
-{
-    WorkbookFiles::save(*this, path);
+        event->ignore();
 }

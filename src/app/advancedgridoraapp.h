@@ -11,6 +11,8 @@
 #include <utility>
 
 class QAction;
+class QCloseEvent;
+class QColor;
 class QLabel;
 class QLineEdit;
 class QStatusBar;
@@ -34,6 +36,7 @@ public:
 
     // Start-up, sheets
     void init_ui();
+    // Asks before unsaved changes go; does nothing when the user keeps them.
     void new_file();
     SheetWidget *current_sheet_widget() const;
     SheetWidget *add_new_sheet(const QString &name = QString());
@@ -49,6 +52,7 @@ public:
     // Sheet tabs
     void close_sheet(int index);
     void rename_current_sheet();
+    void rename_sheet(int index);
 
     // Cell addressing
     static QString coords_to_cell(int row, int col);
@@ -72,6 +76,9 @@ public:
     void update_ui_on_selection();
     // The formula work above, on the tabs as they stand now.
     WorkbookFormulas _formulas() const;
+    // "Ячейка: B3", and for more than one selected cell the sum, average and count of the
+    // numbers among them.
+    static QString selection_status(const SheetWidget *sheet);
     // Evaluation order and formulas read once, kept between runs; made by the first run.
     std::unique_ptr<Recalculator> _recalculator;
 
@@ -87,11 +94,18 @@ public:
     // One key of the selected cells' styles set to one value, as one command.
     void _change_style(const QString &key, const QVariant &value, const QString &description);
 
-    // Files
+    // Files. Opening asks before unsaved changes go. Saving returns whether the workbook was
+    // written.
     void open_file(const QString &path = QString());
-    void save_file();
-    void save_file_as();
-    void _perform_save(const QString &path);
+    bool save_file();
+    bool save_file_as();
+    bool _perform_save(const QString &path);
+
+    // Unsaved changes: the history away from the point where the workbook was last opened,
+    // saved or started. True when the caller may go on: nothing is unsaved, the user saved, or
+    // the user chose to drop the changes.
+    bool ask_to_save_changes();
+    void _update_title();
 
     // undo_stack: the workbook's one history, made by the constructor.
     QString current_file_path;
@@ -107,6 +121,7 @@ public:
     QAction *new_action = nullptr;
     QAction *open_action = nullptr;
     QAction *save_action = nullptr;
+    QAction *save_as_action = nullptr;
     QAction *exit_action = nullptr;
     QAction *add_sheet_action = nullptr;
     QAction *rename_sheet_action = nullptr;
@@ -118,4 +133,10 @@ public:
     QStatusBar *status_bar = nullptr;
     QLabel *_site_label = nullptr;
     QLabel *_maker_label = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QColor _current_color(const QString &key, const QColor &fallback) const;
 };

@@ -1,17 +1,26 @@
 #include "app/sheetwidget.h"
 
 #include "app/advancedgridoraapp.h"
+#include "app/celldelegate.h"
+#include "cells/styledformulawidgetitem.h"
 #include "editing/cellrecord.h"
 #include "editing/changecellcommand.h"
+#include "editing/clearcellscommand.h"
 #include "editing/clipboardcodec.h"
 #include "editing/insertdeleterowscommand.h"
 #include "editing/pastecommand.h"
+#include "files/xlsxlimits.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QSignalBlocker>
+#include <QTabWidget>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -21,8 +30,12 @@ SheetWidget::SheetWidget(AdvancedGridoraApp *parent_window)
     , parent_window(parent_window)
 {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setItemDelegate(new CellDelegate(this));
     connect(this, &QTableWidget::cellPressed, this,
             [this](int row, int col) { on_cell_pressed(row, col); });
+    verticalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(verticalHeader(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { _row_header_menu(at); });
 }
 
 Workbook *SheetWidget::workbook() const
@@ -54,11 +67,137 @@ void SheetWidget::commitData(QWidget *editor)
 {
     // The cell may have changed while its editor was open (an undo from the toolbar): what it
     // holds right before the editor writes into it is what an undo has to put back.
+    StyledFormulaWidgetItem *formula_cell = nullptr;
+    QString shown;
     if (_edited_index.isValid()) {
-        const QTableWidgetItem *cell = item(_edited_index.row(), _edited_index.column());
+        QTableWidgetItem *cell = item(_edited_index.row(), _edited_index.column());
         _current_cell_text = cell ? cell->text() : QString();
+        auto *styled = dynamic_cast<StyledFormulaWidgetItem *>(cell);
+        if (styled && !styled->formula.isEmpty()) {
+            // The editor began from the formula, so what it commits is measured against the
+            // formula: a value typed over it that equals the value shown is still a change.
+            formula_cell = styled;
+            shown = styled->text();
+            _current_cell_text = styled->formula;
+            const QSignalBlocker blocker(this);
+            styled->setText(styled->formula);
+        }
     }
     QTableWidget::commitData(editor);
+    if (formula_cell && _edited_index.isValid()
+        && item(_edited_index.row(), _edited_index.column()) == formula_cell
+        && formula_cell->text() == formula_cell->formula) {
+        // Committed unchanged: the cell shows its value again, and nothing was recorded.
+        const QSignalBlocker blocker(this);
+        formula_cell->setText(shown);
+    }
+}
+
+void SheetWidget::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTableWidget::closeEditor(editor, hint);
+    if (hint == QAbstractItemDelegate::SubmitModelCache)
+        _move_down();
+}
+
+void SheetWidget::finish_editing()
+{
+    if (state() != EditingState || !_edited_index.isValid())
+        return;
+    if (QWidget *editor = indexWidget(_edited_index)) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void SheetWidget::keyPressEvent(QKeyEvent *event)
+{
+    // Keys reach the sheet only while no cell editor is open: the editor has its own.
+    if (event->matches(QKeySequence::Cut)) {
+        cut_cells();
+    } else if (event->matches(QKeySequence::Copy)) {
+        copy_cells();
+    } else if (event->matches(QKeySequence::Paste)) {
+        paste_cells();
+    } else if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)
+               && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        clear_cells();
+    } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+               && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        _move_down();
+    } else {
+        QTableWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+QModelIndex SheetWidget::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex current = currentIndex();
+    if (current.isValid()) {
+        if (action == MoveDown && current.row() == rowCount() - 1)
+            ensure_size(rowCount() + 1, columnCount());
+        else if ((action == MoveRight || action == MoveNext)
+                 && current.column() == columnCount() - 1)
+            ensure_size(rowCount(), columnCount() + 1);
+    }
+    return QTableWidget::moveCursor(action, modifiers);
+}
+
+void SheetWidget::_move_down()
+{
+    const QModelIndex next = moveCursor(MoveDown, Qt::NoModifier);
+    if (next.isValid() && next != currentIndex())
+        setCurrentIndex(next);
+}
+
+bool SheetWidget::ensure_size(int rows, int columns)
+{
+    rows = std::max(rows, rowCount());
+    columns = std::max(columns, columnCount());
+    if (rows == rowCount() && columns == columnCount())
+        return true;
+    if (rows > XlsxLimits::max_rows || columns > XlsxLimits::max_columns)
+        return false;
+    // The same bound as for a file's cells: every position of a sheet is a cell that saving
+    // writes and the window keeps.
+    qint64 cells = qint64(rows) * columns;
+    if (QTabWidget *tabs = parent_window ? parent_window->tab_widget : nullptr) {
+        for (int index = 0; index < tabs->count(); ++index) {
+            const auto *other = qobject_cast<const SheetWidget *>(tabs->widget(index));
+            if (other && other != this)
+                cells += qint64(other->rowCount()) * other->columnCount();
+        }
+    }
+    if (cells > XlsxLimits::max_workbook_cells)
+        return false;
+    const bool wider = columns > columnCount();
+    setRowCount(rows);
+    setColumnCount(columns);
+    if (wider && parent_window)
+        parent_window->update_headers(this);
+    return true;
+}
+
+void SheetWidget::_row_header_menu(const QPoint &at)
+{
+    QHeaderView *header = verticalHeader();
+    const int row = header->logicalIndexAt(at);
+    if (row < 0)
+        return;
+    // The menu acts on the selected rows; a click outside them selects the row clicked.
+    bool selected = false;
+    for (const QTableWidgetSelectionRange &range : selectedRanges())
+        selected = selected || (row >= range.topRow() && row <= range.bottomRow());
+    if (!selected)
+        selectRow(row);
+    QMenu menu(this);
+    connect(menu.addAction(QStringLiteral("Вставить строку")), &QAction::triggered, this,
+            [this] { insert_rows(); });
+    connect(menu.addAction(QStringLiteral("Удалить строку")), &QAction::triggered, this,
+            [this] { delete_rows(); });
+    menu.exec(header->viewport()->mapToGlobal(at));
 }
 
 void SheetWidget::contextMenuEvent(QContextMenuEvent *event)
@@ -123,9 +262,28 @@ void SheetWidget::paste_cells()
     if (row < 0 || col < 0)
         return;
     const QString text = QApplication::clipboard()->text();
-    // What falls beyond the sheet is dropped anyway; it is not even kept while reading.
+    // One row and one column past the limits are kept, enough to tell a block that does not fit.
+    const int room_rows = XlsxLimits::max_rows - row;
+    const int room_columns = XlsxLimits::max_columns - col;
     if (std::optional<CellBlock> block
-        = ClipboardCodec::read_block(text, rowCount() - row, columnCount() - col)) {
+        = ClipboardCodec::read_block(text, room_rows + 1, room_columns + 1)) {
+        int width = 0;
+        for (const CellRecordRow &records : *block)
+            width = std::max(width, int(records.size()));
+        const int height = int(block->size());
+        // The sheet grows before the command captures the cells it covers, so that undo
+        // empties the new cells too.
+        if (height > room_rows || width > room_columns
+            || !ensure_size(row + height, col + width)) {
+            QMessageBox::warning(
+                parent_window, QStringLiteral("Внимание"),
+                QStringLiteral("Данные не помещаются на лист: на листе может быть не больше %1 "
+                               "строк и %2 столбцов, а во всей книге не больше %3 ячеек.")
+                    .arg(XlsxLimits::max_rows)
+                    .arg(XlsxLimits::max_columns)
+                    .arg(XlsxLimits::max_workbook_cells));
+            return;
+        }
         workbook()->undo_stack->push(new PasteCommand(this, row, col, *block));
         return;
     }
@@ -136,6 +294,25 @@ void SheetWidget::paste_cells()
     const QTableWidgetItem *target = item(row, col);
     workbook()->undo_stack->push(
         new ChangeCellCommand(this, row, col, target ? target->text() : QString(), text));
+}
+
+void SheetWidget::clear_cells()
+{
+    QVector<std::pair<int, int>> cells;
+    for (const QTableWidgetSelectionRange &range : selectedRanges()) {
+        for (int row = range.topRow(); row <= range.bottomRow(); ++row) {
+            for (int col = range.leftColumn(); col <= range.rightColumn(); ++col) {
+                const QTableWidgetItem *cell = item(row, col);
+                const auto *styled = dynamic_cast<const StyledFormulaWidgetItem *>(cell);
+                if (cell && (!cell->text().isEmpty() || (styled && !styled->formula.isEmpty())))
+                    cells.append({row, col});
+            }
+        }
+    }
+    // Cells that are empty already need no step anyone could undo.
+    if (cells.isEmpty())
+        return;
+    workbook()->undo_stack->push(new ClearCellsCommand(this, cells));
 }
 
 void SheetWidget::insert_rows()

@@ -164,7 +164,7 @@ void WorkbookFiles::fill_sheet(AdvancedGridoraApp &window,
     table->viewport()->update();
 }
 
-void WorkbookFiles::open(AdvancedGridoraApp &window, const QString &path)
+bool WorkbookFiles::open(AdvancedGridoraApp &window, const QString &path)
 {
     QString failure;
     try {
@@ -194,8 +194,7 @@ void WorkbookFiles::open(AdvancedGridoraApp &window, const QString &path)
         Tracing::record("open.recalculation", clock.nsecsElapsed());
 
         window.current_file_path = path;
-        window.setWindowTitle(path + QStringLiteral(" - Gridora v" GRIDORA_VERSION));
-        return;
+        return true;
     } catch (const XlsxError &error) {
         failure = error.message();
     } catch (const std::bad_alloc &) {
@@ -203,9 +202,10 @@ void WorkbookFiles::open(AdvancedGridoraApp &window, const QString &path)
     }
     QMessageBox::critical(&window, QStringLiteral("Ошибка"),
                           QStringLiteral("Не удалось открыть файл:\n") + failure);
+    return false;
 }
 
-void WorkbookFiles::save(AdvancedGridoraApp &window, const QString &path)
+bool WorkbookFiles::save(AdvancedGridoraApp &window, const QString &path)
 {
     QString failure;
     try {
@@ -242,7 +242,7 @@ void WorkbookFiles::save(AdvancedGridoraApp &window, const QString &path)
         }
         window.current_file_path = path;
         window.status_bar->showMessage(QStringLiteral("Файл сохранен: ") + path, 5000);
-        return;
+        return true;
     } catch (const XlsxError &error) {
         failure = error.message();
     } catch (const std::bad_alloc &) {
@@ -250,4 +250,5 @@ void WorkbookFiles::save(AdvancedGridoraApp &window, const QString &path)
     }
     QMessageBox::critical(&window, QStringLiteral("Ошибка"),
                           QStringLiteral("Не удалось сохранить файл:\n") + failure);
+    return false;
 }

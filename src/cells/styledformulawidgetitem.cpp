@@ -18,3 +18,10 @@ QString StyledFormulaWidgetItem::derive_formula(const QString &text)
     }
     return QString();
 }
+
+QVariant StyledFormulaWidgetItem::data(int role) const
+{
+    if (role == Qt::EditRole && !formula.isEmpty())
+        return formula;
+    return QTableWidgetItem::data(role);
+}

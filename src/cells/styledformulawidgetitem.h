@@ -13,6 +13,9 @@ public:
     // The trimmed text when it begins with "=", otherwise empty.
     static QString derive_formula(const QString &text);
 
+    // A formula cell shows its value but is edited as its formula, wherever an editor opens.
+    QVariant data(int role) const override;
+
     QString formula;
     CellStyles styles;
 };
