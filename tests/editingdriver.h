@@ -13,7 +13,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QToolBar>
@@ -153,6 +155,19 @@ public:
         _modal_poll = test_support::answer_next_modal(answer);
     }
 
+    // Answers the next question about unsaved changes with one of its buttons, keeping its text.
+    void answer_save_question(QMessageBox::StandardButton button)
+    {
+        question.clear();
+        answer_next_modal([this, button](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            if (!box)
+                return;
+            question = box->text();
+            QTest::mouseClick(box->button(button), Qt::LeftButton);
+        });
+    }
+
     // Counts the sweeps of the recalculation: every sweep rewrites each formula cell, so a
     // formula cell whose shown text is spoiled again after each sweep reports exactly one change
     // per sweep. It sits in the bottom-right cell, where no test puts anything.
@@ -180,6 +195,7 @@ public:
 
     AdvancedGridoraApp window;
     int recalculations = 0;
+    QString question;
 
 private:
     bool _shown = false;

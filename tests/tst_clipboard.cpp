@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QTimer>
 #include <QtTest>
@@ -26,8 +27,8 @@ private slots:
     void copy_and_cut_without_selection_do_nothing();
     void copy_puts_an_html_table_beside_the_text();
     void cut_empties_and_undo_restores();
-    void block_at_the_edge_is_clipped();
-    void huge_block_near_the_corner_is_clipped();
+    void block_at_the_edge_grows_the_sheet();
+    void block_beyond_the_limits_is_refused();
     void formula_is_pasted_as_it_was_copied();
     void null_element_leaves_its_cell_alone();
     void record_text_is_never_taken_for_a_formula();
@@ -232,7 +233,7 @@ void TestClipboard::cut_empties_and_undo_restores()
     QCOMPARE(clipboard_text(), copied);
 }
 
-void TestClipboard::block_at_the_edge_is_clipped()
+void TestClipboard::block_at_the_edge_grows_the_sheet()
 {
     put(_sheet, "Y49", "old");
     set_style(_sheet, "Y49", CellStyles::italic_key, true);
@@ -248,28 +249,32 @@ void TestClipboard::block_at_the_edge_is_clipped()
 
     _sheet->paste_cells();
 
-    QCOMPARE(_sheet->rowCount(), 50);
-    QCOMPARE(_sheet->columnCount(), 26);
+    QCOMPARE(_sheet->rowCount(), 51);
+    QCOMPARE(_sheet->columnCount(), 27);
+    QCOMPARE(_sheet->horizontalHeaderItem(26)->text(), QString("AA"));
     QCOMPARE(shown(_sheet, "Y49"), QString("p00"));
     QVERIFY(!styled(_sheet, "Y49")->font().italic());
-    QCOMPARE(shown(_sheet, "Z49"), QString("p01"));
-    QCOMPARE(shown(_sheet, "Y50"), QString("p10"));
-    QCOMPARE(shown(_sheet, "Z50"), QString("p11"));
+    QCOMPARE(shown(_sheet, "AA49"), QString("p02"));
+    QCOMPARE(shown(_sheet, "Y51"), QString("p20"));
+    QCOMPARE(shown(_sheet, "AA51"), QString("p22"));
     QVERIFY(!_sheet->item(47, 24));
     QVERIFY(!_sheet->item(48, 23));
     QCOMPARE(_window->undo_stack->undoText(), QString("Вставка данных"));
 
+    // The cells go back to what they were; the sheet keeps its new size.
     _window->undo_stack->undo();
     QCOMPARE(shown(_sheet, "Y49"), QString("old"));
     QVERIFY(styled(_sheet, "Y49")->font().italic());
-    for (const QString cell : {"Z49", "Y50", "Z50"}) {
+    for (const QString cell : {"Z49", "AA49", "Y50", "Z51", "AA51"})
         QCOMPARE(shown(_sheet, cell), QString());
-        QCOMPARE(styled(_sheet, cell)->styles, CellStyles());
-    }
+    QCOMPARE(_sheet->rowCount(), 51);
+    _window->undo_stack->redo();
+    QCOMPARE(shown(_sheet, "AA51"), QString("p22"));
 }
 
-void TestClipboard::huge_block_near_the_corner_is_clipped()
+void TestClipboard::block_beyond_the_limits_is_refused()
 {
+    // 10,000 rows of 1,000 cells at Y49: more cells than a workbook may hold.
     const QString row = R"([{"text": "v"}, {"text": "w"})" + QString(", {}").repeated(998) + "]";
     QString text = "[";
     text.reserve(10000 * (row.size() + 2));
@@ -278,20 +283,25 @@ void TestClipboard::huge_block_near_the_corner_is_clipped()
     text += "]";
     set_clipboard(text);
     text.clear();
+    put(_sheet, "Y49", "kept");
+    _window->undo_stack->clear();
     select(_sheet, "Y49");
 
+    QString warning;
+    QTimer::singleShot(0, [&warning] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            warning = box->text();
+            box->accept();
+        }
+    });
     _sheet->paste_cells();
 
+    QVERIFY2(warning.startsWith("Данные не помещаются на лист"), qPrintable(warning));
     QCOMPARE(_sheet->rowCount(), 50);
     QCOMPARE(_sheet->columnCount(), 26);
-    QCOMPARE(_window->undo_stack->undoText(), QString("Вставка данных"));
-    QCOMPARE(shown(_sheet, "Y49"), QString("v"));
-    QCOMPARE(shown(_sheet, "Z49"), QString("w"));
-    QCOMPARE(shown(_sheet, "Y50"), QString("v"));
-    QCOMPARE(shown(_sheet, "Z50"), QString("w"));
-    QVERIFY(!_sheet->item(47, 24));
-    _window->undo_stack->undo();
-    QCOMPARE(shown(_sheet, "Z50"), QString());
+    QCOMPARE(_window->undo_stack->count(), 0);
+    QCOMPARE(shown(_sheet, "Y49"), QString("kept"));
+    QVERIFY(!_sheet->item(49, 25));
 }
 
 void TestClipboard::formula_is_pasted_as_it_was_copied()

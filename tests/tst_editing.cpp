@@ -56,7 +56,6 @@ private slots:
     void in_place_edit();
     void formula_bar_commit_data();
     void formula_bar_commit();
-    void formula_bar_without_a_cell_with_an_item_does_nothing();
     void edit_shows_in_formula_bar_and_status_bar();
     void shortcuts_undo_and_redo_one_command_each();
     void a_new_change_ends_the_redo_history();
@@ -212,6 +211,8 @@ void TestEditing::in_place_edit_data()
                                                          [](EditingDriver &d) {
                                                              d.press(0, 0);
                                                              d.type_and_enter(QStringLiteral("1"));
+                                                             // Enter moved on to the cell below.
+                                                             d.key(Qt::Key_Up);
                                                              d.type_and_enter(QStringLiteral("2"));
                                                          },
                                                          0,
@@ -226,6 +227,7 @@ void TestEditing::in_place_edit_data()
                     [](EditingDriver &d) {
                         d.press(0, 0);
                         d.type_and_enter(QStringLiteral("1"));
+                        d.key(Qt::Key_Up);
                         d.key(Qt::Key_F2);
                         d.key(Qt::Key_End);
                         d.type_and_enter(QStringLiteral("0"));
@@ -244,6 +246,7 @@ void TestEditing::in_place_edit_data()
                     [](EditingDriver &d) {
                         d.press(0, 0);
                         d.type_and_enter(QStringLiteral("1"));
+                        d.key(Qt::Key_Up);
                         d.key(Qt::Key_F2);
                         QVERIFY(d.click(d.window.undo_action));
                         QCOMPARE(d.cell_text(0, 0), QStringLiteral("a"));
@@ -366,6 +369,17 @@ void TestEditing::formula_bar_commit_data()
                     "",
                     ""}
         << "7" << 1;
+    QTest::newRow("empty current cell and nothing else")
+        << EditCase{{{5, 5, "elsewhere"}},
+                    [](EditingDriver &d) { d.press(2, 2); },
+                    2,
+                    2,
+                    "42",
+                    "=6*7",
+                    {QStringLiteral("Изменение ячейки C3")},
+                    "",
+                    ""}
+        << "=6*7" << 1;
 }
 
 void TestEditing::formula_bar_commit()
@@ -399,24 +413,6 @@ void TestEditing::formula_bar_commit()
     QCOMPARE(d.cell_formula(edit.row, edit.col), edit.formula);
 }
 
-void TestEditing::formula_bar_without_a_cell_with_an_item_does_nothing()
-{
-    EditingDriver &d = *_driver;
-    d.put(5, 5, QStringLiteral("elsewhere"));
-    d.count_recalculations();
-
-    // Nothing selected, then only an empty cell selected.
-    d.sheet()->clearSelection();
-    d.commit_formula_bar(QStringLiteral("7"));
-    d.press(0, 1);
-    d.commit_formula_bar(QStringLiteral("8"));
-
-    QVERIFY(!d.sheet()->item(0, 1));
-    QVERIFY(d.history().isEmpty());
-    QCOMPARE(d.recalculations, 0);
-    QCOMPARE(d.window.formula_bar->text(), QStringLiteral("8"));
-}
-
 void TestEditing::edit_shows_in_formula_bar_and_status_bar()
 {
     EditingDriver &d = *_driver;
@@ -424,11 +420,16 @@ void TestEditing::edit_shows_in_formula_bar_and_status_bar()
     d.press(0, 1);
     d.type_and_enter(QStringLiteral("=A1*2"));
     QCOMPARE(d.cell_text(0, 1), QStringLiteral("8"));
+    // Enter moved on to the empty cell below, which the status bar names all the same.
+    QCOMPARE(d.window.formula_bar->text(), QString());
+    QCOMPARE(d.window.status_bar->currentMessage(), QStringLiteral("Ячейка: B2"));
+    d.press(0, 1);
     QCOMPARE(d.window.formula_bar->text(), QStringLiteral("=A1*2"));
     QCOMPARE(d.window.status_bar->currentMessage(), QStringLiteral("Ячейка: B1"));
 
     d.press(2, 2);
     d.type_and_enter(QStringLiteral("42"));
+    d.key(Qt::Key_Up);
     QCOMPARE(d.window.formula_bar->text(), QStringLiteral("42"));
     QCOMPARE(d.window.status_bar->currentMessage(), QStringLiteral("Ячейка: C3"));
 }
@@ -514,6 +515,7 @@ void TestEditing::one_history_for_all_sheets_cleared_by_new()
     QCOMPARE(d.sheet(), second);
 
     QTest::keySequence(&d.window, QKeySequence::Redo);
+    d.answer_save_question(QMessageBox::Discard);
     d.window.new_action->trigger();
     QCOMPARE(d.window.undo_stack->count(), 0);
     QVERIFY(!d.window.undo_action->isEnabled());
@@ -532,7 +534,10 @@ void TestEditing::new_while_a_cell_editor_is_open_leaves_an_empty_history()
     d.type(QStringLiteral("typed"));
     SheetWidget *old_sheet = d.sheet();
 
+    // The typed text is work the question is about.
+    d.answer_save_question(QMessageBox::Discard);
     QVERIFY(d.click(d.window.new_action));
+    QCOMPARE(d.question, QStringLiteral("Сохранить изменения в книге?"));
 
     QVERIFY(d.sheet() != old_sheet);
     QCOMPARE(d.window.undo_stack->count(), 0);
@@ -557,7 +562,9 @@ void TestEditing::open_while_a_cell_editor_is_open_leaves_an_empty_history()
 
     d.press(1, 1);
     d.type(QStringLiteral("typed"));
+    d.answer_save_question(QMessageBox::Discard);
     d.window.open_file(path);
+    QCOMPARE(d.question, QStringLiteral("Сохранить изменения в книге?"));
 
     QCOMPARE(d.window.undo_stack->count(), 0);
     QVERIFY(!d.window.undo_action->isEnabled());
@@ -652,8 +659,9 @@ void TestEditing::an_edit_that_changes_nothing_records_nothing_data()
                                            << "";
     QTest::newRow("text typed again") << "b"
                                       << "b";
-    QTest::newRow("formula's value typed again") << "=1+2"
-                                                 << "3";
+    // The editor of a formula cell opens on the formula, so that is what is typed again.
+    QTest::newRow("formula typed again") << "=1+2"
+                                         << "=1+2";
 }
 
 void TestEditing::an_edit_that_changes_nothing_records_nothing()
@@ -668,7 +676,7 @@ void TestEditing::an_edit_that_changes_nothing_records_nothing()
     const QString formula = d.cell_formula(1, 1);
     d.count_recalculations();
 
-    // Reached with the keyboard from another pressed cell; the editor opens on the cell's text.
+    // Reached with the keyboard from another pressed cell; the editor opens on the cell's content.
     d.press(0, 0);
     d.key(Qt::Key_Down);
     d.key(Qt::Key_Right);
@@ -676,7 +684,7 @@ void TestEditing::an_edit_that_changes_nothing_records_nothing()
     d.key(Qt::Key_Backspace);
     d.type_and_enter(typed);
 
-    QVERIFY(d.history().isEmpty());
+    QCOMPARE(d.history(), QStringList());
     QCOMPARE(d.recalculations, 0);
     QCOMPARE(d.cell_text(1, 1), shown);
     QCOMPARE(d.cell_formula(1, 1), formula);

@@ -1,6 +1,7 @@
 #include "app/advancedgridoraapp.h"
 #include "app/sheetwidget.h"
 #include "editing/changecellcommand.h"
+#include "shownwindowtitle.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -34,7 +35,6 @@ private slots:
     void new_file_resets_workbook();
     void removed_sheets_stay_alive();
     void headers_follow_column_count();
-    void exit_closes_without_asking();
 
 private:
     static QStringList entry_texts(const QList<QAction *> &actions);
@@ -71,7 +71,7 @@ QStringList TestMainWindow::tab_names() const
 
 void TestMainWindow::start_up_state()
 {
-    QCOMPARE(_window->windowTitle(), QStringLiteral("Новый файл - Gridora v10.2"));
+    QCOMPARE(shown_window_title(_window), QStringLiteral("Новый файл - Gridora v10.2"));
     QCOMPARE(_window->geometry(), QRect(100, 100, 1200, 800));
     QCOMPARE(tab_names(), QStringList{QStringLiteral("Лист1")});
     QCOMPARE(_window->sheet_count, 1);
@@ -108,24 +108,26 @@ void TestMainWindow::actions_have_their_texts_icons_and_shortcuts()
         QAction *action;
         const char *text;
         bool checkable;
+        QKeySequence shortcut;
     };
     const Expected expected[] = {
-        {_window->new_action, "&Новый", false},
-        {_window->open_action, "&Открыть...", false},
-        {_window->save_action, "&Сохранить", false},
-        {_window->exit_action, "&Выход", false},
-        {_window->add_sheet_action, "Добавить лист", false},
-        {_window->rename_sheet_action, "Переименовать лист", false},
-        {_window->bold_action, "Жирный", true},
-        {_window->italic_action, "Курсив", true},
-        {_window->text_color_action, "Цвет текста", false},
-        {_window->bg_color_action, "Цвет фона", false},
+        {_window->new_action, "&Новый", false, QKeySequence::New},
+        {_window->open_action, "&Открыть...", false, QKeySequence::Open},
+        {_window->save_action, "&Сохранить", false, QKeySequence::Save},
+        {_window->save_as_action, "Сохранить &как…", false, QKeySequence("Ctrl+Shift+S")},
+        {_window->exit_action, "&Выход", false, QKeySequence()},
+        {_window->add_sheet_action, "Добавить лист", false, QKeySequence()},
+        {_window->rename_sheet_action, "Переименовать лист", false, QKeySequence()},
+        {_window->bold_action, "Жирный", true, QKeySequence::Bold},
+        {_window->italic_action, "Курсив", true, QKeySequence::Italic},
+        {_window->text_color_action, "Цвет текста", false, QKeySequence()},
+        {_window->bg_color_action, "Цвет фона", false, QKeySequence()},
     };
     for (const Expected &e : expected) {
         QVERIFY(e.action);
         QCOMPARE(e.action->text(), QString::fromUtf8(e.text));
         QCOMPARE(e.action->isCheckable(), e.checkable);
-        QVERIFY(e.action->shortcut().isEmpty());
+        QCOMPARE(e.action->shortcut(), e.shortcut);
         QCOMPARE(e.action->parent(), _window);
     }
     QCOMPARE(_window->undo_action->shortcut(), QKeySequence(QKeySequence::Undo));
@@ -147,7 +149,7 @@ void TestMainWindow::menus_hold_their_entries_in_order()
     const QList<QAction *> menus = _window->menuBar()->actions();
     QCOMPARE(entry_texts(menus), (QStringList{"&Файл", "&Правка"}));
     QCOMPARE(entry_texts(menus[0]->menu()->actions()),
-             (QStringList{"&Новый", "&Открыть...", "&Сохранить", "|", "&Выход"}));
+             (QStringList{"&Новый", "&Открыть...", "&Сохранить", "Сохранить &как…", "|", "&Выход"}));
     QCOMPARE(entry_texts(menus[1]->menu()->actions()),
              (QStringList{"&Отменить", "&Повторить", "|", "Добавить лист", "Переименовать лист"}));
 }
@@ -266,7 +268,9 @@ void TestMainWindow::new_file_resets_workbook()
     _window->undo_stack->push(new ChangeCellCommand(_window->current_sheet_widget(), 0, 0,
                                                     QString(), QStringLiteral("1")));
     _window->current_file_path = QStringLiteral("/tmp/x.xlsx");
-    _window->setWindowTitle(QStringLiteral("/tmp/x.xlsx - Gridora v10.2"));
+    _window->_update_title();
+    // As after a save: New has nothing to ask about.
+    _window->undo_stack->setClean();
 
     _window->new_action->trigger();
     QCOMPARE(tab_names(), QStringList{QStringLiteral("Лист1")});
@@ -274,7 +278,7 @@ void TestMainWindow::new_file_resets_workbook()
     QCOMPARE(_window->undo_stack->count(), 0);
     QVERIFY(!_window->undo_action->isEnabled());
     QVERIFY(_window->current_file_path.isEmpty());
-    QCOMPARE(_window->windowTitle(), QStringLiteral("Новый файл - Gridora v10.2"));
+    QCOMPARE(shown_window_title(_window), QStringLiteral("Новый файл - Gridora v10.2"));
     QCOMPARE(_window->current_sheet_widget()->item(0, 0), nullptr);
     _window->add_new_sheet();
     QCOMPARE(tab_names(), (QStringList{"Лист1", "Лист2"}));
@@ -305,17 +309,6 @@ void TestMainWindow::headers_follow_column_count()
     for (int col = 24; col < 30; ++col)
         labels.append(sheet->horizontalHeaderItem(col)->text());
     QCOMPARE(labels, (QStringList{"Y", "Z", "AA", "AB", "AC", "AD"}));
-}
-
-void TestMainWindow::exit_closes_without_asking()
-{
-    _window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(_window));
-    _window->undo_stack->push(new ChangeCellCommand(_window->current_sheet_widget(), 0, 0,
-                                                    QString(), QStringLiteral("unsaved")));
-    _window->exit_action->trigger();
-    QVERIFY(!_window->isVisible());
-    QVERIFY(!QApplication::activeModalWidget());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -329,16 +329,17 @@ void TestRecalculation::selection_feedback_with_empty_cells()
     _sheet->setCurrentCell(0, 0);
     QCOMPARE(_window->formula_bar->text(), QStringLiteral("4"));
 
-    // Items selected but the current cell empty: the bar keeps what it showed.
+    // Items selected but the current cell empty: the bar and the status bar show that cell.
     _sheet->setCurrentCell(1, 1, QItemSelectionModel::Select);
-    QCOMPARE(_window->formula_bar->text(), QStringLiteral("4"));
+    QCOMPARE(_window->formula_bar->text(), QString());
+    QVERIFY(_window->status_bar->currentMessage().startsWith(QStringLiteral("Ячейка: B2")));
 
-    // Only empty cells selected: cleared and unchecked; the status bar keeps its message.
+    // Only empty cells selected: cleared and unchecked, the cell still named.
     _window->bold_action->setChecked(true);
     _sheet->setCurrentCell(5, 5, QItemSelectionModel::ClearAndSelect);
     QCOMPARE(_window->formula_bar->text(), QString());
     QVERIFY(!_window->bold_action->isChecked());
-    QCOMPARE(_window->status_bar->currentMessage(), QStringLiteral("Ячейка: A1"));
+    QCOMPARE(_window->status_bar->currentMessage(), QStringLiteral("Ячейка: F6"));
 
     // A sheet never clicked clears the bar too.
     _window->formula_bar->setText(QStringLiteral("typed"));

@@ -26,8 +26,8 @@ private slots:
 
     void close_sheet_data();
     void close_sheet();
-    void a_reference_to_a_closed_sheet_fails_at_the_next_recalculation();
-    void commands_on_a_closed_sheet_still_undo_and_redo();
+    void a_reference_to_a_closed_sheet_fails_until_undo();
+    void undo_brings_a_closed_sheet_back_before_its_own_commands();
     void rename_data();
     void rename();
     void a_new_name_makes_references_resolve();
@@ -142,14 +142,30 @@ void TestSheetTabs::close_sheet()
         QCOMPARE(_box_title, QStringLiteral("Внимание"));
         QCOMPARE(_box_icon, QMessageBox::Warning);
     }
-    // The sheet lives on, hidden; closing recalculates nothing and records nothing.
     QVERIFY(closing);
-    QVERIFY(d.history().isEmpty());
-    QCOMPARE(d.recalculations, 0);
     QCOMPARE(d.window.sheet_count, sheets);
+    if (!warning.isEmpty()) {
+        QVERIFY(d.history().isEmpty());
+        QCOMPARE(d.recalculations, 0);
+        return;
+    }
+    // One step of the history, which references to the sheet feel at once.
+    const QString closed_name = QStringLiteral("Лист") + QString::number(closed + 1);
+    QCOMPARE(d.history(), QStringList{QStringLiteral("Удаление листа «%1»").arg(closed_name)});
+    QCOMPARE(d.recalculations, 1);
+
+    // Undo puts the very sheet back at its place, current; redo takes it out again.
+    d.window.undo_action->trigger();
+    QCOMPARE(tab_names().size(), sheets);
+    QCOMPARE(d.window.tab_widget->widget(closed), closing.data());
+    QCOMPARE(d.window.tab_widget->tabText(closed), closed_name);
+    QCOMPARE(d.window.tab_widget->currentIndex(), closed);
+    d.window.redo_action->trigger();
+    QCOMPARE(tab_names(), names_after);
+    QCOMPARE(d.recalculations, 3);
 }
 
-void TestSheetTabs::a_reference_to_a_closed_sheet_fails_at_the_next_recalculation()
+void TestSheetTabs::a_reference_to_a_closed_sheet_fails_until_undo()
 {
     EditingDriver &d = *_driver;
     SheetWidget *first = d.sheet();
@@ -160,16 +176,14 @@ void TestSheetTabs::a_reference_to_a_closed_sheet_fails_at_the_next_recalculatio
 
     click_close_button(1);
     QCOMPARE(tab_names(), QStringList{QStringLiteral("Лист1")});
-    QCOMPARE(d.cell_text(0, 0, first), QStringLiteral("6"));
-
-    d.press(3, 3);
-    d.type_and_enter(QStringLiteral("any"));
     QCOMPARE(d.cell_text(0, 0, first), QStringLiteral("#ERROR!"));
-    // The hidden sheet keeps what it held.
+
+    d.window.undo_action->trigger();
+    QCOMPARE(d.cell_text(0, 0, first), QStringLiteral("6"));
     QCOMPARE(d.cell_text(0, 0, second), QStringLiteral("5"));
 }
 
-void TestSheetTabs::commands_on_a_closed_sheet_still_undo_and_redo()
+void TestSheetTabs::undo_brings_a_closed_sheet_back_before_its_own_commands()
 {
     EditingDriver &d = *_driver;
     SheetWidget *first = d.sheet();
@@ -179,26 +193,33 @@ void TestSheetTabs::commands_on_a_closed_sheet_still_undo_and_redo()
     d.type_and_enter(QStringLiteral("5"));
     d.press(1, 0);
     d.type_and_enter(QStringLiteral("=A1*3"));
-    QCOMPARE(d.cell_text(0, 0, first), QStringLiteral("6"));
-    QCOMPARE(d.cell_text(1, 0, second), QStringLiteral("15"));
-
+    {
+        const QSignalBlocker blocker(second);
+        StyledFormulaWidgetItem *item = d.window._get_or_create_styled_item(1, 0, second);
+        item->styles.set(CellStyles::bold_key, true);
+        d.window.apply_styles(item);
+    }
     click_close_button(1);
-    d.count_recalculations(first);
+    QCOMPARE(d.cell_text(0, 0, first), QStringLiteral("#ERROR!"));
 
+    // Every command on the stack finds its sheet shown when it runs.
+    d.window.undo_action->trigger();
+    QCOMPARE(tab_names(), (QStringList{"Лист1", "Лист2"}));
+    QCOMPARE(d.sheet(), second);
+    QCOMPARE(d.cell_text(1, 0, second), QStringLiteral("15"));
+    QVERIFY(d.styled(1, 0, second)->styles.bold());
+    QVERIFY(second->item(1, 0)->font().bold());
+    QCOMPARE(d.cell_text(0, 0, first), QStringLiteral("6"));
     d.window.undo_action->trigger();
     QCOMPARE(d.cell_text(1, 0, second), QString());
-    QCOMPARE(d.recalculations, 1);
-    QCOMPARE(d.cell_text(0, 0, first), QStringLiteral("#ERROR!"));
     d.window.undo_action->trigger();
-    QCOMPARE(d.cell_text(0, 0, second), QString());
+    QCOMPARE(d.cell_text(0, 0, first), QStringLiteral("1"));
+
     d.window.redo_action->trigger();
     d.window.redo_action->trigger();
-    QCOMPARE(d.cell_text(0, 0, second), QStringLiteral("5"));
-    // No sweep reaches a hidden sheet: its formula cell keeps the text it was given back.
-    QCOMPARE(d.cell_text(1, 0, second), QStringLiteral("=A1*3"));
-    QCOMPARE(d.cell_formula(1, 0, second), QStringLiteral("=A1*3"));
-    QCOMPARE(d.recalculations, 4);
+    d.window.redo_action->trigger();
     QCOMPARE(tab_names(), QStringList{QStringLiteral("Лист1")});
+    QCOMPARE(d.cell_text(0, 0, first), QStringLiteral("#ERROR!"));
 }
 
 void TestSheetTabs::rename_data()

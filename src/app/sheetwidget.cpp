@@ -79,7 +79,9 @@ void SheetWidget::commitData(QWidget *editor)
             formula_cell = styled;
             shown = styled->text();
             _current_cell_text = styled->formula;
+            // Quietly: the view would otherwise load the editor again from the changed cell.
             const QSignalBlocker blocker(this);
+            const QSignalBlocker model_blocker(model());
             styled->setText(styled->formula);
         }
     }
@@ -89,6 +91,7 @@ void SheetWidget::commitData(QWidget *editor)
         && formula_cell->text() == formula_cell->formula) {
         // Committed unchanged: the cell shows its value again, and nothing was recorded.
         const QSignalBlocker blocker(this);
+        const QSignalBlocker model_blocker(model());
         formula_cell->setText(shown);
     }
 }
@@ -112,7 +115,11 @@ void SheetWidget::finish_editing()
 
 void SheetWidget::keyPressEvent(QKeyEvent *event)
 {
-    // Keys reach the sheet only while no cell editor is open: the editor has its own.
+    // A key that an open cell editor passes on (Return, for one) is the editor's business.
+    if (state() == EditingState) {
+        QTableWidget::keyPressEvent(event);
+        return;
+    }
     if (event->matches(QKeySequence::Cut)) {
         cut_cells();
     } else if (event->matches(QKeySequence::Copy)) {
