@@ -4,13 +4,16 @@
 #include "files/xlsxerror.h"
 #include "files/xlsxreader.h"
 #include "sheettesthelpers.h"
+#include "shownwindowtitle.h"
 #include "support/testfiles.h"
 #include "xlsxtesthelpers.h"
 
 #include <QAction>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -153,6 +156,8 @@ void TestWorkbookFiles::hostile()
     SheetWidget *sheet = _window->current_sheet_widget();
     put(sheet, QStringLiteral("A1"), QStringLiteral("kept"));
     _window->add_new_sheet(QStringLiteral("Second"));
+    // As if saved: the open asks nothing before it fails.
+    _window->undo_stack->setClean();
     const WindowState before = WindowState::of(*_window);
 
     QString text;
@@ -166,6 +171,7 @@ void TestWorkbookFiles::hostile()
     QVERIFY(WindowState::of(*_window) == before);
     // The workbook stays, and so does its history.
     QCOMPARE(_window->undo_stack->count(), 1);
+    QVERIFY(_window->undo_stack->isClean());
     QCOMPARE(
         shown(qobject_cast<SheetWidget *>(_window->tab_widget->widget(0)), QStringLiteral("A1")),
         QStringLiteral("kept"));
@@ -189,13 +195,17 @@ void TestWorkbookFiles::two_sheets_open_as_tabs()
                            {{"A1", "1", {}}, {"B1", "x", {}}, {"A3", "3", {}}, {"B3", "y", {}}}},
                           {QStringLiteral("Empty"), {}}});
     put(_window->current_sheet_widget(), QStringLiteral("A1"), QStringLiteral("before"));
+    test_support::answer_next_modal([](QWidget *dialog) {
+        if (auto *box = qobject_cast<QMessageBox *>(dialog))
+            box->button(QMessageBox::Discard)->click();
+    });
     _window->open_file(path);
 
     QCOMPARE(_window->tab_widget->count(), 2);
     QCOMPARE(_window->tab_widget->tabText(0), QStringLiteral("Data"));
     QCOMPARE(_window->tab_widget->tabText(1), QStringLiteral("Empty"));
     QCOMPARE(_window->tab_widget->currentIndex(), 1);
-    QCOMPARE(_window->windowTitle(), path + QStringLiteral(" - Gridora v10.2"));
+    QCOMPARE(shown_window_title(_window.get()), path + QStringLiteral(" - Gridora v10.2"));
     QCOMPARE(_window->current_file_path, path);
     QCOMPARE(_window->undo_stack->count(), 0);
     auto *data = qobject_cast<SheetWidget *>(_window->tab_widget->widget(0));
@@ -250,6 +260,8 @@ void TestWorkbookFiles::formula_opens_computed()
 void TestWorkbookFiles::cancelled_open_keeps_everything()
 {
     put(_window->current_sheet_widget(), QStringLiteral("A1"), QStringLiteral("kept"));
+    // As if saved: the open asks nothing before its dialog.
+    _window->undo_stack->setClean();
     const WindowState before = WindowState::of(*_window);
     QString caption;
     QStringList filters;
@@ -258,8 +270,10 @@ void TestWorkbookFiles::cancelled_open_keeps_everything()
     QCOMPARE(caption, QStringLiteral("Открыть файл"));
     QCOMPARE(filters, QStringList{QStringLiteral("Gridora Files (*.xlsx *.xls)")});
     QVERIFY(WindowState::of(*_window) == before);
+    // The history stays with the workbook it belongs to.
     QVERIFY(_window->undo_action->isEnabled());
     QVERIFY(!_window->redo_action->isEnabled());
+    QVERIFY(_window->undo_stack->isClean());
 }
 
 void TestWorkbookFiles::save_new_workbook_asks_then_reuses_path()
@@ -267,17 +281,18 @@ void TestWorkbookFiles::save_new_workbook_asks_then_reuses_path()
     SheetWidget *sheet = _window->current_sheet_widget();
     put(sheet, QStringLiteral("A1"), QStringLiteral("5"));
     put(sheet, QStringLiteral("B1"), QStringLiteral("=A1*2"));
-    const QString path = _dir->filePath(QStringLiteral("new"));
+    const QString typed = _dir->filePath(QStringLiteral("new"));
+    const QString path = typed + QStringLiteral(".xlsx");
     QString caption;
     QStringList filters;
-    choose_in_next_file_dialog(path, &caption, &filters);
-    _window->save_file();
+    choose_in_next_file_dialog(typed, &caption, &filters);
+    QVERIFY(_window->save_file());
     QCOMPARE(caption, QStringLiteral("Сохранить файл как..."));
     QCOMPARE(filters, QStringList{QStringLiteral("Gridora Files (*.xlsx)")});
-    QVERIFY2(QFile::exists(path), "no extension is added");
+    QVERIFY2(QFile::exists(path), "the extension is added");
     QCOMPARE(_window->current_file_path, path);
     QCOMPARE(_window->statusBar()->currentMessage(), QStringLiteral("Файл сохранен: ") + path);
-    QCOMPARE(_window->windowTitle(), QStringLiteral("Новый файл - Gridora v10.2"));
+    QCOMPARE(shown_window_title(_window.get()), path + QStringLiteral(" - Gridora v10.2"));
     for (int row = 0; row < 50; ++row)
         for (int col = 0; col < 26; ++col)
             QVERIFY(dynamic_cast<StyledFormulaWidgetItem *>(sheet->item(row, col)));
@@ -300,7 +315,7 @@ void TestWorkbookFiles::save_new_workbook_asks_then_reuses_path()
     QVERIFY(!asked);
     delete watch.data();
     QCOMPARE(XlsxReader::read(path).sheets.at(0).value(0, 2), QStringLiteral("again"));
-    QCOMPARE(folder_entries(_dir->path()), QStringList{QStringLiteral("new")});
+    QCOMPARE(folder_entries(_dir->path()), QStringList{QStringLiteral("new.xlsx")});
 }
 
 void TestWorkbookFiles::cancelled_save_writes_nothing()
