@@ -13,6 +13,7 @@ build-essential
 cmake
 pkg-config
 qtbase5-dev
+qttranslations5-l10n
 libbenchmark-dev
 libzip-dev
 libxlsxwriter-dev

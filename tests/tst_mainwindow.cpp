@@ -148,8 +148,9 @@ void TestMainWindow::menus_hold_their_entries_in_order()
 {
     const QList<QAction *> menus = _window->menuBar()->actions();
     QCOMPARE(entry_texts(menus), (QStringList{"&Файл", "&Правка"}));
-    QCOMPARE(entry_texts(menus[0]->menu()->actions()),
-             (QStringList{"&Новый", "&Открыть...", "&Сохранить", "Сохранить &как…", "|", "&Выход"}));
+    QCOMPARE(
+        entry_texts(menus[0]->menu()->actions()),
+        (QStringList{"&Новый", "&Открыть...", "&Сохранить", "Сохранить &как…", "|", "&Выход"}));
     QCOMPARE(entry_texts(menus[1]->menu()->actions()),
              (QStringList{"&Отменить", "&Повторить", "|", "Добавить лист", "Переименовать лист"}));
 }

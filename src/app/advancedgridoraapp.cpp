@@ -122,6 +122,9 @@ SheetWidget *AdvancedGridoraApp::add_new_sheet(const QString &name)
     sheet->setColumnCount(26);
     connect(sheet, &QTableWidget::itemSelectionChanged, this,
             &AdvancedGridoraApp::update_ui_on_selection);
+    // The current cell can move inside the selection without changing it.
+    connect(sheet, &QTableWidget::currentCellChanged, this,
+            &AdvancedGridoraApp::update_ui_on_selection);
     connect(sheet, &QTableWidget::cellChanged, this,
             [this, sheet](int row, int col) { on_cell_changed(row, col, sheet); });
     update_headers(sheet);

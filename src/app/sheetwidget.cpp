@@ -280,8 +280,7 @@ void SheetWidget::paste_cells()
         const int height = int(block->size());
         // The sheet grows before the command captures the cells it covers, so that undo
         // empties the new cells too.
-        if (height > room_rows || width > room_columns
-            || !ensure_size(row + height, col + width)) {
+        if (height > room_rows || width > room_columns || !ensure_size(row + height, col + width)) {
             QMessageBox::warning(
                 parent_window, QStringLiteral("Внимание"),
                 QStringLiteral("Данные не помещаются на лист: на листе может быть не больше %1 "

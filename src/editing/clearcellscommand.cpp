@@ -6,7 +6,8 @@
 
 #include <QSignalBlocker>
 
-ClearCellsCommand::ClearCellsCommand(WorkbookSheet *sheet, const QVector<std::pair<int, int>> &cells)
+ClearCellsCommand::ClearCellsCommand(WorkbookSheet *sheet,
+                                     const QVector<std::pair<int, int>> &cells)
     : CommandBase(sheet)
     , cells(cells)
 {
