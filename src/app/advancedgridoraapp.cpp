@@ -9,6 +9,7 @@
 #include "editing/changestylecommand.h"
 #include "formula/expressionevaluator.h"
 #include "formula/recalculator.h"
+#include "formula/rowreferenceshift.h"
 #include "formula/sheetdirectory.h"
 #include "formula/workbookformulas.h"
 #include "gridoraversion.h"
@@ -417,6 +418,35 @@ void AdvancedGridoraApp::recalculate_all_sheets()
     _recalculator->run(SheetDirectory(tab_widget));
     _is_recalculating = false;
     update_ui_on_selection();
+}
+
+QVector<FormulaRewrite> AdvancedGridoraApp::follow_row_change(QTableWidget *sheet,
+                                                              const RowChange &change)
+{
+    QVector<FormulaRewrite> rewrites;
+    const SheetDirectory sheets(tab_widget);
+    for (int index = 0; index < sheets.size(); ++index) {
+        QTableWidget *table = sheets.sheet(index);
+        // Our own writes are no user edits: the edit handler must not take them for one.
+        const QSignalBlocker blocker(table);
+        const int rows = table->rowCount();
+        const int columns = table->columnCount();
+        for (int row = 0; row < rows; ++row) {
+            for (int col = 0; col < columns; ++col) {
+                auto *item = dynamic_cast<StyledFormulaWidgetItem *>(table->item(row, col));
+                if (!item || item->formula.isEmpty())
+                    continue;
+                QString after
+                    = RowReferenceShift::apply(item->formula, table, sheet, sheets, change);
+                if (after == item->formula)
+                    continue;
+                rewrites.append({table, row, col, item->formula, after});
+                item->setText(after);
+                item->formula = std::move(after);
+            }
+        }
+    }
+    return rewrites;
 }
 
 void AdvancedGridoraApp::update_ui_on_selection()

@@ -73,6 +73,8 @@ public:
     QVector<std::pair<int, int>>
     _get_cells_in_range(const QString &start_cell, const QString &end_cell, SheetWidget *sheet);
     void recalculate_all_sheets() override;
+    QVector<FormulaRewrite> follow_row_change(QTableWidget *sheet,
+                                              const RowChange &change) override;
     void update_ui_on_selection();
     // The formula work above, on the tabs as they stand now.
     WorkbookFormulas _formulas() const;

@@ -1,5 +1,7 @@
 #include "editing/insertdeleterowscommand.h"
 
+#include "cells/rowchange.h"
+#include "cells/styledformulawidgetitem.h"
 #include "editing/workbooksheet.h"
 
 #include <QSignalBlocker>
@@ -27,19 +29,34 @@ InsertDeleteRowsCommand::InsertDeleteRowsCommand(WorkbookSheet *sheet,
 
 void InsertDeleteRowsCommand::_execute()
 {
-    const QSignalBlocker blocker(sheet);
-    if (is_insertion()) {
-        for (int i = 0; i < count; ++i)
-            sheet->insertRow(position);
+    {
+        const QSignalBlocker blocker(sheet);
+        if (is_insertion()) {
+            for (int i = 0; i < count; ++i)
+                sheet->insertRow(position);
+        } else {
+            // From the bottom up, so that each index still names the row it named before.
+            for (int i = rows.size() - 1; i >= 0; --i)
+                sheet->removeRow(rows[i]);
+        }
+    }
+    // References on every sheet follow the rows they point into.
+    Workbook *workbook = sheet->workbook();
+    if (!workbook)
+        return;
+    if (_rewritten) {
+        _write_formulas(true);
         return;
     }
-    // From the bottom up, so that each index still names the row it named before the deletion.
-    for (int i = rows.size() - 1; i >= 0; --i)
-        sheet->removeRow(rows[i]);
+    rewrites = workbook->follow_row_change(
+        sheet, is_insertion() ? RowChange::insertion(position, count) : RowChange::deletion(rows));
+    _rewritten = true;
 }
 
 void InsertDeleteRowsCommand::_unexecute()
 {
+    // The rewritten formulas stand where the changed rows put them: they go back first.
+    _write_formulas(false);
     const QSignalBlocker blocker(sheet);
     if (is_insertion()) {
         for (int i = 0; i < count; ++i)
@@ -56,5 +73,21 @@ void InsertDeleteRowsCommand::_unexecute()
             if (records[c])
                 apply_cell_record(sheet, rows[r], c, *records[c]);
         }
+    }
+}
+
+void InsertDeleteRowsCommand::_write_formulas(bool after)
+{
+    Workbook *workbook = sheet->workbook();
+    if (!workbook)
+        return;
+    for (const FormulaRewrite &rewrite : rewrites) {
+        // Our own writes are no user edits: the edit handler must not take them for one.
+        const QSignalBlocker blocker(rewrite.sheet);
+        StyledFormulaWidgetItem *item
+            = workbook->_get_or_create_styled_item(rewrite.row, rewrite.col, rewrite.sheet);
+        const QString &formula = after ? rewrite.after : rewrite.before;
+        item->setText(formula);
+        item->formula = formula;
     }
 }

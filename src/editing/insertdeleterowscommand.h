@@ -2,6 +2,7 @@
 
 #include "editing/cellrecord.h"
 #include "editing/commandbase.h"
+#include "editing/workbook.h"
 
 #include <QString>
 #include <QVector>
@@ -31,4 +32,11 @@ public:
     CellBlock data;
     // The deleted rows as they stood before the deletion, ascending; they need not be consecutive.
     QVector<int> rows;
+    // The formulas that followed the rows, found by the first step and replayed by later ones.
+    QVector<FormulaRewrite> rewrites;
+
+private:
+    void _write_formulas(bool after);
+
+    bool _rewritten = false;
 };

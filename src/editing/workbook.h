@@ -1,8 +1,23 @@
 #pragma once
 
+#include <QString>
+#include <QVector>
+
 class QTableWidget;
 class QUndoStack;
 class StyledFormulaWidgetItem;
+struct RowChange;
+
+// A formula that a change of rows rewrote: the cell where it stands once the rows have changed,
+// and its text before and after.
+struct FormulaRewrite
+{
+    QTableWidget *sheet;
+    int row;
+    int col;
+    QString before;
+    QString after;
+};
 
 // What the commands and the sheets need of the workbook they belong to: its one undo history, the
 // one way to obtain a cell's styled item, showing an item's styles and the recalculation of every
@@ -17,6 +32,10 @@ public:
         = 0;
     virtual void apply_styles(StyledFormulaWidgetItem *item) = 0;
     virtual void recalculate_all_sheets() = 0;
+    // Rewrites the formulas of every sheet whose references point into `sheet`, to follow a
+    // change of its rows that has just been made; returns what it rewrote.
+    virtual QVector<FormulaRewrite> follow_row_change(QTableWidget *sheet, const RowChange &change)
+        = 0;
 
     QUndoStack *undo_stack = nullptr;
 
