@@ -17,7 +17,7 @@ private slots:
     void insert_without_current_cell_appends();
     void delete_rows_keeps_texts_formulas_and_styles_for_undo();
     void delete_undo_redo_undo_restores_the_same_cell();
-    void moved_rows_are_read_by_address();
+    void references_follow_moved_rows();
     void delete_exactly_the_selected_rows_data();
     void delete_exactly_the_selected_rows();
     void delete_with_nothing_selected_records_nothing();
@@ -108,7 +108,9 @@ void TestRows::delete_rows_keeps_texts_formulas_and_styles_for_undo()
     QCOMPARE(_sheet->rowCount(), 48);
     QCOMPARE(_window->undo_stack->undoText(), QString("Удаление 2 строк"));
     QCOMPARE(shown(_sheet, "A3"), QString("7"));
-    QCOMPARE(shown(_sheet, "D1"), QString("70"));
+    // Its row is gone: the reference to it is broken, not moved onto another cell.
+    QCOMPARE(formula(_sheet, "D1"), QString("=#REF!*10"));
+    QCOMPARE(shown(_sheet, "D1"), QString("#ERROR!"));
 
     _window->undo_stack->undo();
 
@@ -120,6 +122,7 @@ void TestRows::delete_rows_keeps_texts_formulas_and_styles_for_undo()
     QVERIFY(styled(_sheet, "B4")->font().italic());
     QCOMPARE(styled(_sheet, "B4")->foreground().color(), QColor("#ff0000"));
     QCOMPARE(shown(_sheet, "A5"), QString("7"));
+    QCOMPARE(formula(_sheet, "D1"), QString("=A3*10"));
     QCOMPARE(shown(_sheet, "D1"), QString("30"));
     // Every cell of the restored rows holds a styled item, the empty ones too.
     for (int col = 0; col < _sheet->columnCount(); ++col) {
@@ -149,7 +152,7 @@ void TestRows::delete_undo_redo_undo_restores_the_same_cell()
     }
 }
 
-void TestRows::moved_rows_are_read_by_address()
+void TestRows::references_follow_moved_rows()
 {
     put(_sheet, "A4", "4");
     put(_sheet, "A5", "5");
@@ -160,10 +163,11 @@ void TestRows::moved_rows_are_read_by_address()
     _sheet->insert_rows();
     QCOMPARE(shown(_sheet, "A5"), QString("4"));
     QCOMPARE(shown(_sheet, "A6"), QString("5"));
-    QCOMPARE(formula(_sheet, "B1"), QString("=A5"));
-    QCOMPARE(shown(_sheet, "B1"), QString("4"));
+    QCOMPARE(formula(_sheet, "B1"), QString("=A6"));
+    QCOMPARE(shown(_sheet, "B1"), QString("5"));
 
     _window->undo_stack->undo();
+    QCOMPARE(formula(_sheet, "B1"), QString("=A5"));
     QCOMPARE(shown(_sheet, "B1"), QString("5"));
 }
 
