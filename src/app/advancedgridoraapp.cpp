@@ -581,18 +581,18 @@ QColor AdvancedGridoraApp::_current_color(const QString &key, const QColor &fall
 void AdvancedGridoraApp::set_text_color()
 {
     // The colour comes first: the sheet and its selection are read once the dialog has closed.
-    const QColor color = QColorDialog::getColor(
-        _current_color(CellStyles::text_color_key, Qt::black), this,
-        QStringLiteral("Цвет текста"), QColorDialog::DontUseNativeDialog);
+    const QColor color
+        = QColorDialog::getColor(_current_color(CellStyles::text_color_key, Qt::black), this,
+                                 QStringLiteral("Цвет текста"), QColorDialog::DontUseNativeDialog);
     if (color.isValid())
         _change_style(CellStyles::text_color_key, color.name(), QStringLiteral("Цвет текста"));
 }
 
 void AdvancedGridoraApp::set_bg_color()
 {
-    const QColor color = QColorDialog::getColor(_current_color(CellStyles::bg_color_key, Qt::white),
-                                                this, QStringLiteral("Цвет фона"),
-                                                QColorDialog::DontUseNativeDialog);
+    const QColor color
+        = QColorDialog::getColor(_current_color(CellStyles::bg_color_key, Qt::white), this,
+                                 QStringLiteral("Цвет фона"), QColorDialog::DontUseNativeDialog);
     if (color.isValid())
         _change_style(CellStyles::bg_color_key, color.name(), QStringLiteral("Цвет фона"));
 }
