@@ -16,7 +16,9 @@
 #include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -720,7 +722,7 @@ void TestXlsxKept::open_clears_the_history_only_when_it_replaces_the_workbook()
 
     QString message;
     const QString chosen = answer.isEmpty() ? QString() : _dir->filePath(answer);
-    test_support::answer_next_modal([chosen, replaced, &message](QWidget *dialog) {
+    const auto answer_files = [chosen, replaced, &message](QWidget *dialog) {
         auto *files = qobject_cast<QFileDialog *>(dialog);
         if (!files)
             return;
@@ -733,6 +735,14 @@ void TestXlsxKept::open_clears_the_history_only_when_it_replaces_the_workbook()
             close_next_message_box(&message);
         files->selectFile(chosen);
         static_cast<QDialog *>(files)->accept();
+    };
+    // The edits since the save are unsaved work, so the question comes before the file dialog.
+    test_support::answer_next_modal([answer_files](QWidget *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        if (!box)
+            return;
+        test_support::answer_next_modal(answer_files);
+        box->button(QMessageBox::Discard)->click();
     });
     QWidget *button = nullptr;
     for (const QToolBar *bar : _window->findChildren<QToolBar *>())
