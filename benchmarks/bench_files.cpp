@@ -4,6 +4,9 @@
 //
 //   bench_files [--benchmark_filter=1000000]
 //
+// repeated_opens reports resident memory after each of four opens (rss_MB_open_N) and after the
+// New that follows each (rss_MB_after_N).
+//
 // Counters (seconds): inflate, parse (XML and values), items (tabs and cell items), recalc,
 // write_cells (collecting the cells and handing them to the writer),
 // write_close (XML and deflate), verify (every written part inflated and checked whole),
@@ -15,16 +18,20 @@
 #include "files/xlsxwriter.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -149,7 +156,45 @@ void open_recalculate_save(benchmark::State &state)
     state.counters["sync"] = seconds(timings["save.sync"]);
     state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
 }
+
+// Resident memory now, from /proc, in MB.
+double resident_mb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+// One window opens the workbook four times with New between the opens, as a user going back and
+// forth would: what the replaced sheets held must come back each time.
+void repeated_opens(benchmark::State &state)
+{
+    const int cells = int(state.range(0));
+    if (!QFile::exists(input_path(cells, false))) {
+        state.SkipWithError("the input workbook was not written");
+        return;
+    }
+    for (auto _ : state) {
+        AdvancedGridoraApp window;
+        for (int round = 1; round <= 4; ++round) {
+            window.open_file(input_path(cells, false));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ::malloc_trim(0);
+            state.counters["rss_MB_open_" + std::to_string(round)] = resident_mb();
+            window.new_file();
+            // The sheets go through the event loop's deferred deletion.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ::malloc_trim(0);
+            state.counters["rss_MB_after_" + std::to_string(round)] = resident_mb();
+        }
+    }
+}
 } // namespace
+
+BENCHMARK(repeated_opens)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 BENCHMARK(open_recalculate_save)
     ->Args({100000, 0})

@@ -18,8 +18,13 @@ for target in $TARGETS; do
     cmake --build "$ROOT/build-fuzz" --target "fuzz_$target" -j "$(nproc)"
     work="$ROOT/out/fuzz/$target"
     mkdir -p "$work"
+    seeds="$ROOT/fuzz/corpus/$target"
     extra=""
-    if [ "$target" = xlsx ]; then
+    if [ "$target" = xlsx_open ]; then
+        # Whole files, the same seeds as the reader's own target.
+        seeds="$ROOT/fuzz/corpus/xlsx"
+    fi
+    if [ "$target" = xlsx ] || [ "$target" = xlsx_open ]; then
         extra="$ROOT/tests/data/xlsx"
     fi
     dict=""
@@ -28,7 +33,7 @@ for target in $TARGETS; do
     fi
     echo "== $target for $SECONDS_PER_TARGET s"
     # shellcheck disable=SC2086
-    QT_QPA_PLATFORM=offscreen LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp" "$ROOT/build-fuzz/fuzz/fuzz_$target" "$work" "$ROOT/fuzz/corpus/$target" $extra \
+    QT_QPA_PLATFORM=offscreen LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp" "$ROOT/build-fuzz/fuzz/fuzz_$target" "$work" "$seeds" $extra \
         $dict -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=4096 -detect_leaks=0 \
         -artifact_prefix="$ROOT/out/fuzz/crashes/$target-" -print_final_stats=1 || true
 done

@@ -1,13 +1,55 @@
 #include "app/advancedgridoraapp.h"
+#include "app/commandline.h"
 #include "app/russiantranslations.h"
 
 #include <QApplication>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLine command = CommandLine::parse(arguments);
+
+    switch (command.mode) {
+    case CommandLine::Mode::help:
+    case CommandLine::Mode::version: {
+        QTextStream out(stdout);
+        out << command.text;
+        return 0;
+    }
+    case CommandLine::Mode::error: {
+        QTextStream errors(stderr);
+        errors << command.text;
+        return 1;
+    }
+    case CommandLine::Mode::convert: {
+        // The sheets are widgets, but nothing is shown: no display is needed, nor used.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Standard error carries the reason of a failure and nothing else, such as Qt's notes
+        // about the session it runs in.
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtCriticalMsg || type == QtFatalMsg)
+                QTextStream(stderr) << text << '\n';
+        });
+        QApplication app(argc, argv);
+        QTextStream errors(stderr);
+        return CommandLine::convert(command.file, command.output, errors);
+    }
+    case CommandLine::Mode::window:
+        break;
+    }
+
     QApplication app(argc, argv);
     RussianTranslations::install(&app);
     AdvancedGridoraApp window;
     window.show();
+    if (!command.file.isEmpty())
+        // Once the window is on screen, so that progress and errors have it to sit on.
+        QTimer::singleShot(0, &window, [&window, &command] { window.open_file(command.file); });
     return app.exec();
 }

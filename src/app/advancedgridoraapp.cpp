@@ -7,6 +7,7 @@
 #include "cells/styledformulawidgetitem.h"
 #include "editing/changecellcommand.h"
 #include "editing/changestylecommand.h"
+#include "editing/commandbase.h"
 #include "formula/expressionevaluator.h"
 #include "formula/recalculator.h"
 #include "formula/rowreferenceshift.h"
@@ -30,6 +31,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStringList>
@@ -40,6 +43,8 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <functional>
 
 namespace {
 const QString title_suffix = QStringLiteral(" - Gridora v" GRIDORA_VERSION);
@@ -100,10 +105,15 @@ void AdvancedGridoraApp::new_file()
 {
     if (!ask_to_save_changes())
         return;
+    for (int i = 0; i < tab_widget->count(); ++i)
+        _removed_sheets.append(qobject_cast<SheetWidget *>(tab_widget->widget(i)));
     // A cell editor still open commits its text as its sheet's tab goes. That edit belongs to the
     // history being discarded, so the tabs go before the history does.
     tab_widget->clear();
     undo_stack->clear();
+    // What the last run kept about the old sheets is of no use to the new one.
+    _recalculator.reset();
+    _release_removed_sheets();
     sheet_count = 0;
     add_new_sheet();
     current_file_path = QString();
@@ -111,12 +121,70 @@ void AdvancedGridoraApp::new_file()
     _update_title();
 }
 
+void AdvancedGridoraApp::_replace_sheets(const QVector<std::pair<SheetWidget *, QString>> &sheets,
+                                         std::unique_ptr<Recalculator> recalculator)
+{
+    for (int i = 0; i < tab_widget->count(); ++i)
+        _removed_sheets.append(qobject_cast<SheetWidget *>(tab_widget->widget(i)));
+    tab_widget->clear();
+    undo_stack->clear();
+    _recalculator = std::move(recalculator);
+    _release_removed_sheets();
+    {
+        // Each tab added would become current in turn, each time redrawing the bar and the
+        // feedback for a sheet the user never sees; only the last one counts.
+        const QSignalBlocker blocker(tab_widget);
+        // The bar lays out every tab again for each tab's close button; with no names yet that
+        // costs little, and the names, given while the bar is hidden, are laid out once.
+        QTabBar *bar = tab_widget->tabBar();
+        const bool bar_hidden = bar->isHidden();
+        bar->hide();
+        for (const auto &sheet : sheets)
+            tab_widget->addTab(sheet.first, QString());
+        for (int i = 0; i < sheets.size(); ++i)
+            tab_widget->setTabText(i, sheets.at(i).second);
+        tab_widget->setCurrentIndex(tab_widget->count() - 1);
+        if (!bar_hidden)
+            bar->show();
+    }
+    sheet_count = sheets.size();
+    update_ui_on_selection();
+}
+
+void AdvancedGridoraApp::_release_removed_sheets()
+{
+    if (_removed_sheets.isEmpty())
+        return;
+    QSet<const QTableWidget *> in_use;
+    std::function<void(const QUndoCommand *)> collect = [&](const QUndoCommand *command) {
+        if (const auto *own = dynamic_cast<const CommandBase *>(command))
+            in_use.insert(own->sheet);
+        for (int i = 0; i < command->childCount(); ++i)
+            collect(command->child(i));
+    };
+    for (int i = 0; i < undo_stack->count(); ++i)
+        collect(undo_stack->command(i));
+    QVector<QPointer<SheetWidget>> kept;
+    for (const QPointer<SheetWidget> &sheet : qAsConst(_removed_sheets)) {
+        if (!sheet)
+            continue;
+        // A sheet back in the tabs (its closing undone) stays listed: a redo takes it out again.
+        if (in_use.contains(sheet.data()) || tab_widget->indexOf(sheet) >= 0) {
+            kept.append(sheet);
+            continue;
+        }
+        // Later, not now: the sheet may be on the call stack, e.g. committing an open editor.
+        sheet->deleteLater();
+    }
+    _removed_sheets = kept;
+}
+
 SheetWidget *AdvancedGridoraApp::current_sheet_widget() const
 {
     return qobject_cast<SheetWidget *>(tab_widget->currentWidget());
 }
 
-SheetWidget *AdvancedGridoraApp::add_new_sheet(const QString &name)
+SheetWidget *AdvancedGridoraApp::_make_sheet()
 {
     auto *sheet = new SheetWidget(this);
     sheet->setRowCount(50);
@@ -129,6 +197,12 @@ SheetWidget *AdvancedGridoraApp::add_new_sheet(const QString &name)
     connect(sheet, &QTableWidget::cellChanged, this,
             [this, sheet](int row, int col) { on_cell_changed(row, col, sheet); });
     update_headers(sheet);
+    return sheet;
+}
+
+SheetWidget *AdvancedGridoraApp::add_new_sheet(const QString &name)
+{
+    SheetWidget *sheet = _make_sheet();
 
     ++sheet_count;
     const QString base
@@ -261,6 +335,8 @@ void AdvancedGridoraApp::setup_connections()
     connect(formula_bar, &QLineEdit::returnPressed, this,
             &AdvancedGridoraApp::update_cell_from_formula_bar);
     connect(tab_widget, &QTabWidget::tabCloseRequested, this, &AdvancedGridoraApp::close_sheet);
+    // Steps that leave the stack free sheets that only they still referred to.
+    connect(undo_stack, &QUndoStack::indexChanged, this, [this] { _release_removed_sheets(); });
     connect(tab_widget, &QTabWidget::currentChanged, this,
             [this](int) { update_ui_on_selection(); });
     connect(tab_widget, &QTabWidget::tabBarDoubleClicked, this, [this](int index) {
@@ -343,8 +419,13 @@ void AdvancedGridoraApp::close_sheet(int index)
         return;
     if (tab_widget->count() > 1) {
         auto *sheet = qobject_cast<SheetWidget *>(tab_widget->widget(index));
-        if (sheet)
+        if (sheet) {
+            // Listed before the command takes it out: the sheet stays alive, hidden, while a
+            // command on the undo stack may still act on it, and is freed once none can.
+            if (!_removed_sheets.contains(sheet))
+                _removed_sheets.append(sheet);
             undo_stack->push(new RemoveSheetCommand(sheet));
+        }
         return;
     }
     QMessageBox::warning(this, QStringLiteral("Внимание"),
@@ -414,9 +495,11 @@ void AdvancedGridoraApp::recalculate_all_sheets()
         return;
     if (!_recalculator)
         _recalculator = std::make_unique<Recalculator>();
-    _is_recalculating = true;
-    _recalculator->run(SheetDirectory(tab_widget));
-    _is_recalculating = false;
+    {
+        // A failure inside must not leave the flag set: edits would no longer be recorded.
+        const QScopedValueRollback<bool> recalculating(_is_recalculating, true);
+        _recalculator->run(SheetDirectory(tab_widget));
+    }
     update_ui_on_selection();
 }
 

@@ -3,6 +3,7 @@
 #include "editing/workbook.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -41,6 +42,12 @@ public:
     SheetWidget *current_sheet_widget() const;
     SheetWidget *add_new_sheet(const QString &name = QString());
     void update_headers(SheetWidget *table = nullptr);
+    // A sheet of 50 rows and 26 columns wired to this window, in no tab yet.
+    SheetWidget *_make_sheet();
+    // Puts complete sheets, made by _make_sheet, in place of all tabs, in their order, and hands
+    // the window the recalculator that computed them; the history goes with the old sheets.
+    void _replace_sheets(const QVector<std::pair<SheetWidget *, QString>> &sheets,
+                         std::unique_ptr<Recalculator> recalculator);
 
     // Actions, menus, toolbars, status bar
     void create_actions();
@@ -51,6 +58,10 @@ public:
 
     // Sheet tabs
     void close_sheet(int index);
+    // Sheets taken out of the tabs. Commands still on the stack may act on them, so each one
+    // lives until no command refers to it.
+    QVector<QPointer<SheetWidget>> _removed_sheets;
+    void _release_removed_sheets();
     void rename_current_sheet();
     void rename_sheet(int index);
 

@@ -1,6 +1,7 @@
 #include "app/workbookfiles.h"
 
 #include "app/advancedgridoraapp.h"
+#include "app/fileprogress.h"
 #include "app/sheetwidget.h"
 #include "cells/styledformulawidgetitem.h"
 #include "cells/tracing.h"
@@ -13,15 +14,16 @@
 #include "formula/formulavalue.h"
 #include "formula/numbertext.h"
 #include "formula/recalculator.h"
+#include "formula/sheetdirectory.h"
 #include "gridoraversion.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QUndoStack>
 
 #include <cmath>
 #include <memory>
@@ -115,12 +117,38 @@ public:
     BusyCursor &operator=(const BusyCursor &) = delete;
 };
 
+// The user pressed Cancel: no failure, nothing to report.
+struct Cancelled
+{
+};
+
 const QString out_of_memory = QStringLiteral("Не хватает памяти.");
+
+void check_fault(WorkbookFiles::OpenStage stage)
+{
+    if (const auto &fault = WorkbookFiles::open_fault_for_tests())
+        fault(stage);
+}
+
+std::int64_t cells_of(const WorkbookData &workbook)
+{
+    std::int64_t cells = 0;
+    for (const SheetData &sheet : workbook.sheets)
+        cells += std::int64_t(sheet.row_count) * sheet.column_count;
+    return cells;
+}
 } // namespace
+
+std::function<void(WorkbookFiles::OpenStage)> &WorkbookFiles::open_fault_for_tests()
+{
+    static std::function<void(OpenStage)> fault;
+    return fault;
+}
 
 void WorkbookFiles::fill_sheet(AdvancedGridoraApp &window,
                                SheetWidget *table,
-                               const SheetData &data)
+                               const SheetData &data,
+                               FileProgress *progress)
 {
     // Our own writes are no user edits: the edit handler must not take them for one.
     const QSignalBlocker blocker(table);
@@ -159,65 +187,120 @@ void WorkbookFiles::fill_sheet(AdvancedGridoraApp &window,
                 }
                 table->setItem(row, col, item);
             }
+            if (progress && !progress->add(data.column_count))
+                throw Cancelled();
         }
     }
     table->viewport()->update();
 }
 
-bool WorkbookFiles::open(AdvancedGridoraApp &window, const QString &path)
+bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window, const QString &path, QString *failure)
 {
-    QString failure;
+    failure->clear();
+    // Sheets made for the new workbook; until they replace the old ones they belong to no tab,
+    // and a failure deletes them.
+    std::vector<std::unique_ptr<SheetWidget>> made;
+    FileProgress progress(&window, QStringLiteral("Открытие книги…"));
     try {
         BusyCursor busy;
-        WorkbookData workbook = XlsxReader::read(path);
+        bool reading = false;
+        WorkbookData workbook
+            = XlsxReader::read(path, nullptr, XlsxReader::SheetReading::plain_short_way,
+                               [&progress, &reading](std::int64_t done, std::int64_t total) {
+                                   if (!reading)
+                                       progress.begin_phase(600, total);
+                                   reading = true;
+                                   return progress.advance(done);
+                               });
+        progress.begin_phase(600, 1);
+        progress.advance(1);
+        check_fault(OpenStage::read);
 
         QElapsedTimer clock;
         clock.start();
-        window.tab_widget->clear();
-        // A cell editor left open commits when its sheet goes (or when the dialog took the
-        // focus); that late edit belongs to the workbook being replaced, not to this one.
-        window.undo_stack->clear();
-        window.sheet_count = 0;
+        progress.begin_phase(950, cells_of(workbook));
+        made.reserve(std::size_t(workbook.sheets.size()));
+        SheetDirectory directory;
         for (SheetData &sheet : workbook.sheets) {
-            SheetWidget *table = window.add_new_sheet(sheet.name);
-            fill_sheet(window, table, sheet);
+            made.emplace_back(window._make_sheet());
+            fill_sheet(window, made.back().get(), sheet, &progress);
+            directory.add(made.back().get(), sheet.name);
             // The items share the texts; the read copy is no longer needed.
             sheet.rows.clear();
             sheet.rows.squeeze();
             sheet.style_rows.clear();
             sheet.style_rows.squeeze();
+            check_fault(OpenStage::items);
         }
         Tracing::record("open.items", clock.nsecsElapsed());
 
         clock.restart();
-        window.recalculate_all_sheets();
+        progress.begin_phase(1000, 1);
+        auto recalculator = std::make_unique<Recalculator>();
+        {
+            // Its writes are no edits; the flag is back as it was however the run ends.
+            const QScopedValueRollback<bool> recalculating(window._is_recalculating, true);
+            recalculator->run(directory);
+            check_fault(OpenStage::recalculation);
+        }
         Tracing::record("open.recalculation", clock.nsecsElapsed());
+        if (!progress.advance(1))
+            throw Cancelled();
 
+        QVector<std::pair<SheetWidget *, QString>> sheets;
+        sheets.reserve(workbook.sheets.size());
+        for (int i = 0; i < workbook.sheets.size(); ++i)
+            sheets.append({made[std::size_t(i)].get(), workbook.sheets.at(i).name});
+        window._replace_sheets(sheets, std::move(recalculator));
+        // The tabs own them now.
+        for (auto &sheet : made)
+            sheet.release();
         window.current_file_path = path;
         return true;
+    } catch (const Cancelled &) {
+        return false;
     } catch (const XlsxError &error) {
-        failure = error.message();
+        if (progress.cancelled())
+            return false;
+        *failure = error.message();
     } catch (const std::bad_alloc &) {
-        failure = out_of_memory;
+        *failure = out_of_memory;
     }
+    return false;
+}
+
+bool WorkbookFiles::open(AdvancedGridoraApp &window, const QString &path)
+{
+    QString failure;
+    if (open_quietly(window, path, &failure))
+        return true;
+    if (failure.isEmpty())
+        return false;
     QMessageBox::critical(&window, QStringLiteral("Ошибка"),
                           QStringLiteral("Не удалось открыть файл:\n") + failure);
     return false;
 }
 
-bool WorkbookFiles::save(AdvancedGridoraApp &window, const QString &path)
+bool WorkbookFiles::save_quietly(AdvancedGridoraApp &window, const QString &path, QString *failure)
 {
-    QString failure;
+    failure->clear();
+    FileProgress progress(&window, QStringLiteral("Сохранение книги…"));
     try {
         BusyCursor busy;
         QElapsedTimer clock;
         clock.start();
         QTabWidget *tabs = window.tab_widget;
         QStringList names;
-        for (int index = 0; index < tabs->count(); ++index)
+        std::int64_t total = 0;
+        for (int index = 0; index < tabs->count(); ++index) {
             names.append(tabs->tabText(index));
+            if (auto *sheet = qobject_cast<SheetWidget *>(tabs->widget(index)))
+                total += std::int64_t(sheet->rowCount()) * sheet->columnCount();
+        }
+        progress.begin_phase(800, total);
         {
             XlsxWriter writer(path, names);
+            std::int64_t done = 0;
             for (int index = 0; index < tabs->count(); ++index) {
                 auto *sheet = qobject_cast<SheetWidget *>(tabs->widget(index));
                 writer.add_sheet(names.at(index));
@@ -234,20 +317,38 @@ bool WorkbookFiles::save(AdvancedGridoraApp &window, const QString &path)
                         else
                             writer.write_text(row, col, item->text(), item->styles);
                     }
+                    done += columns;
+                    // The writer goes without closing: the old file stays as it was.
+                    if (!progress.advance(done))
+                        throw Cancelled();
                 }
             }
             // Collecting the cells and handing them to the writer.
             Tracing::record("save.cells", clock.nsecsElapsed());
+            progress.begin_phase(1000, 1);
             writer.close();
         }
+        progress.advance(1);
         window.current_file_path = path;
         window.status_bar->showMessage(QStringLiteral("Файл сохранен: ") + path, 5000);
         return true;
+    } catch (const Cancelled &) {
+        return false;
     } catch (const XlsxError &error) {
-        failure = error.message();
+        *failure = error.message();
     } catch (const std::bad_alloc &) {
-        failure = out_of_memory;
+        *failure = out_of_memory;
     }
+    return false;
+}
+
+bool WorkbookFiles::save(AdvancedGridoraApp &window, const QString &path)
+{
+    QString failure;
+    if (save_quietly(window, path, &failure))
+        return true;
+    if (failure.isEmpty())
+        return false;
     QMessageBox::critical(&window, QStringLiteral("Ошибка"),
                           QStringLiteral("Не удалось сохранить файл:\n") + failure);
     return false;

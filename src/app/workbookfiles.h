@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <functional>
+
 class AdvancedGridoraApp;
+class FileProgress;
 class SheetWidget;
 struct SheetData;
 
@@ -11,11 +14,24 @@ struct SheetData;
 class WorkbookFiles
 {
 public:
-    // Steps after the path is known: read, replace the tabs, recalculate, take the path. False
-    // when the file could not be read; the workbook is then left as it was.
+    // Steps after the path is known: read, build the new sheets out of sight, recalculate them,
+    // and only then put them in place of the old ones and take the path. False when the file
+    // could not be read or the user cancelled; the window is then left as it was.
     static bool open(AdvancedGridoraApp &window, const QString &path);
     // Writes every tab in tab order to the path; false when nothing could be written.
     static bool save(AdvancedGridoraApp &window, const QString &path);
+    // The same without message boxes: true on success; false with the reason in `failure`, or
+    // with an empty `failure` when the user cancelled.
+    static bool open_quietly(AdvancedGridoraApp &window, const QString &path, QString *failure);
+    static bool save_quietly(AdvancedGridoraApp &window, const QString &path, QString *failure);
     // Puts a read sheet's values into a new sheet as items, every cell of its grid one item.
-    static void fill_sheet(AdvancedGridoraApp &window, SheetWidget *table, const SheetData &data);
+    static void fill_sheet(AdvancedGridoraApp &window,
+                           SheetWidget *table,
+                           const SheetData &data,
+                           FileProgress *progress = nullptr);
+
+    // Where tests make an open fail on purpose: after the read, after a sheet's items are made,
+    // and while the new sheets are recalculated.
+    enum class OpenStage { read, items, recalculation };
+    static std::function<void(OpenStage)> &open_fault_for_tests();
 };

@@ -28,6 +28,9 @@ bool element_text(SheetXmlScanner &scanner, std::string *scratch, std::string_vi
     }
     if (token != Token::text || !SheetXmlScanner::decode_text(scanner.raw_text(), scratch, text))
         return false;
+    // Longer than any cell's text can be, escapes and all: the streaming reader says so.
+    if (text->size() > std::size_t(7) * XlsxLimits::max_cell_text)
+        return false;
     return scanner.next() == Token::end_element;
 }
 
@@ -44,7 +47,7 @@ PlainSheetReader::PlainSheetReader(SheetBuilder &builder)
 bool PlainSheetReader::read(std::string_view document)
 {
     try {
-        SheetXmlScanner scanner(document);
+        SheetXmlScanner scanner(document, XlsxLimits::max_attributes);
         for (;;) {
             Token token = scanner.next();
             if (token == Token::end_document)
@@ -173,7 +176,7 @@ bool PlainSheetReader::_read_cell(SheetXmlScanner &scanner)
                 return false;
             const QString &shared = shared_strings.at(int(index));
             if (!shared.isEmpty())
-                _builder.store(shared);
+                _builder.store(shared, true);
             return true;
         }
         if (cell.type == XlsxCellValue::Type::number

@@ -96,14 +96,30 @@ bool move(Part *part, int offset, int limit)
     return true;
 }
 
-QString column_text(const Part &part)
+// Appended in place: a shared formula is shifted once for every cell that shares it, and a long
+// one holds thousands of references.
+void append_column(QString &out, const Part &part)
 {
-    return (part.absolute ? QStringLiteral("$") : QString()) + CellAddress::column_name(part.value);
+    if (part.absolute)
+        out += QLatin1Char('$');
+    char letters[4];
+    int size = 0;
+    for (int col = part.value + 1; col > 0; col = (col - 1) / 26)
+        letters[size++] = char('A' + (col - 1) % 26);
+    while (size > 0)
+        out += QLatin1Char(letters[--size]);
 }
 
-QString row_text(const Part &part)
+void append_row(QString &out, const Part &part)
 {
-    return (part.absolute ? QStringLiteral("$") : QString()) + QString::number(part.value + 1);
+    if (part.absolute)
+        out += QLatin1Char('$');
+    char digits[12];
+    int size = 0;
+    for (int row = part.value + 1; row > 0; row /= 10)
+        digits[size++] = char('0' + row % 10);
+    while (size > 0)
+        out += QLatin1Char(digits[--size]);
 }
 
 // Copies a quoted run ("text" or 'sheet name') with its doubled quotes; returns the end.
@@ -170,9 +186,10 @@ QString SharedFormula::shift(const QString &formula, int row_offset, int column_
             const int row_end = scan_row(formula, col_end, stop, &row);
             if (row.value >= 0 && row_end == stop) {
                 if (move(&col, column_offset, XlsxLimits::max_columns)
-                    && move(&row, row_offset, XlsxLimits::max_rows))
-                    out += column_text(col) + row_text(row);
-                else
+                    && move(&row, row_offset, XlsxLimits::max_rows)) {
+                    append_column(out, col);
+                    append_row(out, row);
+                } else
                     out += QStringLiteral("#REF!");
                 i = stop;
                 continue;
@@ -190,9 +207,11 @@ QString SharedFormula::shift(const QString &formula, int row_offset, int column_
                 && second.value >= 0) {
                 first = col;
                 if (move(&first, column_offset, XlsxLimits::max_columns)
-                    && move(&second, column_offset, XlsxLimits::max_columns))
-                    out += column_text(first) + QLatin1Char(':') + column_text(second);
-                else
+                    && move(&second, column_offset, XlsxLimits::max_columns)) {
+                    append_column(out, first);
+                    out += QLatin1Char(':');
+                    append_column(out, second);
+                } else
                     out += QStringLiteral("#REF!");
                 i = second_end;
                 continue;
@@ -201,9 +220,11 @@ QString SharedFormula::shift(const QString &formula, int row_offset, int column_
                 && scan_row(formula, stop + 1, second_end, &second) == second_end
                 && second.value >= 0) {
                 if (move(&first, row_offset, XlsxLimits::max_rows)
-                    && move(&second, row_offset, XlsxLimits::max_rows))
-                    out += row_text(first) + QLatin1Char(':') + row_text(second);
-                else
+                    && move(&second, row_offset, XlsxLimits::max_rows)) {
+                    append_row(out, first);
+                    out += QLatin1Char(':');
+                    append_row(out, second);
+                } else
                     out += QStringLiteral("#REF!");
                 i = second_end;
                 continue;

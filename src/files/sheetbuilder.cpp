@@ -9,10 +9,21 @@
 
 #include <algorithm>
 
-SheetBuilder::SheetBuilder(SheetData *sheet, const Tables &tables, std::int64_t cells_before)
+void SheetBuilder::TextBudget::count(std::int64_t characters)
+{
+    _used += characters;
+    if (_used > XlsxLimits::max_text_characters)
+        XlsxMessages::too_much_text();
+}
+
+SheetBuilder::SheetBuilder(SheetData *sheet,
+                           const Tables &tables,
+                           std::int64_t cells_before,
+                           TextBudget *text)
     : _sheet(sheet)
     , _tables(tables)
     , _cells_before(cells_before)
+    , _text(text)
 {}
 
 const QString &SheetBuilder::sheet_name() const
@@ -92,7 +103,7 @@ void SheetBuilder::finish_cell(Cell &cell)
         }
     }
     if (!value.isEmpty())
-        store(value);
+        store(value, cell.type == XlsxCellValue::Type::shared_string);
 }
 
 bool SheetBuilder::grow(bool may_fail)
@@ -107,7 +118,7 @@ bool SheetBuilder::grow(bool may_fail)
         if (_cells_before + cells > XlsxLimits::max_workbook_cells) {
             if (!may_fail)
                 return false;
-            XlsxMessages::sheet_too_large(_sheet->name, rows, cols, cells);
+            XlsxMessages::sheet_too_large(_sheet->name, rows, cols, cells, _cells_before);
         }
         _sheet->row_count = rows;
         _sheet->column_count = cols;
@@ -117,8 +128,14 @@ bool SheetBuilder::grow(bool may_fail)
     return true;
 }
 
-void SheetBuilder::store(const QString &value)
+void SheetBuilder::store(const QString &value, bool shared)
 {
+    if (!shared) {
+        if (value.size() > XlsxLimits::max_cell_text)
+            XlsxMessages::long_cell_text(_sheet->name, CellAddress::name(_cell_row, _cell_column),
+                                         value, value.size());
+        _text->count(value.size());
+    }
     grow(true);
     QVector<QString> &line = _sheet->rows[_cell_row];
     if (line.size() <= _cell_column)

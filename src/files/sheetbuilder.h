@@ -33,6 +33,19 @@ public:
         bool date1904 = false;
     };
 
+    // Characters of text made for the whole workbook so far: the shared strings once each, and
+    // every other text and formula stored, each one a shared formula gives a cell included.
+    // A small file can describe far more text than it holds.
+    class TextBudget
+    {
+    public:
+        // Fails once the workbook's text passes its bound.
+        void count(std::int64_t characters);
+
+    private:
+        std::int64_t _used = 0;
+    };
+
     // What one cell's element held.
     struct Cell
     {
@@ -43,8 +56,12 @@ public:
         bool has_value = false;
     };
 
-    // cells_before: the cells that the editor makes for the sheets read before this one.
-    SheetBuilder(SheetData *sheet, const Tables &tables, std::int64_t cells_before);
+    // cells_before: the cells that the editor makes for the sheets read before this one;
+    // text: the workbook's text so far, which this sheet's texts add to.
+    SheetBuilder(SheetData *sheet,
+                 const Tables &tables,
+                 std::int64_t cells_before,
+                 TextBudget *text);
 
     const QString &sheet_name() const;
     const Tables &tables() const { return _tables; }
@@ -65,8 +82,10 @@ public:
     // Stores the current cell's value as the editor shows it: a formula, a shared string, TRUE or
     // FALSE, a date, a number, or the text itself.
     void finish_cell(Cell &cell);
-    // Stores a text in the current cell; fails when the workbook grows beyond its bound.
-    void store(const QString &value);
+    // Stores a text in the current cell; fails when it is longer than a cell's text may be, or
+    // when the workbook grows beyond its bounds. `shared`: an entry of the shared string table,
+    // checked and counted when the table was read.
+    void store(const QString &value, bool shared = false);
     // Keeps the styles that the current cell's format (its s attribute) shows, with a value or
     // without.
     void take_style(int style);
@@ -88,6 +107,7 @@ private:
     SheetData *_sheet;
     const Tables &_tables;
     std::int64_t _cells_before;
+    TextBudget *_text;
     int _row = -1;
     int _next_column = 0;
     int _cell_row = 0;

@@ -125,8 +125,9 @@ bool decode(std::string_view raw, bool attribute, std::string *scratch, std::str
 }
 } // namespace
 
-SheetXmlScanner::SheetXmlScanner(std::string_view document)
+SheetXmlScanner::SheetXmlScanner(std::string_view document, std::size_t max_attributes)
     : _doc(document)
+    , _max_attributes(max_attributes)
 {
     _failed = !plain_utf8(document);
     if (!_failed && _doc.substr(0, 5) == "<?xml")
@@ -299,9 +300,22 @@ SheetXmlScanner::Token SheetXmlScanner::read_start_tag()
         if (attribute.raw_value.find('<') != std::string_view::npos
             || !plain_references(attribute.raw_value))
             return fail();
-        for (const Attribute &earlier : _attributes)
-            if (earlier.name == attribute.name)
+        // A few attributes are compared with each other; a tag with many looks names up, so that
+        // its cost grows with the number of attributes, not with its square.
+        constexpr std::size_t few = 16;
+        if (_attributes.size() < few) {
+            for (const Attribute &earlier : _attributes)
+                if (earlier.name == attribute.name)
+                    return fail();
+        } else {
+            if (_attributes.size() == few) {
+                _attribute_names.clear();
+                for (const Attribute &earlier : _attributes)
+                    _attribute_names.insert(earlier.name);
+            }
+            if (!_attribute_names.insert(attribute.name).second)
                 return fail();
+        }
         // The reserved namespaces may not be bound by a document; parsers differ on the details.
         if ((attribute.prefix == "xmlns" || (attribute.prefix.empty() && attribute.name == "xmlns"))
             && (attribute.raw_value.find("www.w3.org/2000/xmlns") != std::string_view::npos
@@ -314,6 +328,8 @@ SheetXmlScanner::Token SheetXmlScanner::read_start_tag()
             _prefixes.push_back(attribute.name);
         }
         _attributes.push_back(attribute);
+        if (_attributes.size() > _max_attributes)
+            return fail();
     }
     if (!prefix.empty() && (prefix == "xml" || prefix == "xmlns" || !declared(prefix)))
         return fail();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 // A strict tokenizer for the plain XML that sheet parts almost always are: UTF-8, elements,
@@ -21,7 +22,9 @@ public:
         std::string_view raw_value;
     };
 
-    explicit SheetXmlScanner(std::string_view document);
+    // A start tag with more than `max_attributes` attributes is unsupported.
+    explicit SheetXmlScanner(std::string_view document,
+                             std::size_t max_attributes = std::size_t(-1));
 
     Token next();
     // The next token that is not text of blanks only, such as the indentation between elements.
@@ -55,6 +58,7 @@ private:
     bool declared(std::string_view prefix) const;
 
     std::string_view _doc;
+    std::size_t _max_attributes;
     std::size_t _pos = 0;
     bool _failed = false;
     bool _root_seen = false;
@@ -63,5 +67,7 @@ private:
     std::vector<std::string_view> _prefixes;
     std::string_view _name;
     std::vector<Attribute> _attributes;
+    // The names of a start tag's attributes once it has many, to find a repeated one at once.
+    std::unordered_set<std::string_view> _attribute_names;
     std::string_view _text;
 };

@@ -1,5 +1,6 @@
 #include "files/streamingsheetreader.h"
 
+#include "cells/celladdress.h"
 #include "files/sheetbuilder.h"
 #include "files/xlsxcellvalue.h"
 #include "files/xlsxlimits.h"
@@ -7,6 +8,8 @@
 #include "files/xlsxpackage.h"
 
 #include <QXmlStreamReader>
+
+#include <utility>
 
 namespace {
 bool is_digit(QChar c)
@@ -55,6 +58,10 @@ void read_cell(QXmlStreamReader &xml, const QString &part, SheetBuilder &builder
     }
     builder.place_cell(row, col);
     builder.take_style(cell.style);
+    const auto too_long = [&]() {
+        XlsxMessages::long_cell_text(builder.sheet_name(), CellAddress::name(int(row), int(col)),
+                                     QString(), -1);
+    };
 
     while (XlsxPackage::next(xml, part)) {
         if (xml.isEndElement() && XlsxPackage::name_is(xml, "c"))
@@ -62,12 +69,15 @@ void read_cell(QXmlStreamReader &xml, const QString &part, SheetBuilder &builder
         if (!xml.isStartElement())
             continue;
         if (XlsxPackage::name_is(xml, "v")) {
-            cell.value = xml.readElementText();
+            cell.value.clear();
+            XlsxPackage::read_text(xml, part, &cell.value, too_long);
             cell.has_value = true;
         } else if (XlsxPackage::name_is(xml, "f")) {
             const QString kind = XlsxPackage::attribute(xml, "t");
             const QString index = XlsxPackage::attribute(xml, "si");
-            builder.take_formula(kind, index, xml.readElementText(), &cell);
+            QString formula;
+            XlsxPackage::read_text(xml, part, &formula, too_long);
+            builder.take_formula(kind, index, std::move(formula), &cell);
         } else if (XlsxPackage::name_is(xml, "is")) {
             while (XlsxPackage::next(xml, part)) {
                 if (xml.isEndElement() && XlsxPackage::name_is(xml, "is"))
@@ -75,14 +85,14 @@ void read_cell(QXmlStreamReader &xml, const QString &part, SheetBuilder &builder
                 if (!xml.isStartElement())
                     continue;
                 if (XlsxPackage::name_is(xml, "t"))
-                    cell.value += xml.readElementText();
+                    XlsxPackage::read_text(xml, part, &cell.value, too_long);
                 else if (XlsxPackage::name_is(xml, "rPh"))
-                    xml.skipCurrentElement();
+                    XlsxPackage::skip(xml, part);
             }
             cell.value = XlsxCellValue::decode_escapes(cell.value);
             cell.has_value = true;
         } else {
-            xml.skipCurrentElement();
+            XlsxPackage::skip(xml, part);
         }
     }
     if (xml.hasError())

@@ -17,8 +17,21 @@ struct XlsxLimits
     // Cells the editor makes for the whole workbook: every sheet opens with at least 50 rows and
     // 26 columns, and every cell of a sheet's rows × columns gets an item of its own.
     static constexpr std::int64_t max_workbook_cells = 5000000;
-    // Entries of the shared string table; no workbook within the cell limit refers to more.
-    static constexpr int max_shared_strings = 16777216;
+    // Entries of the shared string table: a cell refers to one at most, so no workbook within
+    // the cell limit refers to more.
+    static constexpr int max_shared_strings = int(max_workbook_cells);
+    // Characters of one cell's text, a formula's included: the format's own bound.
+    static constexpr int max_cell_text = 32767;
+    // Characters of text the reader makes for the whole workbook: the shared strings once, and
+    // every other cell's text, each formula that a shared formula gives a cell included. A small
+    // file can describe far more text than it holds; this keeps memory near what real workbooks
+    // need (2 bytes a character).
+    static constexpr std::int64_t max_text_characters = 100000000;
+    // Bytes of one piece of XML markup or text: far more than the longest cell text takes,
+    // written out with character references.
+    static constexpr std::int64_t max_token_bytes = std::int64_t(1) << 20;
+    // Attributes of one element; the format's elements have a few dozen at most.
+    static constexpr int max_attributes = 1000;
     // Sheets in one workbook.
     static constexpr int max_sheets = 1000;
     // The editor's smallest sheet.

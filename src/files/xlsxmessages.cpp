@@ -90,6 +90,42 @@ void XlsxMessages::too_many_entries(std::int64_t entries)
              .arg(number_text(entries), number_text(XlsxLimits::max_archive_entries)));
 }
 
+void XlsxMessages::stopped()
+{
+    fail(QStringLiteral("Чтение книги прервано."));
+}
+
+void XlsxMessages::too_many_attributes(const QString &part)
+{
+    fail(QStringLiteral("В части %1 у одного элемента больше %2 атрибутов, а у элементов "
+                        "книги их бывает не больше нескольких десятков: файл испорчен или "
+                        "составлен во вред.")
+             .arg(quoted(part), number_text(XlsxLimits::max_attributes)));
+}
+
+void XlsxMessages::token_too_long(const QString &part)
+{
+    fail(QStringLiteral("В части %1 один текст или элемент занимает больше %2 байт (1 МБ), а "
+                        "текст ячейки не бывает длиннее %3 знаков: файл испорчен или "
+                        "составлен во вред.")
+             .arg(quoted(part), number_text(XlsxLimits::max_token_bytes),
+                  number_text(XlsxLimits::max_cell_text)));
+}
+
+void XlsxMessages::long_shared_string(std::int64_t number)
+{
+    fail(QStringLiteral("Общая строка № %1 длиннее %2 знаков, а формат .xlsx длиннее не "
+                        "допускает.")
+             .arg(number_text(number), number_text(XlsxLimits::max_cell_text)));
+}
+
+void XlsxMessages::too_much_text()
+{
+    fail(QStringLiteral("В книге больше %1 знаков текста и формул (общие формулы считаются в "
+                        "каждой ячейке, где они стоят); столько Gridora не открывает.")
+             .arg(number_text(XlsxLimits::max_text_characters)));
+}
+
 void XlsxMessages::too_large()
 {
     fail(QStringLiteral("Файл слишком велик в распакованном виде: его части занимают больше %1 "
@@ -174,13 +210,43 @@ void XlsxMessages::too_many_shared_strings()
 void XlsxMessages::sheet_too_large(const QString &sheet,
                                    std::int64_t rows,
                                    std::int64_t columns,
-                                   std::int64_t cells)
+                                   std::int64_t cells,
+                                   std::int64_t cells_before)
 {
+    // The count is of the cells the editor would make, which is more than the data when a sheet
+    // is narrower or shorter than the editor's smallest; the message says so.
+    QString made
+        = QStringLiteral("%1 строк × %2 столбцов, %3 ячеек")
+              .arg(number_text(std::max<std::int64_t>(rows, XlsxLimits::min_sheet_rows)),
+                   number_text(std::max<std::int64_t>(columns, XlsxLimits::min_sheet_columns)),
+                   number_text(cells));
+    if (rows < XlsxLimits::min_sheet_rows || columns < XlsxLimits::min_sheet_columns)
+        made += QStringLiteral(": лист в Gridora не бывает меньше 50 строк × 26 столбцов");
+    if (cells_before > 0)
+        made += QStringLiteral("; вместе с предыдущими листами %1 ячеек")
+                    .arg(number_text(cells_before + cells));
     fail(QStringLiteral("Лист %1 слишком велик: его данные занимают не меньше %2 строк × "
-                        "%3 столбцов (%4 ячеек), а Gridora открывает книги не больше чем "
-                        "из %5 ячеек на всех листах вместе.")
-             .arg(quoted(sheet), number_text(rows), number_text(columns), number_text(cells),
+                        "%3 столбцов, в редакторе это %4. Gridora открывает книги не "
+                        "больше чем из %5 ячеек на всех листах вместе.")
+             .arg(quoted(sheet), number_text(rows), number_text(columns), made,
                   number_text(XlsxLimits::max_workbook_cells)));
+}
+
+void XlsxMessages::long_cell_text(const QString &sheet,
+                                  const QString &cell,
+                                  const QString &text,
+                                  int length)
+{
+    if (length < 0)
+        fail(QStringLiteral("Текст ячейки %1 на листе %2 длиннее %3 знаков, а формат .xlsx "
+                            "длиннее не допускает.")
+                 .arg(cell, quoted(sheet), number_text(XlsxLimits::max_cell_text)));
+    fail(QStringLiteral("%1 ячейки %2 на листе %3 длиннее %4 знаков (%5), а формат .xlsx "
+                        "длиннее не допускает.")
+             .arg(text.startsWith(QLatin1Char('=')) ? QStringLiteral("Формула")
+                                                    : QStringLiteral("Текст"),
+                  cell, quoted(sheet), number_text(XlsxLimits::max_cell_text),
+                  number_text(length)));
 }
 
 void XlsxMessages::bad_row_number(const QString &sheet, const QString &number)

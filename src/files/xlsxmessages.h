@@ -24,6 +24,8 @@ public:
     [[noreturn]] static void zip_not_opened(int zip_error, const QString &detail);
     [[noreturn]] static void too_many_entries(std::int64_t entries);
     [[noreturn]] static void too_large();
+    // The user cancelled the read part way.
+    [[noreturn]] static void stopped();
 
     // Parts of the package.
     [[noreturn]] static void missing_part(const QString &part);
@@ -32,6 +34,8 @@ public:
     [[noreturn]] static void
     bad_xml(const QString &part, std::int64_t line, std::int64_t column, const QString &error);
     [[noreturn]] static void dtd(const QString &part);
+    [[noreturn]] static void too_many_attributes(const QString &part);
+    [[noreturn]] static void token_too_long(const QString &part);
 
     // The workbook part.
     [[noreturn]] static void no_workbook();
@@ -41,12 +45,22 @@ public:
     [[noreturn]] static void duplicate_sheet(const QString &name);
     [[noreturn]] static void sheet_without_part(const QString &name);
     [[noreturn]] static void too_many_shared_strings();
+    // number: the entry's place in the table, from 1.
+    [[noreturn]] static void long_shared_string(std::int64_t number);
+    [[noreturn]] static void too_much_text();
 
     // Sheets and cells.
+    // rows and columns: what the data spans; cells: what the editor makes for this sheet;
+    // cells_before: what it makes for the sheets before it.
     [[noreturn]] static void sheet_too_large(const QString &sheet,
                                              std::int64_t rows,
                                              std::int64_t columns,
-                                             std::int64_t cells);
+                                             std::int64_t cells,
+                                             std::int64_t cells_before);
+    // A cell's text or formula (one starting with '=') longer than the format allows; length is
+    // how long it is when known, or -1 while it is still being read.
+    [[noreturn]] static void
+    long_cell_text(const QString &sheet, const QString &cell, const QString &text, int length);
     [[noreturn]] static void bad_row_number(const QString &sheet, const QString &number);
     [[noreturn]] static void row_beyond_format(const QString &sheet, std::int64_t row);
     [[noreturn]] static void

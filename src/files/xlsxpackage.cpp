@@ -10,6 +10,9 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <utility>
+
 #include <zip.h>
 
 namespace {
@@ -79,7 +82,7 @@ XlsxPackage::XlsxPackage(zip *archive)
 
 XlsxPackage::XlsxPackage(XlsxPackage &&other) noexcept
     : _zip(other._zip)
-    , _budget(other._budget)
+    , _budget(std::move(other._budget))
 {
     other._zip = nullptr;
 }
@@ -156,6 +159,27 @@ XlsxPackage XlsxPackage::checked(zip *archive)
     return package;
 }
 
+void XlsxPackage::set_progress(
+    const std::function<bool(std::int64_t done, std::int64_t total)> &progress)
+{
+    if (!progress) {
+        _budget.progress = nullptr;
+        return;
+    }
+    std::int64_t declared = 0;
+    const zip_int64_t entries = zip_get_num_entries(_zip, 0);
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(_zip, static_cast<zip_uint64_t>(i), 0, &stat) == 0
+            && (stat.valid & ZIP_STAT_SIZE))
+            declared += static_cast<std::int64_t>(
+                std::min<zip_uint64_t>(stat.size, XlsxLimits::max_inflated_bytes));
+    }
+    const std::int64_t total = std::min(declared, XlsxLimits::max_inflated_bytes);
+    _budget.progress = [progress, total](std::int64_t done) { return progress(done, total); };
+}
+
 std::int64_t XlsxPackage::locate(const QString &part) const
 {
     if (part.isEmpty())
@@ -182,7 +206,20 @@ bool XlsxPackage::parse_part(const QString &part,
     if (!device.isOpen())
         XlsxMessages::part_not_opened(part, device.failure());
     QXmlStreamReader xml(&device);
+    _budget.token_limit = XlsxLimits::max_token_bytes;
+    _budget.token_start = _budget.inflated;
+    _budget.attribute_limit = XlsxLimits::max_attributes;
+    _budget.token_too_long = false;
+    _budget.too_many_attributes = false;
     handle(xml);
+    _budget.token_limit = 0;
+    _budget.attribute_limit = 0;
+    if (_budget.too_many_attributes)
+        XlsxMessages::too_many_attributes(part);
+    if (device.stopped())
+        XlsxMessages::stopped();
+    if (_budget.token_too_long)
+        XlsxMessages::token_too_long(part);
     if (device.budget_exceeded())
         XlsxMessages::too_large();
     if (!device.failure().isEmpty())
@@ -194,11 +231,46 @@ bool XlsxPackage::parse_part(const QString &part,
 
 bool XlsxPackage::next(QXmlStreamReader &xml, const QString &part)
 {
-    if (xml.readNext() == QXmlStreamReader::DTD)
+    const QXmlStreamReader::TokenType token = xml.readNext();
+    if (auto *device = dynamic_cast<ZipEntryDevice *>(xml.device()))
+        device->start_token();
+    if (token == QXmlStreamReader::DTD)
         // Entity declarations can make a few kilobytes expand to gigabytes; no part of a workbook
         // needs a DTD.
         XlsxMessages::dtd(part);
     return !xml.atEnd() && !xml.hasError();
+}
+
+void XlsxPackage::skip(QXmlStreamReader &xml, const QString &part)
+{
+    int depth = 1;
+    while (depth > 0 && next(xml, part)) {
+        if (xml.isStartElement())
+            ++depth;
+        else if (xml.isEndElement())
+            --depth;
+    }
+}
+
+void XlsxPackage::read_text(QXmlStreamReader &xml,
+                            const QString &part,
+                            QString *text,
+                            const std::function<void()> &too_long)
+{
+    // Each _xHHHH_ escape stands for one character.
+    constexpr int raw_limit = 7 * XlsxLimits::max_cell_text;
+    while (next(xml, part)) {
+        if (xml.isCharacters()) {
+            if (text->size() + xml.text().size() > raw_limit)
+                too_long();
+            text->append(xml.text());
+        } else if (xml.isEndElement()) {
+            return;
+        } else if (xml.isStartElement()) {
+            xml.raiseError(QStringLiteral("Expected character data."));
+            return;
+        }
+    }
 }
 
 bool XlsxPackage::name_is(const QXmlStreamReader &xml, const char *name)

@@ -43,6 +43,15 @@ public:
                     const std::function<void(QXmlStreamReader &)> &handle);
     // The next token of a part; false at its end or at an error, which parse_part() reports.
     static bool next(QXmlStreamReader &xml, const QString &part);
+    // Passes over the element the parser stands on, token by token like next().
+    static void skip(QXmlStreamReader &xml, const QString &part);
+    // Appends the text of the element the parser stands on, the way readElementText() reads it,
+    // but calls `too_long` (which throws) once the raw text is longer than any cell's could be:
+    // a small file can hold a text of a billion characters.
+    static void read_text(QXmlStreamReader &xml,
+                          const QString &part,
+                          QString *text,
+                          const std::function<void()> &too_long);
     // Whether the current element has that local name.
     static bool name_is(const QXmlStreamReader &xml, const char *name);
     // An attribute of the current start element, or a null text.
@@ -61,6 +70,10 @@ public:
     std::int64_t budget() const { return _budget.remaining; }
     void restore_budget(std::int64_t remaining) { _budget.remaining = remaining; }
     std::int64_t inflate_ns() const { return _budget.inflate_ns; }
+
+    // From here on told the bytes inflated so far and the bytes all parts declare (each bounded
+    // by the budget) after every read; answering false stops the read with an XlsxError.
+    void set_progress(const std::function<bool(std::int64_t done, std::int64_t total)> &progress);
 
 private:
     explicit XlsxPackage(zip *archive);

@@ -45,6 +45,7 @@ private:
     SheetBuilder::Tables _tables;
     XlsxStyleSheet _style_sheet;
     std::int64_t _cells_before = 0;
+    SheetBuilder::TextBudget _text_characters;
 };
 
 void Reader::read_shared_strings(const QString &part)
@@ -58,16 +59,23 @@ void Reader::read_shared_strings(const QString &part)
                     in_item = true;
                     text.clear();
                 } else if (in_item && XlsxPackage::name_is(xml, "t")) {
-                    text += xml.readElementText();
+                    XlsxPackage::read_text(xml, part, &text, [&] {
+                        XlsxMessages::long_shared_string(_tables.shared_strings.size() + 1);
+                    });
                 } else if (XlsxPackage::name_is(xml, "rPh")) {
                     // Phonetic hints are no part of the text.
-                    xml.skipCurrentElement();
+                    XlsxPackage::skip(xml, part);
                 }
             } else if (xml.isEndElement() && XlsxPackage::name_is(xml, "si")) {
                 in_item = false;
                 if (_tables.shared_strings.size() >= XlsxLimits::max_shared_strings)
                     XlsxMessages::too_many_shared_strings();
-                _tables.shared_strings.append(XlsxCellValue::decode_escapes(text));
+                QString decoded = XlsxCellValue::decode_escapes(text);
+                if (decoded.size() > XlsxLimits::max_cell_text)
+                    XlsxMessages::long_shared_string(_tables.shared_strings.size() + 1);
+                // Each entry is counted once, here, however many cells show it.
+                _text_characters.count(decoded.size());
+                _tables.shared_strings.append(std::move(decoded));
             }
         }
     });
@@ -168,28 +176,33 @@ void Reader::read_sheet(const QString &part, SheetData *sheet)
     if (_reading == XlsxReader::SheetReading::plain_short_way) {
         const std::int64_t budget_before = _package.budget();
         if (const auto bytes = _package.read_whole(part, plain_part_limit)) {
-            SheetBuilder builder(sheet, _tables, _cells_before);
+            const SheetBuilder::TextBudget text_before = _text_characters;
+            SheetBuilder builder(sheet, _tables, _cells_before, &_text_characters);
             PlainSheetReader plain(builder);
             if (plain.read(std::string_view(bytes->constData(), std::size_t(bytes->size())))) {
                 ++_plain_sheets;
                 return;
             }
-            // The streaming reader starts again from nothing, with the same budget.
+            // The streaming reader starts again from nothing, with the same budgets.
             _package.restore_budget(budget_before);
+            _text_characters = text_before;
             SheetData empty;
             empty.name = sheet->name;
             *sheet = std::move(empty);
         }
     }
-    SheetBuilder builder(sheet, _tables, _cells_before);
+    SheetBuilder builder(sheet, _tables, _cells_before, &_text_characters);
     StreamingSheetReader::read(_package, part, builder);
 }
 
 WorkbookData read_package(XlsxPackage package,
                           XlsxReader::Timings *timings,
                           XlsxReader::SheetReading reading,
+                          const XlsxReader::Progress &progress,
                           const QElapsedTimer &clock)
 {
+    if (progress)
+        package.set_progress(progress);
     Reader reader(package, reading);
     WorkbookData workbook = reader.run();
     Tracing::record("open.inflate", package.inflate_ns());
@@ -203,16 +216,22 @@ WorkbookData read_package(XlsxPackage package,
 }
 } // namespace
 
-WorkbookData XlsxReader::read(const QString &path, Timings *timings, SheetReading reading)
+WorkbookData XlsxReader::read(const QString &path,
+                              Timings *timings,
+                              SheetReading reading,
+                              const Progress &progress)
 {
     QElapsedTimer clock;
     clock.start();
-    return read_package(XlsxPackage::open_file(path), timings, reading, clock);
+    return read_package(XlsxPackage::open_file(path), timings, reading, progress, clock);
 }
 
-WorkbookData XlsxReader::read_bytes(const QByteArray &bytes, Timings *timings, SheetReading reading)
+WorkbookData XlsxReader::read_bytes(const QByteArray &bytes,
+                                    Timings *timings,
+                                    SheetReading reading,
+                                    const Progress &progress)
 {
     QElapsedTimer clock;
     clock.start();
-    return read_package(XlsxPackage::open_bytes(bytes), timings, reading, clock);
+    return read_package(XlsxPackage::open_bytes(bytes), timings, reading, progress, clock);
 }

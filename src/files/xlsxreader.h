@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 // Reads a workbook file (.xlsx) into plain data, streaming each sheet part through the XML parser
 // so that memory follows the cells present, not the size of the file. Every failure, a hostile or
@@ -27,11 +28,17 @@ public:
     // compare the two.
     enum class SheetReading { plain_short_way, general_only };
 
+    // Told the bytes inflated so far and the bytes all parts declare; answering false stops the
+    // read with an XlsxError.
+    using Progress = std::function<bool(std::int64_t done, std::int64_t total)>;
+
     static WorkbookData read(const QString &path,
                              Timings *timings = nullptr,
-                             SheetReading reading = SheetReading::plain_short_way);
+                             SheetReading reading = SheetReading::plain_short_way,
+                             const Progress &progress = Progress());
     // The same for a whole file held in memory (fuzzing, tests).
     static WorkbookData read_bytes(const QByteArray &bytes,
                                    Timings *timings = nullptr,
-                                   SheetReading reading = SheetReading::plain_short_way);
+                                   SheetReading reading = SheetReading::plain_short_way,
+                                   const Progress &progress = Progress());
 };

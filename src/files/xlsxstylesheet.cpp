@@ -155,6 +155,19 @@ struct Format
     int font = -1;
     int fill = -1;
 };
+
+// Passes over the element the parser stands on through the reader's own walk, so that what
+// bounds each token also sees the tokens of what is skipped.
+void skip(QXmlStreamReader &xml, const XlsxStyleSheet::Next &next)
+{
+    int depth = 1;
+    while (depth > 0 && next(xml)) {
+        if (xml.isStartElement())
+            ++depth;
+        else if (xml.isEndElement())
+            --depth;
+    }
+}
 } // namespace
 
 XlsxStyleSheet::XlsxStyleSheet()
@@ -244,25 +257,25 @@ void XlsxStyleSheet::read_styles(QXmlStreamReader &xml, const Next &next)
                 || named(xml, "cellXfs") || named(xml, "indexedColors"))
                 section = xml.name().toString();
             else if (named(xml, "dxfs") || named(xml, "cellStyleXfs") || named(xml, "extLst"))
-                xml.skipCurrentElement();
+                skip(xml, next);
             continue;
         }
         if (section == QLatin1String("numFmts") && named(xml, "numFmt")) {
             codes.insert(index_attribute(xml, "numFmtId"),
                          xml.attributes().value(QLatin1String("formatCode")).toString());
-            xml.skipCurrentElement();
+            skip(xml, next);
         } else if (section == QLatin1String("indexedColors") && named(xml, "rgbColor")) {
             quint32 value = 0;
             palette.append(parse_hex(xml.attributes().value(QLatin1String("rgb")), &value) ? value
                                                                                            : 0);
-            xml.skipCurrentElement();
+            skip(xml, next);
         } else if (section == QLatin1String("cellXfs") && named(xml, "xf")) {
             Format format;
             format.number_format = std::max(index_attribute(xml, "numFmtId"), 0);
             format.font = index_attribute(xml, "fontId");
             format.fill = index_attribute(xml, "fillId");
             formats.append(format);
-            xml.skipCurrentElement();
+            skip(xml, next);
         } else if (section == QLatin1String("fonts") && named(xml, "font")) {
             Font font;
             while (next(xml) && !(xml.isEndElement() && named(xml, "font"))) {
@@ -274,7 +287,7 @@ void XlsxStyleSheet::read_styles(QXmlStreamReader &xml, const Next &next)
                     font.italic = bool_value(xml);
                 else if (named(xml, "color"))
                     font.color = color_ref(xml);
-                xml.skipCurrentElement();
+                skip(xml, next);
             }
             fonts.append(font);
         } else if (section == QLatin1String("fills") && named(xml, "fill")) {
@@ -290,12 +303,12 @@ void XlsxStyleSheet::read_styles(QXmlStreamReader &xml, const Next &next)
                 } else {
                     if (named(xml, "fgColor"))
                         fill = color_ref(xml);
-                    xml.skipCurrentElement();
+                    skip(xml, next);
                 }
             }
             fills.append(solid ? fill : ColorRef());
         } else {
-            xml.skipCurrentElement();
+            skip(xml, next);
         }
     }
     if (xml.hasError())

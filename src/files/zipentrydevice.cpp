@@ -33,6 +33,16 @@ qint64 ZipEntryDevice::readData(char *data, qint64 max_size)
 {
     if (!_file || !_failure.isEmpty())
         return -1;
+    if (_budget->stopped) {
+        _failure = QStringLiteral("stopped");
+        return -1;
+    }
+    if (_budget->token_limit > 0
+        && _budget->inflated - _budget->token_start > _budget->token_limit) {
+        _budget->token_too_long = true;
+        _failure = QStringLiteral("token");
+        return -1;
+    }
     if (_budget->remaining <= 0) {
         // One byte more tells a part that ends exactly at the limit from one that goes on.
         char probe;
@@ -52,5 +62,57 @@ qint64 ZipEntryDevice::readData(char *data, qint64 max_size)
         return -1;
     }
     _budget->remaining -= got;
+    _budget->inflated += got;
+    if (_budget->attribute_limit > 0) {
+        count_attributes(data, got);
+        if (_budget->too_many_attributes) {
+            _failure = QStringLiteral("attributes");
+            return -1;
+        }
+    }
+    if (_budget->progress && !_budget->progress(_budget->inflated)) {
+        _budget->stopped = true;
+        _failure = QStringLiteral("stopped");
+        return -1;
+    }
     return got;
+}
+
+// Follows the markup just far enough to count the attributes of each start tag: an equals sign
+// inside a tag and outside quotes begins one. Comments, declarations and processing instructions
+// end at their first '>'; a tag inside a comment may be counted, never one missed.
+void ZipEntryDevice::count_attributes(const char *data, qint64 size)
+{
+    for (qint64 i = 0; i < size; ++i) {
+        const char c = data[i];
+        switch (_markup) {
+        case Markup::text:
+            if (c == '<') {
+                _markup = Markup::tag;
+                _attributes = 0;
+                if (i + 1 < size && (data[i + 1] == '!' || data[i + 1] == '?'))
+                    _markup = Markup::other;
+            }
+            break;
+        case Markup::tag:
+            if (c == '>') {
+                _markup = Markup::text;
+            } else if (c == '"' || c == '\'') {
+                _quote = c;
+                _markup = Markup::value;
+            } else if (c == '=' && ++_attributes > _budget->attribute_limit) {
+                _budget->too_many_attributes = true;
+                return;
+            }
+            break;
+        case Markup::value:
+            if (c == _quote)
+                _markup = Markup::tag;
+            break;
+        case Markup::other:
+            if (c == '>')
+                _markup = Markup::text;
+            break;
+        }
+    }
 }

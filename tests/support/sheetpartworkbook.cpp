@@ -53,6 +53,11 @@ const char styles[]
 
 QByteArray workbook_with_sheet(const QByteArray &sheet)
 {
+    return workbook_with_sheet(sheet, QByteArray(shared_strings));
+}
+
+QByteArray workbook_with_sheet(const QByteArray &sheet, const QByteArray &strings)
+{
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -65,7 +70,7 @@ QByteArray workbook_with_sheet(const QByteArray &sheet)
         {"_rels/.rels", QByteArray(root_rels)},
         {"xl/workbook.xml", QByteArray(workbook)},
         {"xl/_rels/workbook.xml.rels", QByteArray(workbook_rels)},
-        {"xl/sharedStrings.xml", QByteArray(shared_strings)},
+        {"xl/sharedStrings.xml", strings},
         {"xl/styles.xml", QByteArray(styles)},
         {"xl/worksheets/sheet1.xml", sheet},
     };

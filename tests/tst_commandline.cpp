@@ -1,0 +1,228 @@
+// The process's arguments: a workbook to open at start, a conversion without a window or a
+// display, help and version, and the desktop entry that hands the editor its file.
+
+#include "app/advancedgridoraapp.h"
+#include "app/commandline.h"
+#include "files/xlsxreader.h"
+#include "sheettesthelpers.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace sheet_test;
+
+namespace {
+const QString program = QStringLiteral(GRIDORA_PROGRAM);
+
+struct Run
+{
+    int status = -1;
+    QString out;
+    QString errors;
+};
+
+// Runs the editor's program as a desktop session without a display would.
+Run run(const QStringList &arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    // Under the leak checker, its summary of suppressed leaks would join the program's errors.
+    if (environment.contains(QStringLiteral("LSAN_OPTIONS")))
+        environment.insert(QStringLiteral("LSAN_OPTIONS"),
+                           environment.value(QStringLiteral("LSAN_OPTIONS"))
+                               + QStringLiteral(":print_suppressions=0"));
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    Run result;
+    if (!process.waitForFinished(120000))
+        return result;
+    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.errors = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+} // namespace
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void convert_without_display();
+    void convert_failures_data();
+    void convert_failures();
+    void help_and_version();
+    void desktop_entry_passes_the_file();
+
+private:
+    QTemporaryDir _dir;
+};
+
+void TestCommandLine::parse_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("text");
+
+    const QString here = QDir::currentPath() + QLatin1Char('/');
+    using Mode = CommandLine::Mode;
+    QTest::newRow("nothing") << QStringList{"gridora"} << int(Mode::window) << QString()
+                             << QString() << QString();
+    QTest::newRow("a file, made absolute")
+        << QStringList{"gridora", "книга.xlsx"} << int(Mode::window) << here + "книга.xlsx"
+        << QString() << QString();
+    QTest::newRow("an absolute file")
+        << QStringList{"gridora", "/tmp/a b.xlsx"} << int(Mode::window) << "/tmp/a b.xlsx"
+        << QString() << QString();
+    QTest::newRow("a file that looks like an option, after --")
+        << QStringList{"gridora", "--", "--convert"} << int(Mode::window) << here + "--convert"
+        << QString() << QString();
+    QTest::newRow("convert") << QStringList{"gridora", "--convert", "in.xlsx", "/tmp/out.xlsx"}
+                             << int(Mode::convert) << here + "in.xlsx"
+                             << "/tmp/out.xlsx" << QString();
+    QTest::newRow("convert with one file")
+        << QStringList{"gridora", "--convert", "in.xlsx"} << int(Mode::error) << QString()
+        << QString() << "нужны два файла";
+    QTest::newRow("convert with three files")
+        << QStringList{"gridora", "--convert", "a", "b", "c"} << int(Mode::error) << QString()
+        << QString() << "нужны два файла";
+    QTest::newRow("two files without convert")
+        << QStringList{"gridora", "a.xlsx", "b.xlsx"} << int(Mode::error) << QString() << QString()
+        << "указано файлов: 2";
+    QTest::newRow("an unknown option") << QStringList{"gridora", "--bogus"} << int(Mode::error)
+                                       << QString() << QString() << "bogus";
+    QTest::newRow("help wins") << QStringList{"gridora", "--convert", "--help"} << int(Mode::help)
+                               << QString() << QString() << "--convert ВХОД ВЫХОД";
+    QTest::newRow("short help") << QStringList{"gridora", "-h"} << int(Mode::help) << QString()
+                                << QString() << "Использование";
+    QTest::newRow("version") << QStringList{"gridora", "--version"} << int(Mode::version)
+                             << QString() << QString() << "Gridora " + CommandLine::version();
+}
+
+void TestCommandLine::parse()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, mode);
+    QFETCH(QString, file);
+    QFETCH(QString, output);
+    QFETCH(QString, text);
+    const CommandLine command = CommandLine::parse(arguments);
+    QCOMPARE(int(command.mode), mode);
+    QCOMPARE(command.file, file);
+    QCOMPARE(command.output, output);
+    QVERIFY2(command.text.contains(text), qPrintable(command.text));
+    QCOMPARE(command.text.isEmpty(), text.isEmpty());
+}
+
+void TestCommandLine::convert_without_display()
+{
+    const QString input = _dir.filePath(QStringLiteral("вход.xlsx"));
+    const QString output = _dir.filePath(QStringLiteral("выход.xlsx"));
+    {
+        AdvancedGridoraApp window;
+        SheetWidget *sheet = window.current_sheet_widget();
+        put(sheet, QStringLiteral("A1"), QStringLiteral("4"));
+        put(sheet, QStringLiteral("B1"), QStringLiteral("=A1*2"));
+        window.add_new_sheet(QStringLiteral("Второй"));
+        window._perform_save(input);
+    }
+    const Run result = run({QStringLiteral("--convert"), input, output});
+    QCOMPARE(result.errors, QString());
+    QCOMPARE(result.status, 0);
+
+    const WorkbookData workbook = XlsxReader::read(output);
+    QCOMPARE(workbook.sheets.size(), 2);
+    QCOMPARE(workbook.sheets.at(0).name, QStringLiteral("Лист1"));
+    QCOMPARE(workbook.sheets.at(1).name, QStringLiteral("Второй"));
+    QCOMPARE(workbook.sheets.at(0).value(0, 1), QStringLiteral("=A1*2"));
+    // The value computed on the way is what the file caches for its formula.
+    AdvancedGridoraApp window;
+    window.open_file(output);
+    QCOMPARE(shown(qobject_cast<SheetWidget *>(window.tab_widget->widget(0)), QStringLiteral("B1")),
+             QStringLiteral("8"));
+}
+
+void TestCommandLine::convert_failures_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("message");
+
+    const QString fine = QStringLiteral(GRIDORA_SOURCE_DIR "/tests/data/xlsx/");
+    QTest::newRow("missing input") << "/nonexistent/книга.xlsx" << _dir.filePath("a.xlsx")
+                                   << "Не удалось открыть файл:\nФайл не найден.\n";
+    QTest::newRow("input is no workbook")
+        << QStringLiteral(GRIDORA_SOURCE_DIR "/README.md") << _dir.filePath("b.xlsx")
+        << "Не удалось открыть файл:\nФайл не является книгой .xlsx: это не zip-архив.\n";
+    QTest::newRow("output folder missing") << QString() << "/nonexistent/folder/c.xlsx"
+                                           << "Не удалось сохранить файл:\n";
+}
+
+void TestCommandLine::convert_failures()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(QString, message);
+    if (input.isEmpty()) {
+        input = _dir.filePath(QStringLiteral("fine.xlsx"));
+        AdvancedGridoraApp window;
+        window._perform_save(input);
+    }
+    const Run result = run({QStringLiteral("--convert"), input, output});
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.errors.startsWith(message), qPrintable(result.errors));
+    QVERIFY(result.errors.size() > message.size() || message.endsWith(QLatin1Char('\n')));
+    QVERIFY(!QFile::exists(output));
+}
+
+void TestCommandLine::help_and_version()
+{
+    const Run version = run({QStringLiteral("--version")});
+    QCOMPARE(version.status, 0);
+    QCOMPARE(version.out, QStringLiteral("Gridora ") + CommandLine::version() + '\n');
+    // The version is the one the window's title shows.
+    AdvancedGridoraApp window;
+    QVERIFY(window.windowTitle().endsWith(QStringLiteral("Gridora v") + CommandLine::version()));
+
+    const Run help = run({QStringLiteral("--help")});
+    QCOMPARE(help.status, 0);
+    QVERIFY(help.out.contains(QStringLiteral("--convert ВХОД ВЫХОД")));
+
+    const Run wrong = run({QStringLiteral("--convert")});
+    QCOMPARE(wrong.status, 1);
+    QVERIFY(wrong.out.isEmpty());
+    QVERIFY(wrong.errors.contains(QStringLiteral("gridora --help")));
+}
+
+void TestCommandLine::desktop_entry_passes_the_file()
+{
+    QFile entry(QStringLiteral(GRIDORA_SOURCE_DIR "/data/gridora.desktop"));
+    QVERIFY(entry.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList exec;
+    QString types;
+    for (const QString &line : QString::fromUtf8(entry.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("Exec=")))
+            exec = line.mid(5).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (line.startsWith(QLatin1String("MimeType=")))
+            types = line;
+    }
+    // One file at a time, as the program takes it.
+    QCOMPARE(exec, (QStringList{QStringLiteral("gridora"), QStringLiteral("%f")}));
+    QVERIFY(types.contains(
+        QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet;")));
+}
+
+QTEST_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
