@@ -168,9 +168,9 @@ public:
         });
     }
 
-    // Counts the sweeps of the recalculation: every sweep rewrites each formula cell, so a
-    // formula cell whose shown text is spoiled again after each sweep reports exactly one change
-    // per sweep. It sits in the bottom-right cell, where no test puts anything.
+    // Counts the runs of the recalculation: every run computes and rewrites each formula that
+    // reads the clock, so such a cell whose shown text is spoiled again after each run reports
+    // exactly one change per run. It sits in the bottom-right cell, where no test puts anything.
     void count_recalculations(SheetWidget *on = nullptr)
     {
         SheetWidget *target = on ? on : sheet();
@@ -179,7 +179,7 @@ public:
         {
             const QSignalBlocker blocker(target);
             StyledFormulaWidgetItem *item = window._get_or_create_styled_item(row, col, target);
-            item->formula = QStringLiteral("=1");
+            item->formula = QStringLiteral("=1+0*NOW()");
             item->setText(_spoiled);
         }
         QObject::connect(target, &QTableWidget::cellChanged, &window,

@@ -489,6 +489,12 @@ WorkbookFormulas AdvancedGridoraApp::_formulas() const
     return WorkbookFormulas(tab_widget, _is_recalculating, _recalculator.get());
 }
 
+void AdvancedGridoraApp::note_formula_change(QTableWidget *sheet, int row, int col)
+{
+    if (_recalculator)
+        _recalculator->cell_changed(sheet, row, col);
+}
+
 void AdvancedGridoraApp::recalculate_all_sheets()
 {
     if (_is_recalculating)
@@ -615,6 +621,7 @@ void AdvancedGridoraApp::on_cell_changed(int row, int col, SheetWidget *sheet)
     // Without a push the typed text stays as it is, but the cell still becomes a styled item.
     StyledFormulaWidgetItem *item = _get_or_create_styled_item(row, col, sheet);
     item->formula = StyledFormulaWidgetItem::derive_formula(new_text);
+    note_formula_change(sheet, row, col);
 }
 
 void AdvancedGridoraApp::update_cell_from_formula_bar()
@@ -639,6 +646,7 @@ void AdvancedGridoraApp::update_cell_from_formula_bar()
         undo_stack->push(new ChangeCellCommand(sheet, row, col, old_text, new_text));
     StyledFormulaWidgetItem *item = _get_or_create_styled_item(row, col, sheet);
     item->formula = StyledFormulaWidgetItem::derive_formula(new_text);
+    note_formula_change(sheet, row, col);
 }
 
 void AdvancedGridoraApp::set_bold(bool checked)

@@ -84,6 +84,7 @@ public:
     QVector<std::pair<int, int>>
     _get_cells_in_range(const QString &start_cell, const QString &end_cell, SheetWidget *sheet);
     void recalculate_all_sheets() override;
+    void note_formula_change(QTableWidget *sheet, int row, int col) override;
     QVector<FormulaRewrite> follow_row_change(QTableWidget *sheet,
                                               const RowChange &change) override;
     void update_ui_on_selection();

@@ -29,6 +29,7 @@ void apply_cell_record(WorkbookSheet *sheet, int row, int col, const CellRecord 
     // with the text =1+2 and no formula stays plain text.
     item->setText(record.formula.isEmpty() ? record.text : record.formula);
     item->formula = record.formula;
+    workbook->note_formula_change(sheet, row, col);
     item->styles = record.styles;
     workbook->apply_styles(item);
 }

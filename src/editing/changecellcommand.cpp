@@ -27,6 +27,7 @@ void ChangeCellCommand::_execute()
     StyledFormulaWidgetItem *item = sheet->workbook()->_get_or_create_styled_item(row, col, sheet);
     item->setText(new_text);
     item->formula = StyledFormulaWidgetItem::derive_formula(new_text);
+    sheet->workbook()->note_formula_change(sheet, row, col);
 }
 
 void ChangeCellCommand::_unexecute()
@@ -35,4 +36,5 @@ void ChangeCellCommand::_unexecute()
     StyledFormulaWidgetItem *item = sheet->workbook()->_get_or_create_styled_item(row, col, sheet);
     item->setText(old_formula.isEmpty() ? old_text : old_formula);
     item->formula = old_formula;
+    sheet->workbook()->note_formula_change(sheet, row, col);
 }

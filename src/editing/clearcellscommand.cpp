@@ -26,6 +26,7 @@ void ClearCellsCommand::_execute()
             = sheet->workbook()->_get_or_create_styled_item(row, col, sheet);
         item->setText(QString());
         item->formula.clear();
+        sheet->workbook()->note_formula_change(sheet, row, col);
     }
 }
 

@@ -89,5 +89,6 @@ void InsertDeleteRowsCommand::_write_formulas(bool after)
         const QString &formula = after ? rewrite.after : rewrite.before;
         item->setText(formula);
         item->formula = formula;
+        workbook->note_formula_change(rewrite.sheet, rewrite.row, rewrite.col);
     }
 }

@@ -37,6 +37,10 @@ public:
     virtual QVector<FormulaRewrite> follow_row_change(QTableWidget *sheet, const RowChange &change)
         = 0;
 
+    // A cell's formula was set. Sheets report changed texts themselves, but a formula set under a
+    // text that stayed the same changes nothing they can see.
+    virtual void note_formula_change(QTableWidget * /*sheet*/, int /*row*/, int /*col*/) {}
+
     QUndoStack *undo_stack = nullptr;
 
 protected:

@@ -38,6 +38,8 @@ public:
     virtual bool holds_subtotal(int /*sheet*/, int /*row*/, int /*col*/) { return false; }
     // Indexes of lookup tables, kept for one recalculation run; null outside a run.
     virtual LookupCache *lookups() { return nullptr; }
+    // The total of `value` over a rectangle inside the sheet, added row by row from 0.
+    virtual double range_total(int sheet, int top, int left, int bottom, int right);
     // The serial date and time of now, the same for every formula of a run.
     virtual double now() const { return now_default(); }
     static double now_default();

@@ -146,6 +146,14 @@ double CompiledFormula::sum_terms(const SumTerm *terms, int count, CellSource &s
                 = term.sheet < 0 ? source.column_count() : source.sheet_columns(term.sheet);
             // Cells beyond the sheet would all read 0: they are never visited.
             const SumTerm inside = term.inside(rows, columns);
+            // Adding a range's own total to nothing gives the same number as adding its cells one
+            // by one, so the source may keep that total for the many formulas naming the range.
+            if (total == 0.0) {
+                if (inside.top <= inside.bottom && inside.left <= inside.right)
+                    total = source.range_total(term.sheet, inside.top, inside.left, inside.bottom,
+                                               inside.right);
+                break;
+            }
             for (int row = inside.top; row <= inside.bottom; ++row) {
                 for (int col = inside.left; col <= inside.right; ++col)
                     total += source.value(term.sheet, row, col);
@@ -170,9 +178,11 @@ CompiledFormula::compile(QStringView formula, const SheetDirectory &sheets, bool
     CompiledFormula compiled = _compile_substitution(formula, sheets, program);
     compiled._tree = FormulaParser::parse_formula(formula);
     if (compiled._tree) {
-        for (const FormulaTree::Node &node : compiled._tree->nodes)
+        for (const FormulaTree::Node &node : compiled._tree->nodes) {
             compiled._calls_subtotal
                 = compiled._calls_subtotal || FormulaFunctions::is_subtotal(node.function);
+            compiled._volatile = compiled._volatile || FormulaFunctions::is_volatile(node.function);
+        }
     }
     if (compiled._kind == Kind::Constant || compiled._kind == Kind::Empty)
         return compiled;

@@ -127,6 +127,8 @@ public:
     // The formula read by the full language, or null when it is none of it.
     const FormulaTree *tree() const { return _tree ? &*_tree : nullptr; }
     bool calls_subtotal() const { return _calls_subtotal; }
+    // Whether the formula reads the clock, so that its value may change with no cell changed.
+    bool is_volatile() const { return _volatile; }
 
 private:
     struct SumCall
@@ -145,6 +147,7 @@ private:
     Kind _kind = Kind::Failure;
     bool _substitution_reads_cells = true;
     bool _calls_subtotal = false;
+    bool _volatile = false;
     double _constant = 0;
     // Next to the kind: every run reads both for every formula, so they share a cache line.
     std::vector<Dependency> _dependencies;

@@ -5,12 +5,37 @@
 #include "formula/numbertext.h"
 #include "formula/workbookcellsource.h"
 
+#include <QAbstractItemModel>
 #include <QHash>
 #include <QLatin1String>
 #include <QTableWidget>
 
 #include <algorithm>
+#include <tuple>
 #include <unordered_set>
+
+namespace {
+
+// More changed cells than this are read faster by reading every cell.
+constexpr size_t most_changes = 65536;
+// Ranges up to this many cells lead to their cells directly.
+constexpr long long small_range = 16;
+// Ranges up to this many columns wide are found through each of their columns.
+constexpr int narrow_range = 32;
+
+// The kinds of plain cells as kept: 0 not read yet, then the FormulaValue kind plus one; the bit
+// below marks a cell whose number for arithmetic is kept too.
+constexpr std::uint8_t kind_bits = 0x0f;
+constexpr std::uint8_t value_kept = 0x10;
+
+std::uint64_t cell_key(int sheet, int row, int col)
+{
+    return (static_cast<std::uint64_t>(static_cast<unsigned>(sheet)) << 48)
+           ^ (static_cast<std::uint64_t>(static_cast<unsigned>(row)) << 20)
+           ^ static_cast<std::uint64_t>(static_cast<unsigned>(col));
+}
+
+} // namespace
 
 // Reads cells for one formula of the run: formula cells give their fresh values.
 class Recalculator::RunSource : public CellSource
@@ -26,60 +51,74 @@ public:
 
     double value(int sheet, int row, int col) override
     {
-        const Layout &layout = sheet < 0 ? _own : _owner._layouts[static_cast<size_t>(sheet)];
+        const int index = sheet < 0 ? _own_index : sheet;
+        const Layout &layout = _owner._layouts[static_cast<size_t>(index)];
         if (row < 0 || col < 0 || row >= layout.rows || col >= layout.columns)
             return 0.0;
-        const int node
-            = _owner._cell_nodes[layout.offset
-                                 + static_cast<size_t>(row) * static_cast<size_t>(layout.columns)
-                                 + static_cast<size_t>(col)];
+        const size_t cell = _owner._cell_index(index, row, col);
+        const int node = _owner._cell_nodes[cell];
         if (node >= 0) {
-            const auto index = static_cast<size_t>(node);
-            return _owner._done[index] ? _owner._values[index] : 0.0;
+            const auto at = static_cast<size_t>(node);
+            return _owner._done[at] ? _owner._values[at] : 0.0;
         }
-        return WorkbookCellSource::text_value(layout.sheet->item(row, col));
+        std::uint8_t &kind = _owner._plain_kind[cell];
+        if (kind & value_kept)
+            return _owner._plain_value[cell];
+        if (_owner._plain_value.empty())
+            _owner._plain_value.resize(_owner._cell_nodes.size());
+        const double value = WorkbookCellSource::text_value(layout.sheet->item(row, col));
+        _owner._plain_value[cell] = value;
+        kind |= value_kept;
+        return value;
     }
     int row_count() const override { return _own.rows; }
     int column_count() const override { return _own.columns; }
 
     FormulaValue cell(int sheet, int row, int col) override
     {
-        const Layout &layout = sheet < 0 ? _own : _owner._layouts[static_cast<size_t>(sheet)];
+        const int index = sheet < 0 ? _own_index : sheet;
+        const Layout &layout = _owner._layouts[static_cast<size_t>(index)];
         if (row < 0 || col < 0 || row >= layout.rows || col >= layout.columns)
             return {};
-        const int node
-            = _owner._cell_nodes[layout.offset
-                                 + static_cast<size_t>(row) * static_cast<size_t>(layout.columns)
-                                 + static_cast<size_t>(col)];
+        const size_t at = _owner._cell_index(index, row, col);
+        const int node = _owner._cell_nodes[at];
         if (node >= 0)
             return _owner._kinded_value(static_cast<size_t>(node));
-        auto &plain = _owner._plain;
-        if (plain.size() != _owner._cell_nodes.size())
-            plain.assign(_owner._cell_nodes.size(), PlainCell{0.0, 0});
-        PlainCell &cached
-            = plain[layout.offset + static_cast<size_t>(row) * static_cast<size_t>(layout.columns)
-                    + static_cast<size_t>(col)];
+        std::uint8_t &kind = _owner._plain_kind[at];
         using Kind = FormulaValue::Kind;
-        switch (cached.kind) {
+        switch (kind & kind_bits) {
         case 0:
             break;
         case static_cast<int>(Kind::Empty) + 1:
             return {};
         case static_cast<int>(Kind::Number) + 1:
-            return FormulaValue::number(cached.number);
+            return FormulaValue::number(_owner._plain_number[at]);
         case static_cast<int>(Kind::Boolean) + 1:
-            return FormulaValue::boolean(cached.number != 0);
+            return FormulaValue::boolean(_owner._plain_number[at] != 0);
         case static_cast<int>(Kind::Error) + 1:
-            return FormulaValue::error(static_cast<FormulaValue::Error>(cached.number));
+            return FormulaValue::error(static_cast<FormulaValue::Error>(_owner._plain_number[at]));
         default:
             return FormulaValue::text(layout.sheet->item(row, col)->text());
         }
+        if (_owner._plain_number.empty())
+            _owner._plain_number.resize(_owner._cell_nodes.size());
         const QTableWidgetItem *item = layout.sheet->item(row, col);
         FormulaValue value = item ? FormulaValue::from_cell_text(item->text()) : FormulaValue();
-        cached.kind = static_cast<std::uint8_t>(static_cast<int>(value.kind()) + 1);
-        cached.number
+        kind
+            = static_cast<std::uint8_t>((kind & value_kept) | (static_cast<int>(value.kind()) + 1));
+        _owner._plain_number[at]
             = value.is_error() ? static_cast<double>(value.error_code()) : value.as_number();
         return value;
+    }
+    double range_total(int sheet, int top, int left, int bottom, int right) override
+    {
+        const RangeKey key{sheet < 0 ? _own_index : sheet, top, left, bottom, right};
+        const auto found = _owner._range_totals.find(key);
+        if (found != _owner._range_totals.end())
+            return found->second;
+        const double total = CellSource::range_total(key.sheet, top, left, bottom, right);
+        _owner._range_totals.emplace(key, total);
+        return total;
     }
     int sheet_rows(int sheet) const override
     {
@@ -95,13 +134,11 @@ public:
     int own_column() const override { return _col; }
     bool holds_subtotal(int sheet, int row, int col) override
     {
-        const Layout &layout = sheet < 0 ? _own : _owner._layouts[static_cast<size_t>(sheet)];
+        const int index = sheet < 0 ? _own_index : sheet;
+        const Layout &layout = _owner._layouts[static_cast<size_t>(index)];
         if (row < 0 || col < 0 || row >= layout.rows || col >= layout.columns)
             return false;
-        const int node
-            = _owner._cell_nodes[layout.offset
-                                 + static_cast<size_t>(row) * static_cast<size_t>(layout.columns)
-                                 + static_cast<size_t>(col)];
+        const int node = _owner._cell_nodes[_owner._cell_index(index, row, col)];
         return node >= 0 && _owner._nodes[static_cast<size_t>(node)].formula->calls_subtotal();
     }
     LookupCache *lookups() override { return &_owner._lookups; }
@@ -129,10 +166,27 @@ size_t Recalculator::TextHash::operator()(const QString &text) const
 }
 
 Recalculator::Recalculator() = default;
-Recalculator::~Recalculator() = default;
+
+Recalculator::~Recalculator()
+{
+    _disconnect();
+}
 
 void Recalculator::run(const SheetDirectory &sheets)
 {
+    struct Running
+    {
+        Recalculator &owner;
+        bool finished = false;
+        ~Running()
+        {
+            owner._running = false;
+            owner._sheets = nullptr;
+            owner._dirty.clear();
+            // A run cut short leaves its records half made: the next one starts over.
+            owner._full = !finished;
+        }
+    } running{*this};
     _running = true;
     ++_run;
     _sheets = &sheets;
@@ -142,16 +196,26 @@ void Recalculator::run(const SheetDirectory &sheets)
         _cache_sheets = sheets;
         _nodes.clear();
         _layouts.clear();
+        _full = true;
     }
+    for (size_t s = 0; s < _layouts.size() && !_full; ++s) {
+        if (_layouts[s].rows != _layouts[s].sheet->rowCount()
+            || _layouts[s].columns != _layouts[s].sheet->columnCount())
+            _full = true;
+    }
+    if (_layouts.size() != static_cast<size_t>(sheets.size()))
+        _full = true;
+    if (_stale > 2 * _nodes.size() + most_changes)
+        _full = true;
     _lookups.clear();
-    _plain.clear();
+    _range_totals.clear();
     _now = CellSource::now_default();
-    _collect(sheets);
-    _link();
-    _order_and_evaluate();
-    _write();
-    _running = false;
-    _sheets = nullptr;
+    _last_full = _full;
+    if (_full)
+        _run_everything(sheets);
+    else
+        _run_changes();
+    running.finished = true;
 
     // Formulas no longer in any cell are dropped once they clearly outnumber the live ones.
     if (_cache.size() > 2 * _nodes.size() + 1024) {
@@ -167,21 +231,95 @@ void Recalculator::run(const SheetDirectory &sheets)
     }
 }
 
+void Recalculator::cell_changed(const QTableWidget *sheet, int row, int col)
+{
+    if (_running || _full)
+        return;
+    const int layout = _layout_of(sheet);
+    if (layout >= 0)
+        _note(layout, row, col, row, col);
+}
+
+void Recalculator::_note(int sheet, int top, int left, int bottom, int right)
+{
+    const Layout &layout = _layouts[static_cast<size_t>(sheet)];
+    top = std::max(top, 0);
+    left = std::max(left, 0);
+    bottom = std::min(bottom, layout.rows - 1);
+    right = std::min(right, layout.columns - 1);
+    if (top > bottom || left > right)
+        return;
+    const auto cells
+        = static_cast<size_t>(bottom - top + 1) * static_cast<size_t>(right - left + 1);
+    if (_dirty.size() + cells > most_changes) {
+        _full = true;
+        _dirty.clear();
+        return;
+    }
+    for (int row = top; row <= bottom; ++row) {
+        for (int col = left; col <= right; ++col)
+            _dirty.push_back({sheet, row, col});
+    }
+}
+
+void Recalculator::_connect()
+{
+    _disconnect();
+    for (size_t s = 0; s < _layouts.size(); ++s) {
+        const QAbstractItemModel *model = _layouts[s].sheet->model();
+        const int sheet = static_cast<int>(s);
+        _connections.push_back(QObject::connect(
+            model, &QAbstractItemModel::dataChanged,
+            [this, sheet](const QModelIndex &first, const QModelIndex &last,
+                          const QVector<int> &roles) {
+                if (_running || _full)
+                    return;
+                // Fonts and colours change no value.
+                if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole)
+                    && !roles.contains(Qt::EditRole))
+                    return;
+                _note(sheet, first.row(), first.column(), last.row(), last.column());
+            }));
+        const auto everything = [this] { _full = true; };
+        _connections.push_back(
+            QObject::connect(model, &QAbstractItemModel::rowsInserted, everything));
+        _connections.push_back(
+            QObject::connect(model, &QAbstractItemModel::rowsRemoved, everything));
+        _connections.push_back(QObject::connect(model, &QAbstractItemModel::rowsMoved, everything));
+        _connections.push_back(
+            QObject::connect(model, &QAbstractItemModel::columnsInserted, everything));
+        _connections.push_back(
+            QObject::connect(model, &QAbstractItemModel::columnsRemoved, everything));
+        _connections.push_back(
+            QObject::connect(model, &QAbstractItemModel::columnsMoved, everything));
+        _connections.push_back(
+            QObject::connect(model, &QAbstractItemModel::modelReset, everything));
+        _connections.push_back(
+            QObject::connect(model, &QAbstractItemModel::layoutChanged, everything));
+        _connections.push_back(QObject::connect(model, &QObject::destroyed, everything));
+    }
+}
+
+void Recalculator::_disconnect()
+{
+    for (const QMetaObject::Connection &connection : _connections)
+        QObject::disconnect(connection);
+    _connections.clear();
+}
+
 std::optional<double>
 Recalculator::formula_cell_value(const QTableWidget *sheet, int row, int col) const
 {
     if (!_running)
         return std::nullopt;
-    for (size_t s = 0; s < _layouts.size(); ++s) {
-        if (_layouts[s].sheet != sheet)
-            continue;
-        const int node = _node_at(static_cast<int>(s), row, col);
-        if (node < 0)
-            return std::nullopt;
-        const auto index = static_cast<size_t>(node);
-        return _done[index] ? _values[index] : 0.0;
-    }
-    return std::nullopt;
+    const int layout = _layout_of(sheet);
+    if (layout < 0)
+        return std::nullopt;
+    const int node = _node_at(layout, row, col);
+    if (node < 0)
+        return std::nullopt;
+    const auto index = static_cast<size_t>(node);
+    return _done[index] ? _values[index] : 0.0;
 }
 
 std::optional<FormulaValue>
@@ -259,9 +397,64 @@ int Recalculator::_node_at(int sheet, int row, int col) const
     const Layout &layout = _layouts[static_cast<size_t>(sheet)];
     if (row < 0 || col < 0 || row >= layout.rows || col >= layout.columns)
         return -1;
-    return _cell_nodes[layout.offset
-                       + static_cast<size_t>(row) * static_cast<size_t>(layout.columns)
-                       + static_cast<size_t>(col)];
+    return _cell_nodes[_cell_index(sheet, row, col)];
+}
+
+void Recalculator::_run_everything(const SheetDirectory &sheets)
+{
+    _collect(sheets);
+    _connect();
+    _plain_kind.assign(_cell_nodes.size(), 0);
+    _plain_number.clear();
+    _plain_value.clear();
+    _link();
+    const size_t count = _nodes.size();
+    _done.assign(count, 0);
+    _values.assign(count, 0.0);
+    _results.assign(count, {CompiledFormula::Result::Kind::Failure, 0.0});
+
+    // The order's graph: formula nodes, then range nodes leading to the formula cells inside.
+    std::vector<int> edge_begin(count + _ranges.size() + 1, 0);
+    std::vector<int> edges;
+    std::vector<std::uint8_t> self_reference(count, 0);
+    for (size_t i = 0; i < count; ++i) {
+        edge_begin[i] = static_cast<int>(edges.size());
+        _for_each_dependency(_nodes[i], [&](int sheet, const RangeKey &rect, bool large) {
+            if (large) {
+                edges.push_back(static_cast<int>(count) + _range_ids.at(rect));
+                return;
+            }
+            for (int row = rect.top; row <= rect.bottom; ++row) {
+                for (int col = rect.left; col <= rect.right; ++col) {
+                    const int target = _cell_nodes[_cell_index(sheet, row, col)];
+                    if (target < 0)
+                        continue;
+                    if (static_cast<size_t>(target) == i)
+                        self_reference[i] = 1;
+                    else
+                        edges.push_back(target);
+                }
+            }
+        });
+    }
+    for (size_t r = 0; r < _ranges.size(); ++r) {
+        edge_begin[count + r] = static_cast<int>(edges.size());
+        const RangeKey &key = _ranges[r].key;
+        const auto &columns = _column_formulas[static_cast<size_t>(key.sheet)];
+        for (int col = key.left; col <= key.right; ++col) {
+            const auto &rows = columns[static_cast<size_t>(col)];
+            auto it = std::lower_bound(rows.begin(), rows.end(), std::make_pair(key.top, -1));
+            for (; it != rows.end() && it->first <= key.bottom; ++it)
+                edges.push_back(it->second);
+        }
+    }
+    edge_begin[count + _ranges.size()] = static_cast<int>(edges.size());
+    _order_and_evaluate(static_cast<int>(count), edge_begin, edges, self_reference, nullptr);
+    _evaluated = static_cast<int>(count);
+
+    char buffer[NumberText::max_display_length];
+    for (size_t i = 0; i < count; ++i)
+        _write(static_cast<int>(i), buffer);
 }
 
 void Recalculator::_collect(const SheetDirectory &sheets)
@@ -271,6 +464,8 @@ void Recalculator::_collect(const SheetDirectory &sheets)
     std::swap(_previous_nodes, _nodes);
     _layouts.clear();
     _nodes.clear();
+    _free_nodes.clear();
+    _volatile.clear();
     size_t cells = 0;
     for (int s = 0; s < sheets.size(); ++s) {
         QTableWidget *sheet = sheets.sheet(s);
@@ -310,15 +505,17 @@ void Recalculator::_collect(const SheetDirectory &sheets)
                 const CompiledFormula *compiled = nullptr;
                 if (previous) {
                     const int before = previous[cell_node - (_cell_nodes.data() + layout.offset)];
-                    if (before >= 0) {
+                    if (before >= 0 && static_cast<size_t>(before) < _previous_nodes.size()) {
                         const Node &node = _previous_nodes[static_cast<size_t>(before)];
-                        if (node.text.constData() == styled->formula.constData()
+                        if (node.formula && node.text.constData() == styled->formula.constData()
                             && node.text.size() == styled->formula.size())
                             compiled = node.formula;
                     }
                 }
                 if (!compiled)
                     compiled = _compiled(styled->formula);
+                if (compiled->is_volatile())
+                    _volatile.push_back(static_cast<int>(_nodes.size()));
                 _column_formulas[static_cast<size_t>(s)][static_cast<size_t>(col)].emplace_back(
                     row, static_cast<int>(_nodes.size()));
                 _nodes.push_back({s, row, col, styled, compiled, styled->formula});
@@ -326,95 +523,334 @@ void Recalculator::_collect(const SheetDirectory &sheets)
         }
     }
     _previous_nodes.clear();
+    _previous_cell_nodes.clear();
+    _previous_cell_nodes.shrink_to_fit();
+    _generation.assign(_nodes.size(), 0);
 }
 
-int Recalculator::_range_node(int sheet, int top, int left, int bottom, int right)
+template <typename Visit>
+void Recalculator::_for_each_dependency(const Node &node, Visit &&visit) const
 {
-    const RangeKey key{sheet, top, left, bottom, right};
-    const auto found = _range_nodes.find(key);
-    if (found != _range_nodes.end())
-        return found->second;
-    const int id = static_cast<int>(_range_edges.size());
-    _range_nodes.emplace(key, id);
-    std::vector<int> targets;
-    const auto &columns = _column_formulas[static_cast<size_t>(sheet)];
-    for (int col = left; col <= right; ++col) {
-        const auto &rows = columns[static_cast<size_t>(col)];
-        auto it = std::lower_bound(rows.begin(), rows.end(), std::make_pair(top, -1));
-        for (; it != rows.end() && it->first <= bottom; ++it)
-            targets.push_back(it->second);
+    for (const auto &dependency : node.formula->dependencies()) {
+        const int sheet = dependency.sheet < 0 ? node.sheet : dependency.sheet;
+        if (sheet >= static_cast<int>(_layouts.size()))
+            continue;
+        const Layout &layout = _layouts[static_cast<size_t>(sheet)];
+        const RangeKey rect{sheet, std::max(dependency.top, 0), std::max(dependency.left, 0),
+                            std::min(dependency.bottom, layout.rows - 1),
+                            std::min(dependency.right, layout.columns - 1)};
+        if (rect.top > rect.bottom || rect.left > rect.right)
+            continue;
+        const long long cells = static_cast<long long>(rect.bottom - rect.top + 1)
+                                * static_cast<long long>(rect.right - rect.left + 1);
+        visit(sheet, rect, cells > small_range);
     }
-    _range_edges.push_back(std::move(targets));
+}
+
+int Recalculator::_range_id(const RangeKey &key)
+{
+    const auto found = _range_ids.find(key);
+    if (found != _range_ids.end())
+        return found->second;
+    const int id = static_cast<int>(_ranges.size());
+    _range_ids.emplace(key, id);
+    _ranges.push_back({key, {}});
+    const auto sheet = static_cast<size_t>(key.sheet);
+    if (key.right - key.left < narrow_range) {
+        for (int col = key.left; col <= key.right; ++col)
+            _column_ranges[sheet][static_cast<size_t>(col)].push_back(id);
+    } else {
+        _wide_ranges[sheet].push_back(id);
+    }
     return id;
 }
 
 void Recalculator::_link()
 {
-    // Ranges up to this many cells lead to their formula cells directly.
-    constexpr long long small_range = 16;
-    const size_t count = _nodes.size();
-    _edge_begin.assign(count + 1, 0);
-    _edges.clear();
-    _self_reference.assign(count, 0);
-    _range_nodes.clear();
-    _range_edges.clear();
-    for (size_t i = 0; i < count; ++i) {
-        const Node &node = _nodes[i];
-        _edge_begin[i] = static_cast<int>(_edges.size());
-        auto add = [&](int target) {
-            if (target < 0)
+    _ranges.clear();
+    _range_ids.clear();
+    _added_readers.clear();
+    _stale = 0;
+    _cell_readers.assign(_layouts.size(), {});
+    _column_ranges.assign(_layouts.size(), {});
+    _wide_ranges.assign(_layouts.size(), {});
+    for (size_t s = 0; s < _layouts.size(); ++s) {
+        _cell_readers[s].resize(static_cast<size_t>(_layouts[s].columns));
+        _column_ranges[s].resize(static_cast<size_t>(_layouts[s].columns));
+    }
+    for (size_t i = 0; i < _nodes.size(); ++i) {
+        const int node = static_cast<int>(i);
+        _for_each_dependency(_nodes[i], [&](int sheet, const RangeKey &rect, bool large) {
+            if (large) {
+                _ranges[static_cast<size_t>(_range_id(rect))].readers.push_back({node, 0});
                 return;
-            if (static_cast<size_t>(target) == i)
-                _self_reference[i] = 1;
-            else
-                _edges.push_back(target);
-        };
-        for (const auto &dependency : node.formula->dependencies()) {
-            const int sheet = dependency.sheet < 0 ? node.sheet : dependency.sheet;
-            if (sheet >= static_cast<int>(_layouts.size()))
-                continue;
-            const Layout &layout = _layouts[static_cast<size_t>(sheet)];
-            const int top = std::max(dependency.top, 0);
-            const int bottom = std::min(dependency.bottom, layout.rows - 1);
-            const int left = std::max(dependency.left, 0);
-            const int right = std::min(dependency.right, layout.columns - 1);
-            if (top > bottom || left > right)
-                continue;
-            const long long cells = static_cast<long long>(bottom - top + 1)
-                                    * static_cast<long long>(right - left + 1);
-            if (cells > small_range) {
-                const int range = _range_node(sheet, top, left, bottom, right);
-                _edges.push_back(static_cast<int>(count) + range);
+            }
+            auto &columns = _cell_readers[static_cast<size_t>(sheet)];
+            for (int col = rect.left; col <= rect.right; ++col) {
+                for (int row = rect.top; row <= rect.bottom; ++row)
+                    columns[static_cast<size_t>(col)].push_back({row, node, 0});
+            }
+        });
+    }
+    for (auto &columns : _cell_readers) {
+        for (auto &readers : columns) {
+            // Formulas mostly read rows near their own, so most columns come out in order already.
+            const auto by_row
+                = [](const CellReader &a, const CellReader &b) { return a.row < b.row; };
+            if (!std::is_sorted(readers.begin(), readers.end(), by_row))
+                std::stable_sort(readers.begin(), readers.end(), by_row);
+        }
+    }
+}
+
+void Recalculator::_link_node(int node)
+{
+    const std::uint32_t generation = _generation[static_cast<size_t>(node)];
+    if (_nodes[static_cast<size_t>(node)].formula->is_volatile())
+        _volatile.push_back(node);
+    _for_each_dependency(
+        _nodes[static_cast<size_t>(node)], [&](int sheet, const RangeKey &rect, bool large) {
+            if (large) {
+                _ranges[static_cast<size_t>(_range_id(rect))].readers.push_back({node, generation});
+                return;
+            }
+            for (int row = rect.top; row <= rect.bottom; ++row) {
+                for (int col = rect.left; col <= rect.right; ++col)
+                    _added_readers.emplace(cell_key(sheet, row, col), Reader{node, generation});
+            }
+        });
+}
+
+bool Recalculator::_is_current(const Reader &reader) const
+{
+    const auto node = static_cast<size_t>(reader.node);
+    return _nodes[node].formula && _generation[node] == reader.generation;
+}
+
+int Recalculator::_add_node(const Position &at,
+                            StyledFormulaWidgetItem *item,
+                            const QString &formula)
+{
+    int node;
+    if (!_free_nodes.empty()) {
+        node = _free_nodes.back();
+        _free_nodes.pop_back();
+        _nodes[static_cast<size_t>(node)] = {at.sheet, at.row, at.col, item, nullptr, formula};
+    } else {
+        node = static_cast<int>(_nodes.size());
+        _nodes.push_back({at.sheet, at.row, at.col, item, nullptr, formula});
+        _generation.push_back(0);
+        _done.push_back(0);
+        _values.push_back(0.0);
+        _results.push_back({CompiledFormula::Result::Kind::Failure, 0.0});
+    }
+    _nodes[static_cast<size_t>(node)].formula = _compiled(formula);
+    _cell_nodes[_cell_index(at.sheet, at.row, at.col)] = node;
+    auto &rows = _column_formulas[static_cast<size_t>(at.sheet)][static_cast<size_t>(at.col)];
+    rows.insert(std::lower_bound(rows.begin(), rows.end(), std::make_pair(at.row, -1)),
+                {at.row, node});
+    return node;
+}
+
+void Recalculator::_remove_node(int node)
+{
+    Node &entry = _nodes[static_cast<size_t>(node)];
+    _cell_nodes[_cell_index(entry.sheet, entry.row, entry.col)] = -1;
+    auto &rows = _column_formulas[static_cast<size_t>(entry.sheet)][static_cast<size_t>(entry.col)];
+    rows.erase(std::lower_bound(rows.begin(), rows.end(), std::make_pair(entry.row, -1)));
+    entry.item = nullptr;
+    entry.formula = nullptr;
+    entry.text = QString();
+    _free_nodes.push_back(node);
+}
+
+void Recalculator::_run_changes()
+{
+    std::sort(_dirty.begin(), _dirty.end(), [](const Position &a, const Position &b) {
+        return std::tie(a.sheet, a.row, a.col) < std::tie(b.sheet, b.row, b.col);
+    });
+    _dirty.erase(std::unique(_dirty.begin(), _dirty.end(),
+                             [](const Position &a, const Position &b) {
+                                 return a.sheet == b.sheet && a.row == b.row && a.col == b.col;
+                             }),
+                 _dirty.end());
+
+    // Read the changed cells again: their formulas, gone, new or rewritten, are linked anew.
+    std::vector<int> changed_formulas;
+    for (const Position &at : _dirty) {
+        const size_t cell = _cell_index(at.sheet, at.row, at.col);
+        _plain_kind[cell] = 0;
+        auto *styled = dynamic_cast<StyledFormulaWidgetItem *>(
+            _layouts[static_cast<size_t>(at.sheet)].sheet->item(at.row, at.col));
+        const QString *formula = styled && !styled->formula.isEmpty() ? &styled->formula : nullptr;
+        int node = _cell_nodes[cell];
+        if (node >= 0) {
+            Node &entry = _nodes[static_cast<size_t>(node)];
+            if (formula && entry.item == styled && entry.text == *formula) {
+                changed_formulas.push_back(node);
                 continue;
             }
-            for (int row = top; row <= bottom; ++row) {
-                const int *cell_node
-                    = _cell_nodes.data() + layout.offset
-                      + static_cast<size_t>(row) * static_cast<size_t>(layout.columns);
-                for (int col = left; col <= right; ++col)
-                    add(cell_node[col]);
+            // What the old formula read no longer leads to this cell.
+            ++_generation[static_cast<size_t>(node)];
+            ++_stale;
+            if (!formula) {
+                _remove_node(node);
+                continue;
+            }
+            entry.item = styled;
+            entry.text = *formula;
+            entry.formula = _compiled(*formula);
+        } else if (formula) {
+            node = _add_node(at, styled, *formula);
+        } else {
+            continue;
+        }
+        _link_node(node);
+        changed_formulas.push_back(node);
+    }
+
+    // Everything that reads a changed cell, directly, through a range or through other formulas.
+    const size_t count = _nodes.size();
+    std::vector<std::uint8_t> affected(count, 0);
+    std::vector<int> order_nodes;
+    std::vector<Position> queue(_dirty.begin(), _dirty.end());
+    const auto reach = [&](int node) {
+        const auto at = static_cast<size_t>(node);
+        if (affected[at] || !_nodes[at].formula)
+            return;
+        affected[at] = 1;
+        order_nodes.push_back(node);
+        queue.push_back({_nodes[at].sheet, _nodes[at].row, _nodes[at].col});
+    };
+    for (int node : changed_formulas)
+        reach(node);
+    size_t kept = 0;
+    std::vector<std::uint8_t> listed(count, 0);
+    for (size_t v = 0; v < _volatile.size(); ++v) {
+        const auto node = static_cast<size_t>(_volatile[v]);
+        // A cell that no longer reads the clock leaves the list here, as do repeats.
+        if (!_nodes[node].formula || !_nodes[node].formula->is_volatile() || listed[node])
+            continue;
+        listed[node] = 1;
+        _volatile[kept++] = static_cast<int>(node);
+        reach(static_cast<int>(node));
+    }
+    _volatile.resize(kept);
+    std::vector<std::uint8_t> range_reached(_ranges.size(), 0);
+    for (size_t next = 0; next < queue.size(); ++next) {
+        const Position at = queue[next];
+        const auto &readers
+            = _cell_readers[static_cast<size_t>(at.sheet)][static_cast<size_t>(at.col)];
+        auto it = std::lower_bound(readers.begin(), readers.end(), at.row,
+                                   [](const CellReader &r, int row) { return r.row < row; });
+        for (; it != readers.end() && it->row == at.row; ++it) {
+            if (_is_current({it->node, it->generation}))
+                reach(it->node);
+        }
+        if (!_added_readers.empty()) {
+            const auto added = _added_readers.equal_range(cell_key(at.sheet, at.row, at.col));
+            for (auto a = added.first; a != added.second; ++a) {
+                if (_is_current(a->second))
+                    reach(a->second.node);
+            }
+        }
+        const auto visit_range = [&](int id) {
+            auto &range = _ranges[static_cast<size_t>(id)];
+            if (range_reached[static_cast<size_t>(id)] || !range.key.contains(at.row, at.col))
+                return;
+            range_reached[static_cast<size_t>(id)] = 1;
+            for (const Reader &reader : range.readers) {
+                if (_is_current(reader))
+                    reach(reader.node);
+            }
+        };
+        for (int id : _column_ranges[static_cast<size_t>(at.sheet)][static_cast<size_t>(at.col)])
+            visit_range(id);
+        for (int id : _wide_ranges[static_cast<size_t>(at.sheet)])
+            visit_range(id);
+    }
+
+    // The order's graph over the reached formulas alone: the others keep their values.
+    const int formulas = static_cast<int>(order_nodes.size());
+    std::vector<int> local(count, -1);
+    for (int i = 0; i < formulas; ++i)
+        local[static_cast<size_t>(order_nodes[static_cast<size_t>(i)])] = i;
+    std::unordered_map<int, int> range_local;
+    std::vector<int> ranges_used;
+    std::vector<int> edge_begin;
+    std::vector<int> edges;
+    std::vector<std::uint8_t> self_reference(static_cast<size_t>(formulas), 0);
+    edge_begin.reserve(static_cast<size_t>(formulas) + 1);
+    for (int i = 0; i < formulas; ++i) {
+        const int node = order_nodes[static_cast<size_t>(i)];
+        edge_begin.push_back(static_cast<int>(edges.size()));
+        _for_each_dependency(
+            _nodes[static_cast<size_t>(node)], [&](int sheet, const RangeKey &rect, bool large) {
+                if (large) {
+                    const int id = _range_ids.at(rect);
+                    auto found = range_local.find(id);
+                    if (found == range_local.end()) {
+                        found = range_local.emplace(id, static_cast<int>(ranges_used.size())).first;
+                        ranges_used.push_back(id);
+                    }
+                    edges.push_back(formulas + found->second);
+                    return;
+                }
+                for (int row = rect.top; row <= rect.bottom; ++row) {
+                    for (int col = rect.left; col <= rect.right; ++col) {
+                        const int target = _cell_nodes[_cell_index(sheet, row, col)];
+                        if (target < 0 || !affected[static_cast<size_t>(target)])
+                            continue;
+                        if (target == node)
+                            self_reference[static_cast<size_t>(i)] = 1;
+                        else
+                            edges.push_back(local[static_cast<size_t>(target)]);
+                    }
+                }
+            });
+    }
+    for (int id : ranges_used) {
+        edge_begin.push_back(static_cast<int>(edges.size()));
+        const RangeKey &key = _ranges[static_cast<size_t>(id)].key;
+        const auto &columns = _column_formulas[static_cast<size_t>(key.sheet)];
+        for (int col = key.left; col <= key.right; ++col) {
+            const auto &rows = columns[static_cast<size_t>(col)];
+            auto it = std::lower_bound(rows.begin(), rows.end(), std::make_pair(key.top, -1));
+            for (; it != rows.end() && it->first <= key.bottom; ++it) {
+                if (affected[static_cast<size_t>(it->second)])
+                    edges.push_back(local[static_cast<size_t>(it->second)]);
             }
         }
     }
-    _edge_begin[count] = static_cast<int>(_edges.size());
-    _edge_begin.resize(count + _range_edges.size() + 1);
-    for (size_t r = 0; r < _range_edges.size(); ++r) {
-        _edge_begin[count + r] = static_cast<int>(_edges.size());
-        _edges.insert(_edges.end(), _range_edges[r].begin(), _range_edges[r].end());
+    edge_begin.push_back(static_cast<int>(edges.size()));
+
+    for (int node : order_nodes) {
+        const auto at = static_cast<size_t>(node);
+        _done[at] = 0;
+        _values[at] = 0.0;
+        _results[at] = {CompiledFormula::Result::Kind::Failure, 0.0};
     }
-    _edge_begin[count + _range_edges.size()] = static_cast<int>(_edges.size());
+    _order_and_evaluate(formulas, edge_begin, edges, self_reference, &order_nodes);
+    _evaluated = formulas;
+
+    char buffer[NumberText::max_display_length];
+    for (int node : order_nodes)
+        _write(node, buffer);
 }
 
-void Recalculator::_order_and_evaluate()
+void Recalculator::_order_and_evaluate(int formulas,
+                                       const std::vector<int> &edge_begin,
+                                       const std::vector<int> &edges,
+                                       const std::vector<std::uint8_t> &self_reference,
+                                       const std::vector<int> *node_of)
 {
     // Tarjan's strongly connected components with explicit stacks: a component is complete only
     // after every component it reads from, so evaluating components as they complete puts every
     // formula after the formula cells it reads. A chain of any length needs no call stack.
-    const int count = static_cast<int>(_nodes.size());
-    const int total = static_cast<int>(_edge_begin.size()) - 1;
-    _done.assign(static_cast<size_t>(count), 0);
-    _values.assign(static_cast<size_t>(count), 0.0);
-    _results.assign(static_cast<size_t>(count), {CompiledFormula::Result::Kind::Failure, 0.0});
+    const int count = formulas;
+    const int total = static_cast<int>(edge_begin.size()) - 1;
+    const auto node
+        = [&](int entry) { return node_of ? (*node_of)[static_cast<size_t>(entry)] : entry; };
     std::vector<int> index(static_cast<size_t>(total), -1);
     std::vector<int> low(static_cast<size_t>(total), 0);
     std::vector<std::uint8_t> on_stack(static_cast<size_t>(total), 0);
@@ -426,33 +862,32 @@ void Recalculator::_order_and_evaluate()
         if (index[static_cast<size_t>(start)] >= 0)
             continue;
         // Most formulas read no formula cell: they need no search at all.
-        if (_edge_begin[static_cast<size_t>(start)]
-            == _edge_begin[static_cast<size_t>(start) + 1]) {
+        if (edge_begin[static_cast<size_t>(start)] == edge_begin[static_cast<size_t>(start) + 1]) {
             index[static_cast<size_t>(start)] = counter++;
             if (start >= count) {
                 continue;
-            } else if (_self_reference[static_cast<size_t>(start)]) {
-                _done[static_cast<size_t>(start)] = 1;
+            } else if (self_reference[static_cast<size_t>(start)]) {
+                _done[static_cast<size_t>(node(start))] = 1;
             } else {
-                _evaluate(start);
+                _evaluate(node(start));
             }
             continue;
         }
-        calls.emplace_back(start, _edge_begin[static_cast<size_t>(start)]);
+        calls.emplace_back(start, edge_begin[static_cast<size_t>(start)]);
         index[static_cast<size_t>(start)] = low[static_cast<size_t>(start)] = counter++;
         component.push_back(start);
         on_stack[static_cast<size_t>(start)] = 1;
         while (!calls.empty()) {
             const int v = calls.back().first;
             const auto vi = static_cast<size_t>(v);
-            if (calls.back().second < _edge_begin[vi + 1]) {
-                const int w = _edges[static_cast<size_t>(calls.back().second++)];
+            if (calls.back().second < edge_begin[vi + 1]) {
+                const int w = edges[static_cast<size_t>(calls.back().second++)];
                 const auto wi = static_cast<size_t>(w);
                 if (index[wi] < 0) {
                     index[wi] = low[wi] = counter++;
                     component.push_back(w);
                     on_stack[wi] = 1;
-                    calls.emplace_back(w, _edge_begin[wi]);
+                    calls.emplace_back(w, edge_begin[wi]);
                 } else if (on_stack[wi]) {
                     low[vi] = std::min(low[vi], index[wi]);
                 }
@@ -465,11 +900,11 @@ void Recalculator::_order_and_evaluate()
             }
             if (low[vi] != index[vi])
                 continue;
-            if (component.back() == v && (v >= count || !_self_reference[vi])) {
+            if (component.back() == v && (v >= count || !self_reference[vi])) {
                 component.pop_back();
                 on_stack[vi] = 0;
                 if (v < count)
-                    _evaluate(v);
+                    _evaluate(node(v));
                 continue;
             }
             // A cycle: its formulas read each other, so none of them has a value.
@@ -479,7 +914,7 @@ void Recalculator::_order_and_evaluate()
                 component.pop_back();
                 on_stack[static_cast<size_t>(member)] = 0;
                 if (member < count)
-                    _done[static_cast<size_t>(member)] = 1;
+                    _done[static_cast<size_t>(node(member))] = 1;
             } while (member != v);
         }
     }
@@ -502,20 +937,20 @@ void Recalculator::_evaluate(int node)
     _done[i] = 1;
 }
 
-void Recalculator::_write()
+void Recalculator::_write(int node, char (&buffer)[NumberText::max_display_length])
 {
-    char buffer[NumberText::max_display_length];
-    for (size_t i = 0; i < _nodes.size(); ++i) {
-        if (_results[i].kind == CompiledFormula::Result::Kind::Value) {
-            const QString shown = _results[i].kinded->display();
-            if (_nodes[i].item->text() != shown)
-                _nodes[i].item->setText(shown);
-            continue;
-        }
-        const QLatin1String text = CompiledFormula::shown_text(_results[i], buffer);
-        StyledFormulaWidgetItem *item = _nodes[i].item;
-        // An unchanged text is not written: the sheet then has nothing to repaint or report.
-        if (item->text() != text)
-            item->setText(QString(text));
+    const auto i = static_cast<size_t>(node);
+    StyledFormulaWidgetItem *item = _nodes[i].item;
+    if (!item)
+        return;
+    // An unchanged text is not written: the sheet then has nothing to repaint or report.
+    if (_results[i].kind == CompiledFormula::Result::Kind::Value) {
+        const QString shown = _results[i].kinded->display();
+        if (item->text() != shown)
+            item->setText(shown);
+        return;
     }
+    const QLatin1String text = CompiledFormula::shown_text(_results[i], buffer);
+    if (item->text() != text)
+        item->setText(QString(text));
 }

@@ -4,6 +4,7 @@
 #include "formula/lookupcache.h"
 #include "formula/sheetdirectory.h"
 
+#include <QMetaObject>
 #include <QString>
 
 #include <cstdint>
@@ -15,21 +16,34 @@
 class QTableWidget;
 class StyledFormulaWidgetItem;
 
-// Recomputes every formula cell of the workbook's tabs and shows each result as the cell's text.
+// Recomputes the formula cells of the workbook's tabs and shows each result as the cell's text.
 // A formula that reads formula cells is evaluated after them and reads their fresh values; the
 // formulas of a cycle (a formula naming its own cell included) show "#ERROR!". Each formula is
-// evaluated exactly once per run, in an order found without recursion. A range of more than a few
+// evaluated at most once per run, in an order found without recursion. A range of more than a few
 // cells is one node of that order, shared by every formula that names it, and leads to the formula
-// cells inside it, so a large table read by many formulas costs its size once per run. Formulas
-// are read once and kept by their text until the sheets' names or order change.
+// cells inside it; its total is added up once per run, however many formulas name it.
+//
+// The first run reads every cell. Later runs read only the cells whose sheets reported a change
+// since (and the cells given to cell_changed), and compute only the formulas that read them,
+// directly, through a range or through other formulas, plus those that read the clock: the values
+// are those of a run over everything. A change of rows, columns, sheets or their names makes the
+// next run read everything again, as does a change of more cells than recomputing all would cost.
 class Recalculator
 {
 public:
     Recalculator();
     ~Recalculator();
+    Recalculator(const Recalculator &) = delete;
+    Recalculator &operator=(const Recalculator &) = delete;
 
     void run(const SheetDirectory &sheets);
     bool is_running() const { return _running; }
+
+    // A cell whose formula changed where its model may have reported nothing: the formula was set
+    // under a text that stayed the same.
+    void cell_changed(const QTableWidget *sheet, int row, int col);
+    // The next run reads every cell again.
+    void invalidate() { _full = true; }
 
     // During a run: the fresh value of the formula cell at that position (0 until it is computed),
     // or nothing when the position holds no formula cell of this run.
@@ -43,7 +57,9 @@ public:
     std::optional<FormulaValue> last_value(const QTableWidget *sheet, int row, int col) const;
 
     // How many formula cells the last run evaluated.
-    int evaluated_count() const { return static_cast<int>(_nodes.size()); }
+    int evaluated_count() const { return _evaluated; }
+    // Whether the last run read every cell.
+    bool last_run_was_full() const { return _last_full; }
 
 private:
     struct Layout
@@ -58,6 +74,7 @@ private:
         int sheet;
         int row;
         int col;
+        // Null once the cell no longer holds a formula; the node's number is then free.
         StyledFormulaWidgetItem *item;
         const CompiledFormula *formula;
         // Keeps the text's storage alive, so that the same storage next run means the same text.
@@ -72,42 +89,6 @@ private:
     {
         size_t operator()(const QString &text) const;
     };
-    class RunSource;
-
-    const CompiledFormula *_compiled(const QString &formula);
-    void _collect(const SheetDirectory &sheets);
-    void _link();
-    void _order_and_evaluate();
-    void _evaluate(int node);
-    void _write();
-    int _node_at(int sheet, int row, int col) const;
-    int _layout_of(const QTableWidget *sheet) const;
-    FormulaValue _kinded_value(size_t node) const;
-    int _range_node(int sheet, int top, int left, int bottom, int right);
-
-    bool _running = false;
-    std::uint64_t _run = 0;
-    const SheetDirectory *_sheets = nullptr;
-    SheetDirectory _cache_sheets;
-    std::unordered_map<QString, CacheEntry, TextHash> _cache;
-
-    std::vector<Layout> _layouts;
-    std::vector<int> _cell_nodes;
-    std::vector<Node> _nodes;
-    // The previous run's cells, to find an unchanged formula without hashing its text.
-    std::vector<Layout> _previous_layouts;
-    std::vector<int> _previous_cell_nodes;
-    std::vector<Node> _previous_nodes;
-    std::vector<int> _edge_begin;
-    std::vector<int> _edges;
-    std::vector<std::uint8_t> _self_reference;
-    std::vector<std::uint8_t> _done;
-    std::vector<double> _values;
-    std::vector<CompiledFormula::Result> _results;
-    // Per sheet and column, the rows that hold formula cells, in order, with their nodes.
-    std::vector<std::vector<std::vector<std::pair<int, int>>>> _column_formulas;
-    // Range nodes follow the formula nodes in the order's numbering; each leads to the formula
-    // cells inside its rectangle.
     struct RangeKey
     {
         int sheet, top, left, bottom, right;
@@ -116,22 +97,122 @@ private:
             return sheet == o.sheet && top == o.top && left == o.left && bottom == o.bottom
                    && right == o.right;
         }
+        bool contains(int row, int col) const
+        {
+            return row >= top && row <= bottom && col >= left && col <= right;
+        }
     };
     struct RangeKeyHash
     {
         size_t operator()(const RangeKey &k) const;
     };
-    std::unordered_map<RangeKey, int, RangeKeyHash> _range_nodes;
-    std::vector<std::vector<int>> _range_edges;
+    // A formula that reads a cell or range, as of one version of its formula: when the formula
+    // changes its generation moves on and the entry no longer counts.
+    struct Reader
+    {
+        int node;
+        std::uint32_t generation;
+    };
+    struct CellReader
+    {
+        int row;
+        int node;
+        std::uint32_t generation;
+    };
+    struct Range
+    {
+        RangeKey key;
+        std::vector<Reader> readers;
+    };
+    struct Position
+    {
+        int sheet;
+        int row;
+        int col;
+    };
+    class RunSource;
+
+    const CompiledFormula *_compiled(const QString &formula);
+    void _run_everything(const SheetDirectory &sheets);
+    void _run_changes();
+    void _connect();
+    void _disconnect();
+    void _note(int sheet, int top, int left, int bottom, int right);
+    void _collect(const SheetDirectory &sheets);
+    void _link();
+    // Calls `visit(sheet, rectangle, large)` for each rectangle the formula reads, clipped to its
+    // sheet; large rectangles are read as one range node.
+    template <typename Visit> void _for_each_dependency(const Node &node, Visit &&visit) const;
+    void _link_node(int node);
+    int _range_id(const RangeKey &key);
+    int _add_node(const Position &at, StyledFormulaWidgetItem *item, const QString &formula);
+    void _remove_node(int node);
+    bool _is_current(const Reader &reader) const;
+    // Orders the first `formulas` entries of a graph (the rest are range nodes) and evaluates them;
+    // `node_of` maps an entry to its formula node, null for the identity.
+    void _order_and_evaluate(int formulas,
+                             const std::vector<int> &edge_begin,
+                             const std::vector<int> &edges,
+                             const std::vector<std::uint8_t> &self_reference,
+                             const std::vector<int> *node_of);
+    void _evaluate(int node);
+    void _write(int node, char (&buffer)[NumberText::max_display_length]);
+    int _node_at(int sheet, int row, int col) const;
+    int _layout_of(const QTableWidget *sheet) const;
+    FormulaValue _kinded_value(size_t node) const;
+    size_t _cell_index(int sheet, int row, int col) const
+    {
+        const Layout &layout = _layouts[static_cast<size_t>(sheet)];
+        return layout.offset + static_cast<size_t>(row) * static_cast<size_t>(layout.columns)
+               + static_cast<size_t>(col);
+    }
+
+    bool _running = false;
+    bool _full = true;
+    bool _last_full = false;
+    int _evaluated = 0;
+    std::uint64_t _run = 0;
+    const SheetDirectory *_sheets = nullptr;
+    SheetDirectory _cache_sheets;
+    std::unordered_map<QString, CacheEntry, TextHash> _cache;
+    std::vector<QMetaObject::Connection> _connections;
+    // Cells reported changed since the last run.
+    std::vector<Position> _dirty;
+
+    std::vector<Layout> _layouts;
+    std::vector<int> _cell_nodes;
+    std::vector<Node> _nodes;
+    std::vector<int> _free_nodes;
+    std::vector<std::uint32_t> _generation;
+    // Formulas that read the clock, computed in every run (some may since have changed).
+    std::vector<int> _volatile;
+    // Entries made since the last full run that no longer count; many of them call for one.
+    size_t _stale = 0;
+    // The previous run's cells, to find an unchanged formula without hashing its text.
+    std::vector<Layout> _previous_layouts;
+    std::vector<int> _previous_cell_nodes;
+    std::vector<Node> _previous_nodes;
+    std::vector<std::uint8_t> _done;
+    std::vector<double> _values;
+    std::vector<CompiledFormula::Result> _results;
+    // Per sheet and column, the rows that hold formula cells, in order, with their nodes.
+    std::vector<std::vector<std::vector<std::pair<int, int>>>> _column_formulas;
+    // Per sheet and column, the formulas that read single cells of it, by row: sorted as the last
+    // full run left them, with what later runs linked kept apart.
+    std::vector<std::vector<std::vector<CellReader>>> _cell_readers;
+    std::unordered_multimap<std::uint64_t, Reader> _added_readers;
+    // Range nodes, kept from run to run; per sheet and column the narrow ones that cover it, and
+    // per sheet the wide ones.
+    std::vector<Range> _ranges;
+    std::unordered_map<RangeKey, int, RangeKeyHash> _range_ids;
+    std::vector<std::vector<std::vector<int>>> _column_ranges;
+    std::vector<std::vector<int>> _wide_ranges;
+    std::unordered_map<RangeKey, double, RangeKeyHash> _range_totals;
     LookupCache _lookups;
     double _now = 0;
-    // The kinds of the cells without formulas that a run has read, each read from its item once
-    // per run; texts are read again where they are needed, the rest is held here.
-    struct PlainCell
-    {
-        double number;
-        // 0 not read yet, then the FormulaValue kind plus one.
-        std::uint8_t kind;
-    };
-    std::vector<PlainCell> _plain;
+    // The kinds and numbers of the cells without formulas that runs have read, each read from
+    // its item once and kept until the cell changes.
+    std::vector<std::uint8_t> _plain_kind;
+    std::vector<double> _plain_number;
+    std::vector<double> _plain_value;
 };

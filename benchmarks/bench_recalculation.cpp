@@ -1,0 +1,87 @@
+#include "app/advancedgridoraapp.h"
+#include "app/sheetwidget.h"
+#include "cells/styledformulawidgetitem.h"
+#include "editing/changecellcommand.h"
+
+#include <QApplication>
+#include <QSignalBlocker>
+#include <QUndoStack>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// Rows of nine numbers and a tenth cell adding them up: a tenth of the cells are formulas, each
+// reading its own row, as in a ledger.
+void fill_ledger(SheetWidget *sheet, int rows)
+{
+    sheet->setRowCount(rows);
+    sheet->setColumnCount(10);
+    const QSignalBlocker blocker(sheet);
+    for (int row = 0; row < rows; ++row) {
+        for (int col = 0; col < 9; ++col)
+            sheet->setItem(row, col, new StyledFormulaWidgetItem(QString::number(row % 89 + col)));
+        sheet->setItem(row, 9,
+                       new StyledFormulaWidgetItem(QStringLiteral("=SUM(A%1:I%1)").arg(row + 1)));
+    }
+}
+
+// One cell of column A, then =A{r-1}+1 down the column: each formula reads the one above.
+void fill_chain(SheetWidget *sheet, int rows)
+{
+    sheet->setRowCount(rows);
+    sheet->setColumnCount(1);
+    const QSignalBlocker blocker(sheet);
+    sheet->setItem(0, 0, new StyledFormulaWidgetItem(QStringLiteral("1")));
+    for (int row = 1; row < rows; ++row)
+        sheet->setItem(row, 0, new StyledFormulaWidgetItem(QStringLiteral("=A%1+1").arg(row)));
+}
+
+// One edit as the user makes it: the cell's change pushed on the history, which recalculates.
+void edit(AdvancedGridoraApp &window, SheetWidget *sheet, int row, int col, int round)
+{
+    const QTableWidgetItem *item = sheet->item(row, col);
+    window.undo_stack->push(new ChangeCellCommand(sheet, row, col, item ? item->text() : QString(),
+                                                  QString::number(round % 1000)));
+}
+
+// An edit in the middle of a ledger of 10,000 or 1,000,000 cells.
+void edit_in_ledger(benchmark::State &state)
+{
+    AdvancedGridoraApp window;
+    SheetWidget *sheet = window.current_sheet_widget();
+    const int rows = static_cast<int>(state.range(0)) / 10;
+    fill_ledger(sheet, rows);
+    window.recalculate_all_sheets();
+    int round = 0;
+    for (auto _ : state)
+        edit(window, sheet, rows / 2, 3, ++round);
+    state.counters["formulas"] = rows;
+}
+
+// An edit of the chain's head: every formula of the chain must be computed again.
+void edit_chain_head(benchmark::State &state)
+{
+    AdvancedGridoraApp window;
+    SheetWidget *sheet = window.current_sheet_widget();
+    fill_chain(sheet, static_cast<int>(state.range(0)));
+    window.recalculate_all_sheets();
+    int round = 0;
+    for (auto _ : state)
+        edit(window, sheet, 0, 0, ++round);
+}
+
+} // namespace
+
+BENCHMARK(edit_in_ledger)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(edit_chain_head)->Arg(500000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
