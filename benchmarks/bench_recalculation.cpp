@@ -15,8 +15,9 @@ namespace {
 // reading its own row, as in a ledger.
 void fill_ledger(SheetWidget *sheet, int rows)
 {
-    sheet->setRowCount(rows);
+    // Columns first: removing columns from a long sheet moves every row.
     sheet->setColumnCount(10);
+    sheet->setRowCount(rows);
     const QSignalBlocker blocker(sheet);
     for (int row = 0; row < rows; ++row) {
         for (int col = 0; col < 9; ++col)
@@ -29,8 +30,8 @@ void fill_ledger(SheetWidget *sheet, int rows)
 // One cell of column A, then =A{r-1}+1 down the column: each formula reads the one above.
 void fill_chain(SheetWidget *sheet, int rows)
 {
-    sheet->setRowCount(rows);
     sheet->setColumnCount(1);
+    sheet->setRowCount(rows);
     const QSignalBlocker blocker(sheet);
     sheet->setItem(0, 0, new StyledFormulaWidgetItem(QStringLiteral("1")));
     for (int row = 1; row < rows; ++row)

@@ -31,8 +31,8 @@ constexpr std::uint8_t value_kept = 0x10;
 std::uint64_t cell_key(int sheet, int row, int col)
 {
     return (static_cast<std::uint64_t>(static_cast<unsigned>(sheet)) << 48)
-           ^ (static_cast<std::uint64_t>(static_cast<unsigned>(row)) << 20)
-           ^ static_cast<std::uint64_t>(static_cast<unsigned>(col));
+           ^ (static_cast<std::uint64_t>(static_cast<unsigned>(col)) << 28)
+           ^ static_cast<std::uint64_t>(static_cast<unsigned>(row));
 }
 
 } // namespace
@@ -578,27 +578,52 @@ void Recalculator::_link()
         _cell_readers[s].resize(static_cast<size_t>(_layouts[s].columns));
         _column_ranges[s].resize(static_cast<size_t>(_layouts[s].columns));
     }
-    for (size_t i = 0; i < _nodes.size(); ++i) {
-        const int node = static_cast<int>(i);
-        _for_each_dependency(_nodes[i], [&](int sheet, const RangeKey &rect, bool large) {
-            if (large) {
-                _ranges[static_cast<size_t>(_range_id(rect))].readers.push_back({node, 0});
-                return;
+    // Two passes over what the formulas read: the first counts the readers of each cell, the
+    // second puts each formula at its place, in the order of the formulas.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t i = 0; i < _nodes.size(); ++i) {
+            const int node = static_cast<int>(i);
+            _for_each_dependency(_nodes[i], [&](int sheet, const RangeKey &rect, bool large) {
+                if (large) {
+                    if (pass == 0)
+                        _ranges[static_cast<size_t>(_range_id(rect))].readers.push_back({node, 0});
+                    return;
+                }
+                auto &columns = _cell_readers[static_cast<size_t>(sheet)];
+                for (int col = rect.left; col <= rect.right; ++col) {
+                    ColumnReaders &column = columns[static_cast<size_t>(col)];
+                    if (pass == 0) {
+                        if (column.begin.empty())
+                            column.begin.assign(
+                                static_cast<size_t>(_layouts[static_cast<size_t>(sheet)].rows) + 1,
+                                0);
+                        for (int row = rect.top; row <= rect.bottom; ++row)
+                            ++column.begin[static_cast<size_t>(row) + 1];
+                    } else {
+                        for (int row = rect.top; row <= rect.bottom; ++row)
+                            column.readers[static_cast<size_t>(
+                                column.begin[static_cast<size_t>(row)]++)]
+                                = {node, 0};
+                    }
+                }
+            });
+        }
+        for (auto &columns : _cell_readers) {
+            for (ColumnReaders &column : columns) {
+                if (column.begin.empty())
+                    continue;
+                if (pass == 0) {
+                    // Counts become starts.
+                    for (size_t row = 1; row < column.begin.size(); ++row)
+                        column.begin[row] += column.begin[row - 1];
+                    column.readers.resize(static_cast<size_t>(column.begin.back()));
+                } else {
+                    // Each start has moved on to the next one's: move them back.
+                    for (size_t row = column.begin.size() - 1; row > 0; --row)
+                        column.begin[row] = column.begin[row - 1];
+                    column.begin[0] = 0;
+                }
             }
-            auto &columns = _cell_readers[static_cast<size_t>(sheet)];
-            for (int col = rect.left; col <= rect.right; ++col) {
-                for (int row = rect.top; row <= rect.bottom; ++row)
-                    columns[static_cast<size_t>(col)].push_back({row, node, 0});
-            }
-        });
-    }
-    for (auto &columns : _cell_readers) {
-        for (auto &readers : columns) {
-            // Formulas mostly read rows near their own, so most columns come out in order already.
-            const auto by_row
-                = [](const CellReader &a, const CellReader &b) { return a.row < b.row; };
-            if (!std::is_sorted(readers.begin(), readers.end(), by_row))
-                std::stable_sort(readers.begin(), readers.end(), by_row);
         }
     }
 }
@@ -739,13 +764,15 @@ void Recalculator::_run_changes()
     std::vector<std::uint8_t> range_reached(_ranges.size(), 0);
     for (size_t next = 0; next < queue.size(); ++next) {
         const Position at = queue[next];
-        const auto &readers
+        const ColumnReaders &column
             = _cell_readers[static_cast<size_t>(at.sheet)][static_cast<size_t>(at.col)];
-        auto it = std::lower_bound(readers.begin(), readers.end(), at.row,
-                                   [](const CellReader &r, int row) { return r.row < row; });
-        for (; it != readers.end() && it->row == at.row; ++it) {
-            if (_is_current({it->node, it->generation}))
-                reach(it->node);
+        if (!column.begin.empty()) {
+            const int end = column.begin[static_cast<size_t>(at.row) + 1];
+            for (int r = column.begin[static_cast<size_t>(at.row)]; r < end; ++r) {
+                const Reader &reader = column.readers[static_cast<size_t>(r)];
+                if (_is_current(reader))
+                    reach(reader.node);
+            }
         }
         if (!_added_readers.empty()) {
             const auto added = _added_readers.equal_range(cell_key(at.sheet, at.row, at.col));

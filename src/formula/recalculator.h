@@ -113,12 +113,6 @@ private:
         int node;
         std::uint32_t generation;
     };
-    struct CellReader
-    {
-        int row;
-        int node;
-        std::uint32_t generation;
-    };
     struct Range
     {
         RangeKey key;
@@ -197,9 +191,15 @@ private:
     std::vector<CompiledFormula::Result> _results;
     // Per sheet and column, the rows that hold formula cells, in order, with their nodes.
     std::vector<std::vector<std::vector<std::pair<int, int>>>> _column_formulas;
-    // Per sheet and column, the formulas that read single cells of it, by row: sorted as the last
-    // full run left them, with what later runs linked kept apart.
-    std::vector<std::vector<std::vector<CellReader>>> _cell_readers;
+    // Per sheet and column, the formulas that read single cells of it, by row, as the last full
+    // run found them (what later runs linked is kept apart): the readers of a row start at
+    // `begin[row]`; a column that no formula reads has no `begin`.
+    struct ColumnReaders
+    {
+        std::vector<int> begin;
+        std::vector<Reader> readers;
+    };
+    std::vector<std::vector<ColumnReaders>> _cell_readers;
     std::unordered_multimap<std::uint64_t, Reader> _added_readers;
     // Range nodes, kept from run to run; per sheet and column the narrow ones that cover it, and
     // per sheet the wide ones.
