@@ -1,0 +1,317 @@
+#include "app/advancedgridoraapp.h"
+#include "app/sheetwidget.h"
+#include "cells/celladdress.h"
+#include "cells/styledformulawidgetitem.h"
+#include "editing/changecellcommand.h"
+#include "editing/clearcellscommand.h"
+#include "editing/pastecommand.h"
+#include "formula/recalculator.h"
+#include "formula/sheetdirectory.h"
+#include "support/cellnames.h"
+
+#include <QScopedValueRollback>
+#include <QTabWidget>
+#include <QTableWidgetSelectionRange>
+#include <QUndoStack>
+#include <QtTest>
+
+#include <random>
+
+// After every command, a recalculation that reads only what changed must leave every cell as a
+// recalculation that reads everything would: random sequences of edits, pastes, clears, rows
+// inserted and deleted, undo, redo and sheet renames are checked step by step against one.
+class TestIncrementalRecalculation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void random_commands_match_a_full_recalculation_data();
+    void random_commands_match_a_full_recalculation();
+    void formula_set_under_an_unchanged_text_is_computed();
+    void edit_recomputes_only_what_reads_it();
+
+private:
+    QString random_content(std::mt19937 &random);
+    QString random_cell(std::mt19937 &random, int rows, int cols);
+    // The cells a full recalculation would change, as "Sheet!A1: shown → expected".
+    QStringList differences_from_full_run();
+    SheetWidget *sheet(int index) const;
+
+    AdvancedGridoraApp *_window = nullptr;
+};
+
+namespace {
+
+// Commands act inside this corner, so that formulas often read what others change.
+constexpr int area_rows = 12;
+constexpr int area_cols = 6;
+
+int pick(std::mt19937 &random, int count)
+{
+    return std::uniform_int_distribution<int>(0, count - 1)(random);
+}
+
+} // namespace
+
+void TestIncrementalRecalculation::init()
+{
+    _window = new AdvancedGridoraApp;
+    _window->add_new_sheet();
+}
+
+void TestIncrementalRecalculation::cleanup()
+{
+    _window->undo_stack->clear();
+    delete _window;
+    _window = nullptr;
+}
+
+SheetWidget *TestIncrementalRecalculation::sheet(int index) const
+{
+    return qobject_cast<SheetWidget *>(_window->tab_widget->widget(index));
+}
+
+QString TestIncrementalRecalculation::random_cell(std::mt19937 &random, int rows, int cols)
+{
+    return CellAddress::name(pick(random, rows), pick(random, cols));
+}
+
+QString TestIncrementalRecalculation::random_content(std::mt19937 &random)
+{
+    const QString a = random_cell(random, area_rows, area_cols);
+    const QString b = random_cell(random, area_rows, area_cols);
+    // The second sheet under either of the names it takes in turn: references to it resolve and
+    // break as it is renamed.
+    const QString other = pick(random, 2) ? QStringLiteral("Лист2") : QStringLiteral("Данные");
+    switch (pick(random, 16)) {
+    case 0:
+    case 1:
+        return QString::number(pick(random, 20) - 5);
+    case 2:
+        return QStringLiteral("слово");
+    case 3:
+        return QString();
+    case 4:
+        return QStringLiteral("=%1+%2").arg(a, b);
+    case 5:
+        return QStringLiteral("=%1*2-%2").arg(a, b);
+    case 6:
+        // More than a few cells: the formula reads the range as one node.
+        return QStringLiteral("=SUM(A1:%1)")
+            .arg(CellAddress::name(area_rows - 1, pick(random, 3) + 2));
+    case 7:
+        return QStringLiteral("=SUM(%1:%2)").arg(a, b);
+    case 8:
+        return QStringLiteral("=%1!%2+1").arg(other, a);
+    case 9:
+        return QStringLiteral("=SUM(%1!A1:F12)+%2").arg(other, a);
+    case 10:
+        return QStringLiteral("=IF(%1>3,%2,\"мало\")").arg(a, b);
+    case 11:
+        return QStringLiteral("=COUNTIF(A1:F12,\">2\")");
+    case 12:
+        return QStringLiteral("=VLOOKUP(%1,A1:C12,2,FALSE)").arg(a);
+    case 13:
+        // Reads the clock: computed in every run, with a value that stays put within the day.
+        return QStringLiteral("=TODAY()*0+%1").arg(a);
+    case 14:
+        return QStringLiteral("=CONCAT(%1,\"-\",%2)").arg(a, b);
+    default:
+        return QStringLiteral("=%1").arg(a);
+    }
+}
+
+QStringList TestIncrementalRecalculation::differences_from_full_run()
+{
+    QVector<QVector<QString>> before;
+    const SheetDirectory sheets(_window->tab_widget);
+    for (int s = 0; s < sheets.size(); ++s) {
+        QTableWidget *table = sheets.sheet(s);
+        QVector<QString> texts;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            for (int col = 0; col < table->columnCount(); ++col) {
+                const QTableWidgetItem *item = table->item(row, col);
+                texts.append(item ? item->text() : QString());
+            }
+        }
+        before.append(texts);
+    }
+    {
+        // What the fresh run writes is no edit.
+        const QScopedValueRollback<bool> recalculating(_window->_is_recalculating, true);
+        Recalculator().run(sheets);
+    }
+    QStringList differences;
+    for (int s = 0; s < sheets.size(); ++s) {
+        QTableWidget *table = sheets.sheet(s);
+        int at = 0;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            for (int col = 0; col < table->columnCount(); ++col, ++at) {
+                const QTableWidgetItem *item = table->item(row, col);
+                const QString now = item ? item->text() : QString();
+                if (now != before[s][at])
+                    differences.append(
+                        QStringLiteral("%1!%2: %3 → %4")
+                            .arg(sheets.name(s), CellAddress::name(row, col), before[s][at], now));
+            }
+        }
+    }
+    return differences;
+}
+
+void TestIncrementalRecalculation::random_commands_match_a_full_recalculation_data()
+{
+    QTest::addColumn<unsigned>("seed");
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u})
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+void TestIncrementalRecalculation::random_commands_match_a_full_recalculation()
+{
+    QFETCH(unsigned, seed);
+    std::mt19937 random(seed);
+    QStringList log;
+    int incremental_runs = 0;
+    constexpr int steps = 150;
+    for (int step = 0; step < steps; ++step) {
+        SheetWidget *target = sheet(pick(random, 2));
+        const QString name = _window->tab_widget->tabText(_window->tab_widget->indexOf(target));
+        const int kind = pick(random, 20);
+        if (kind < 8) {
+            const int row = pick(random, area_rows);
+            const int col = pick(random, area_cols);
+            const QString text = random_content(random);
+            log << QStringLiteral("edit %1!%2 := %3").arg(name, CellAddress::name(row, col), text);
+            const QTableWidgetItem *item = target->item(row, col);
+            _window->undo_stack->push(
+                new ChangeCellCommand(target, row, col, item ? item->text() : QString(), text));
+        } else if (kind < 11) {
+            // A block of records, some of them plain texts that look like formulas.
+            CellBlock block;
+            const int rows = pick(random, 3) + 1;
+            const int cols = pick(random, 3) + 1;
+            for (int r = 0; r < rows; ++r) {
+                CellRecordRow line;
+                for (int c = 0; c < cols; ++c) {
+                    CellRecord record;
+                    const QString text = random_content(random);
+                    record.text = text;
+                    if (pick(random, 4))
+                        record.formula = StyledFormulaWidgetItem::derive_formula(text);
+                    line.append(record);
+                }
+                block.append(line);
+            }
+            const int row = pick(random, area_rows);
+            const int col = pick(random, area_cols);
+            log << QStringLiteral("paste %1×%2 at %3!%4")
+                       .arg(rows)
+                       .arg(cols)
+                       .arg(name, CellAddress::name(row, col));
+            _window->undo_stack->push(new PasteCommand(target, row, col, block));
+        } else if (kind < 12) {
+            QVector<std::pair<int, int>> cells;
+            const int row = pick(random, area_rows);
+            const int col = pick(random, area_cols);
+            for (int r = row; r < std::min(row + 3, area_rows); ++r)
+                cells.append({r, col});
+            log << QStringLiteral("clear %1!%2 down").arg(name, CellAddress::name(row, col));
+            _window->undo_stack->push(new ClearCellsCommand(target, cells));
+        } else if (kind < 13) {
+            const int row = pick(random, area_rows);
+            log << QStringLiteral("insert row at %1!%2").arg(name).arg(row + 1);
+            target->setCurrentCell(row, 0);
+            target->insert_rows();
+        } else if (kind < 14) {
+            const int row = pick(random, area_rows);
+            log << QStringLiteral("delete rows %1!%2-%3").arg(name).arg(row + 1).arg(row + 2);
+            target->clearSelection();
+            target->setRangeSelected(
+                QTableWidgetSelectionRange(row, 0, row + 1, target->columnCount() - 1), true);
+            target->delete_rows();
+        } else if (kind < 17) {
+            log << QStringLiteral("undo");
+            _window->undo_stack->undo();
+        } else if (kind < 19) {
+            log << QStringLiteral("redo");
+            _window->undo_stack->redo();
+        } else {
+            const bool renamed = _window->tab_widget->tabText(1) == QLatin1String("Данные");
+            const QString next = renamed ? QStringLiteral("Лист2") : QStringLiteral("Данные");
+            log << QStringLiteral("rename the second sheet to %1").arg(next);
+            // As renaming through the tab does once the name is accepted.
+            _window->tab_widget->setTabText(1, next);
+            _window->recalculate_all_sheets();
+        }
+        if (_window->_recalculator && !_window->_recalculator->last_run_was_full())
+            ++incremental_runs;
+        const QStringList differences = differences_from_full_run();
+        if (!differences.isEmpty()) {
+            qWarning().noquote() << "Commands:\n" + log.join(QLatin1Char('\n'));
+            QFAIL(qPrintable(QStringLiteral("step %1: %2")
+                                 .arg(step)
+                                 .arg(differences.join(QStringLiteral("; ")))));
+        }
+    }
+    // Most steps must have taken the path under test.
+    QVERIFY2(incremental_runs > steps / 2, qPrintable(QString::number(incremental_runs)));
+}
+
+void TestIncrementalRecalculation::formula_set_under_an_unchanged_text_is_computed()
+{
+    SheetWidget *first = sheet(0);
+    const auto push = [&](int row, int col, const QString &text) {
+        const QTableWidgetItem *item = first->item(row, col);
+        _window->undo_stack->push(
+            new ChangeCellCommand(first, row, col, item ? item->text() : QString(), text));
+    };
+    push(0, 0, QStringLiteral("7"));
+    // A formula whose value reads exactly like the formula that replaces it.
+    push(0, 1, QStringLiteral("=\"=A1\""));
+    QCOMPARE(first->item(0, 1)->text(), QStringLiteral("=A1"));
+    push(0, 1, QStringLiteral("=A1"));
+    QCOMPARE(first->item(0, 1)->text(), QStringLiteral("7"));
+    _window->undo_stack->undo();
+    QCOMPARE(first->item(0, 1)->text(), QStringLiteral("=A1"));
+    _window->undo_stack->redo();
+    QCOMPARE(first->item(0, 1)->text(), QStringLiteral("7"));
+}
+
+void TestIncrementalRecalculation::edit_recomputes_only_what_reads_it()
+{
+    SheetWidget *first = sheet(0);
+    SheetWidget *second = sheet(1);
+    const auto push = [&](SheetWidget *on, const QString &cell, const QString &text) {
+        const auto [row, col] = test_support::at(cell);
+        const QTableWidgetItem *item = on->item(row, col);
+        _window->undo_stack->push(
+            new ChangeCellCommand(on, row, col, item ? item->text() : QString(), text));
+    };
+    push(first, QStringLiteral("A1"), QStringLiteral("1"));
+    push(first, QStringLiteral("B1"), QStringLiteral("=A1*10"));
+    push(first, QStringLiteral("C1"), QStringLiteral("=B1+1"));
+    push(first, QStringLiteral("D30"), QStringLiteral("=SUM(A1:A40)"));
+    push(second, QStringLiteral("A1"), QStringLiteral("=Лист1!C1*2"));
+    push(first, QStringLiteral("E5"), QStringLiteral("=7*6"));
+    push(first, QStringLiteral("F5"), QStringLiteral("=E5"));
+
+    push(first, QStringLiteral("A1"), QStringLiteral("2"));
+    Recalculator *recalculator = _window->_recalculator.get();
+    QVERIFY(!recalculator->last_run_was_full());
+    // B1, C1, D30 through its range, and the other sheet's A1; not E5 or F5.
+    QCOMPARE(recalculator->evaluated_count(), 4);
+    QCOMPARE(first->item(29, 3)->text(), QStringLiteral("2"));
+    QCOMPARE(second->item(0, 0)->text(), QStringLiteral("42"));
+
+    // A change of rows reads everything again.
+    first->setCurrentCell(10, 0);
+    first->insert_rows();
+    QVERIFY(recalculator->last_run_was_full());
+    QCOMPARE(first->item(30, 3)->text(), QStringLiteral("2"));
+}
+
+QTEST_MAIN(TestIncrementalRecalculation)
+#include "tst_incrementalrecalculation.moc"
