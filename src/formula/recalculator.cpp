@@ -112,6 +112,9 @@ public:
     }
     double range_total(int sheet, int top, int left, int bottom, int right) override
     {
+        // A few cells are added up faster than a total is looked up.
+        if (static_cast<long long>(bottom - top + 1) * (right - left + 1) <= small_range)
+            return CellSource::range_total(sheet, top, left, bottom, right);
         const RangeKey key{sheet < 0 ? _own_index : sheet, top, left, bottom, right};
         const auto found = _owner._range_totals.find(key);
         if (found != _owner._range_totals.end())
@@ -795,6 +798,17 @@ void Recalculator::_run_changes()
             visit_range(id);
         for (int id : _wide_ranges[static_cast<size_t>(at.sheet)])
             visit_range(id);
+    }
+
+    // In the order of the cells, whose formulas lie close together in memory.
+    if (order_nodes.size() > count / 16) {
+        order_nodes.clear();
+        for (size_t node = 0; node < count; ++node) {
+            if (affected[node])
+                order_nodes.push_back(static_cast<int>(node));
+        }
+    } else {
+        std::sort(order_nodes.begin(), order_nodes.end());
     }
 
     // The order's graph over the reached formulas alone: the others keep their values.
