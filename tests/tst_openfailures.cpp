@@ -117,25 +117,29 @@ void free_deleted_sheets()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Presses Cancel in the progress dialog as soon as it shows.
+// Presses Cancel in the progress dialog as soon as it shows a value past `after`.
 class CancelProgress
 {
 public:
-    CancelProgress()
+    explicit CancelProgress(int after = -1)
     {
-        QObject::connect(&_poll, &QTimer::timeout, &_poll, [this] {
-            if (auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget())) {
+        QObject::connect(&_poll, &QTimer::timeout, &_poll, [this, after] {
+            auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+            if (dialog && dialog->value() > after && !dialog->wasCanceled()) {
                 _seen_label = dialog->labelText();
+                _seen_value = dialog->value();
                 dialog->cancel();
             }
         });
         _poll.start(0);
     }
     const QString &label() const { return _seen_label; }
+    int value() const { return _seen_value; }
 
 private:
     QTimer _poll;
     QString _seen_label;
+    int _seen_value = -1;
 };
 } // namespace
 
@@ -150,6 +154,7 @@ private slots:
     void failure_at_any_stage_changes_nothing_data();
     void failure_at_any_stage_changes_nothing();
     void cancel_on_open_changes_nothing();
+    void cancel_while_recalculating_changes_nothing();
     void cancel_on_save_keeps_old_file();
     void progress_shows_nothing_for_a_hidden_window();
 
@@ -160,7 +165,7 @@ private slots:
 private:
     // A workbook of two sheets (Числа: 300 rows of numbers and formulas; Итог: a formula reading
     // the other sheet) saved by a window of its own.
-    QString write_workbook();
+    QString write_workbook(int rows = 300);
     void fill_old_workbook();
 
     std::unique_ptr<QTemporaryDir> _dir;
@@ -181,22 +186,22 @@ void TestOpenFailures::cleanup()
     _dir.reset();
 }
 
-QString TestOpenFailures::write_workbook()
+QString TestOpenFailures::write_workbook(int rows)
 {
     AdvancedGridoraApp writer;
     SheetWidget *numbers = writer.current_sheet_widget();
     writer.tab_widget->setTabText(0, QStringLiteral("Числа"));
     {
         const QSignalBlocker blocker(numbers);
-        numbers->setRowCount(300);
-        for (int row = 0; row < 300; ++row) {
+        numbers->setRowCount(rows);
+        for (int row = 0; row < rows; ++row) {
             numbers->setItem(row, 0, new StyledFormulaWidgetItem(QString::number(row)));
             numbers->setItem(row, 1,
                              new StyledFormulaWidgetItem(QStringLiteral("=A%1*2").arg(row + 1)));
         }
     }
     SheetWidget *total = writer.add_new_sheet(QStringLiteral("Итог"));
-    put(total, QStringLiteral("A1"), QStringLiteral("=Числа!B300+Числа!A2"));
+    put(total, QStringLiteral("A1"), QStringLiteral("=Числа!B%1+Числа!A2").arg(rows));
     const QString path = _dir->filePath(QStringLiteral("new.xlsx"));
     writer._perform_save(path);
     return path;
@@ -311,6 +316,32 @@ void TestOpenFailures::cancel_on_open_changes_nothing()
     QCOMPARE(_window->tab_widget->tabText(1), QStringLiteral("Итог"));
     QVERIFY(_window->tab_widget->tabBar()->isVisible());
     QVERIFY(_window->tab_widget->currentWidget()->isVisible());
+}
+
+void TestOpenFailures::cancel_while_recalculating_changes_nothing()
+{
+    // Enough formulas for the bar to move while they are computed.
+    const QString path = write_workbook(5000);
+    fill_old_workbook();
+    _window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+    const Snapshot before = Snapshot::of(*_window);
+    FileProgress::delay_ms() = 0;
+
+    // Past the reading and the items, the bar belongs to the recalculation.
+    CancelProgress cancel(950);
+    discarding_changes(*_window, [&] { _window->open_file(path); });
+
+    QVERIFY2(cancel.value() > 950 && cancel.value() < 1000,
+             qPrintable(QString::number(cancel.value())));
+    QVERIFY(Snapshot::of(*_window) == before);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(!QApplication::overrideCursor());
+
+    // The edits that follow are still recorded and computed.
+    SheetWidget *first = _window->current_sheet_widget();
+    put(first, QStringLiteral("C1"), QStringLiteral("=2*21"));
+    QCOMPARE(shown(first, QStringLiteral("C1")), QStringLiteral("42"));
 }
 
 void TestOpenFailures::cancel_on_save_keeps_old_file()

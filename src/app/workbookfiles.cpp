@@ -25,6 +25,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -235,8 +236,12 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window, const QString &path
         Tracing::record("open.items", clock.nsecsElapsed());
 
         clock.restart();
-        progress.begin_phase(1000, 1);
+        progress.begin_phase(1000, 1000);
         auto recalculator = std::make_unique<Recalculator>();
+        recalculator->set_progress([&progress](std::int64_t done, std::int64_t total) {
+            if (!progress.advance(done * 1000 / std::max<std::int64_t>(total, 1)))
+                throw Cancelled();
+        });
         {
             // Its writes are no edits; the flag is back as it was however the run ends.
             const QScopedValueRollback<bool> recalculating(window._is_recalculating, true);
@@ -244,7 +249,8 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window, const QString &path
             check_fault(OpenStage::recalculation);
         }
         Tracing::record("open.recalculation", clock.nsecsElapsed());
-        if (!progress.advance(1))
+        recalculator->set_progress(nullptr);
+        if (!progress.advance(1000))
             throw Cancelled();
 
         QVector<std::pair<SheetWidget *, QString>> sheets;

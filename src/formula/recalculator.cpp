@@ -890,6 +890,8 @@ void Recalculator::_order_and_evaluate(int formulas,
     // formula after the formula cells it reads. A chain of any length needs no call stack.
     const int count = formulas;
     const int total = static_cast<int>(edge_begin.size()) - 1;
+    _computed = 0;
+    _to_compute = count;
     const auto node
         = [&](int entry) { return node_of ? (*node_of)[static_cast<size_t>(entry)] : entry; };
     std::vector<int> index(static_cast<size_t>(total), -1);
@@ -976,6 +978,9 @@ void Recalculator::_evaluate(int node)
     _results[i] = std::move(result);
     _values[i] = value;
     _done[i] = 1;
+    // Often enough for a bar to move smoothly, seldom enough to cost nothing.
+    if (_progress && (++_computed & 1023) == 0)
+        _progress(_computed, _to_compute);
 }
 
 void Recalculator::_write(int node, char (&buffer)[NumberText::max_display_length])

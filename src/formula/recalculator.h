@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -38,6 +39,11 @@ public:
 
     void run(const SheetDirectory &sheets);
     bool is_running() const { return _running; }
+
+    // Told now and then while a run computes formulas how many it has computed and how many it
+    // will. It may throw to stop the run; the next run then reads everything again.
+    using Progress = std::function<void(std::int64_t done, std::int64_t total)>;
+    void set_progress(Progress progress) { _progress = std::move(progress); }
 
     // A cell whose formula changed where its model may have reported nothing: the formula was set
     // under a text that stayed the same.
@@ -170,6 +176,9 @@ private:
     SheetDirectory _cache_sheets;
     std::unordered_map<QString, CacheEntry, TextHash> _cache;
     std::vector<QMetaObject::Connection> _connections;
+    Progress _progress;
+    std::int64_t _computed = 0;
+    std::int64_t _to_compute = 0;
     // Cells reported changed since the last run.
     std::vector<Position> _dirty;
 
