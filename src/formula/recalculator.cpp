@@ -412,6 +412,9 @@ void Recalculator::_run_everything(const SheetDirectory &sheets)
     _plain_value.clear();
     _link();
     const size_t count = _nodes.size();
+    _reached.assign(count, 0);
+    _local.assign(count, -1);
+    _range_seen.assign(_ranges.size(), 0);
     _done.assign(count, 0);
     _values.assign(count, 0.0);
     _results.assign(count, {CompiledFormula::Result::Kind::Failure, 0.0});
@@ -739,32 +742,35 @@ void Recalculator::_run_changes()
 
     // Everything that reads a changed cell, directly, through a range or through other formulas.
     const size_t count = _nodes.size();
-    std::vector<std::uint8_t> affected(count, 0);
+    // Scratch kept from run to run, all clear between runs, so that a run costs what it reaches.
+    _reached.resize(count, 0);
+    _local.resize(count, -1);
+    _range_seen.resize(_ranges.size(), 0);
+    std::vector<int> ranges_seen;
     std::vector<int> order_nodes;
     std::vector<Position> queue(_dirty.begin(), _dirty.end());
     const auto reach = [&](int node) {
         const auto at = static_cast<size_t>(node);
-        if (affected[at] || !_nodes[at].formula)
+        if (_reached[at] || !_nodes[at].formula)
             return;
-        affected[at] = 1;
+        _reached[at] = 1;
         order_nodes.push_back(node);
         queue.push_back({_nodes[at].sheet, _nodes[at].row, _nodes[at].col});
     };
     for (int node : changed_formulas)
         reach(node);
+    // Cells that no longer read the clock leave the list here, as do repeats.
+    std::sort(_volatile.begin(), _volatile.end());
+    _volatile.erase(std::unique(_volatile.begin(), _volatile.end()), _volatile.end());
     size_t kept = 0;
-    std::vector<std::uint8_t> listed(count, 0);
-    for (size_t v = 0; v < _volatile.size(); ++v) {
-        const auto node = static_cast<size_t>(_volatile[v]);
-        // A cell that no longer reads the clock leaves the list here, as do repeats.
-        if (!_nodes[node].formula || !_nodes[node].formula->is_volatile() || listed[node])
+    for (const int node : _volatile) {
+        const CompiledFormula *formula = _nodes[static_cast<size_t>(node)].formula;
+        if (!formula || !formula->is_volatile())
             continue;
-        listed[node] = 1;
-        _volatile[kept++] = static_cast<int>(node);
-        reach(static_cast<int>(node));
+        _volatile[kept++] = node;
+        reach(node);
     }
     _volatile.resize(kept);
-    std::vector<std::uint8_t> range_reached(_ranges.size(), 0);
     for (size_t next = 0; next < queue.size(); ++next) {
         const Position at = queue[next];
         const ColumnReaders &column
@@ -786,9 +792,10 @@ void Recalculator::_run_changes()
         }
         const auto visit_range = [&](int id) {
             auto &range = _ranges[static_cast<size_t>(id)];
-            if (range_reached[static_cast<size_t>(id)] || !range.key.contains(at.row, at.col))
+            if (_range_seen[static_cast<size_t>(id)] || !range.key.contains(at.row, at.col))
                 return;
-            range_reached[static_cast<size_t>(id)] = 1;
+            _range_seen[static_cast<size_t>(id)] = 1;
+            ranges_seen.push_back(id);
             for (const Reader &reader : range.readers) {
                 if (_is_current(reader))
                     reach(reader.node);
@@ -804,7 +811,7 @@ void Recalculator::_run_changes()
     if (order_nodes.size() > count / 16) {
         order_nodes.clear();
         for (size_t node = 0; node < count; ++node) {
-            if (affected[node])
+            if (_reached[node])
                 order_nodes.push_back(static_cast<int>(node));
         }
     } else {
@@ -813,9 +820,8 @@ void Recalculator::_run_changes()
 
     // The order's graph over the reached formulas alone: the others keep their values.
     const int formulas = static_cast<int>(order_nodes.size());
-    std::vector<int> local(count, -1);
     for (int i = 0; i < formulas; ++i)
-        local[static_cast<size_t>(order_nodes[static_cast<size_t>(i)])] = i;
+        _local[static_cast<size_t>(order_nodes[static_cast<size_t>(i)])] = i;
     std::unordered_map<int, int> range_local;
     std::vector<int> ranges_used;
     std::vector<int> edge_begin;
@@ -840,12 +846,12 @@ void Recalculator::_run_changes()
                 for (int row = rect.top; row <= rect.bottom; ++row) {
                     for (int col = rect.left; col <= rect.right; ++col) {
                         const int target = _cell_nodes[_cell_index(sheet, row, col)];
-                        if (target < 0 || !affected[static_cast<size_t>(target)])
+                        if (target < 0 || !_reached[static_cast<size_t>(target)])
                             continue;
                         if (target == node)
                             self_reference[static_cast<size_t>(i)] = 1;
                         else
-                            edges.push_back(local[static_cast<size_t>(target)]);
+                            edges.push_back(_local[static_cast<size_t>(target)]);
                     }
                 }
             });
@@ -858,15 +864,19 @@ void Recalculator::_run_changes()
             const auto &rows = columns[static_cast<size_t>(col)];
             auto it = std::lower_bound(rows.begin(), rows.end(), std::make_pair(key.top, -1));
             for (; it != rows.end() && it->first <= key.bottom; ++it) {
-                if (affected[static_cast<size_t>(it->second)])
-                    edges.push_back(local[static_cast<size_t>(it->second)]);
+                if (_reached[static_cast<size_t>(it->second)])
+                    edges.push_back(_local[static_cast<size_t>(it->second)]);
             }
         }
     }
     edge_begin.push_back(static_cast<int>(edges.size()));
 
+    for (const int id : ranges_seen)
+        _range_seen[static_cast<size_t>(id)] = 0;
     for (int node : order_nodes) {
         const auto at = static_cast<size_t>(node);
+        _reached[at] = 0;
+        _local[at] = -1;
         _done[at] = 0;
         _values[at] = 0.0;
         _results[at] = {CompiledFormula::Result::Kind::Failure, 0.0};

@@ -217,6 +217,11 @@ private:
     std::vector<std::vector<std::vector<int>>> _column_ranges;
     std::vector<std::vector<int>> _wide_ranges;
     std::unordered_map<RangeKey, double, RangeKeyHash> _range_totals;
+    // Per formula node: reached by the changes of this run, and its place in this run's order;
+    // per range node: reached.
+    std::vector<std::uint8_t> _reached;
+    std::vector<int> _local;
+    std::vector<std::uint8_t> _range_seen;
     LookupCache _lookups;
     double _now = 0;
     // The kinds and numbers of the cells without formulas that runs have read, each read from
