@@ -88,6 +88,20 @@ def shared_formula(scale):
     return [("Лист1", sheet_xml(rows()))], None
 
 
+def shared_formula_followers(scale):
+    # A master formula as long as a cell's text may be, shared by more cells than the workbook's
+    # text budget can hold: every follower is a shifted copy of it.
+    master_length, followers = 32760, 4000 // scale
+
+    def rows():
+        text = ("B$1+" * (master_length // 4 - 1)) + "1"
+        yield ('<row r="1"><c r="A1"><f t="shared" ref="A1:A%d" si="0">%s</f></c></row>'
+               % (followers + 1, text)).encode()
+        for row in range(2, followers + 2):
+            yield ('<row r="%d"><c r="A%d"><f t="shared" si="0"/></c></row>' % (row, row)).encode()
+    return [("Лист1", sheet_xml(rows()))], None
+
+
 def sum_block(scale):
     # Formula cells that each add up the same block of 250,000 cells.
     formulas, block_rows = 10000 // scale, 10000 // scale
@@ -163,6 +177,7 @@ def many_shared_strings(scale):
 
 INPUTS = [
     ("shared_formula", shared_formula),
+    ("shared_formula_followers", shared_formula_followers),
     ("sum_block", sum_block),
     ("sum_column", sum_column),
     ("attributes", attributes),

@@ -3,7 +3,6 @@
 #include "files/sheetbuilder.h"
 #include "files/sheetxmlscanner.h"
 #include "files/xlsxcellvalue.h"
-#include "files/xlsxerror.h"
 #include "files/xlsxlimits.h"
 
 namespace {
@@ -46,47 +45,44 @@ PlainSheetReader::PlainSheetReader(SheetBuilder &builder)
 
 bool PlainSheetReader::read(std::string_view document)
 {
-    try {
-        SheetXmlScanner scanner(document, XlsxLimits::max_attributes);
+    // Within these bounds the streaming reader takes every token that the scanner takes, so a
+    // cell that the builder refuses here is the one it would refuse there, with the same message.
+    // Reading the part again would only repeat the work up to that cell.
+    SheetXmlScanner scanner(document, XlsxLimits::max_attributes, XlsxLimits::max_token_bytes / 2);
+    for (;;) {
+        Token token = scanner.next();
+        if (token == Token::end_document)
+            return true;
+        if (token == Token::unsupported)
+            return false;
+        if (token != Token::start_element || scanner.name() != "sheetData")
+            continue;
         for (;;) {
-            Token token = scanner.next();
-            if (token == Token::end_document)
-                return true;
-            if (token == Token::unsupported)
+            token = scanner.next_nonblank();
+            if (token == Token::end_element)
+                break;
+            if (token != Token::start_element || scanner.name() != "row")
                 return false;
-            if (token != Token::start_element || scanner.name() != "sheetData")
-                continue;
+            qint64 row = _builder.next_row();
+            if (const auto *number = find_attribute(scanner, "r")) {
+                std::string_view text;
+                if (!SheetXmlScanner::decode_attribute(number->raw_value, &_scratch, &text)
+                    || !XlsxCellValue::plain_digits(text, 12)
+                    || XlsxCellValue::digits_value(text) == 0)
+                    return false;
+                row = XlsxCellValue::digits_value(text) - 1;
+            }
+            if (row >= XlsxLimits::max_rows)
+                return false;
+            _builder.start_row(int(row));
             for (;;) {
                 token = scanner.next_nonblank();
                 if (token == Token::end_element)
                     break;
-                if (token != Token::start_element || scanner.name() != "row")
+                if (token != Token::start_element || scanner.name() != "c" || !_read_cell(scanner))
                     return false;
-                qint64 row = _builder.next_row();
-                if (const auto *number = find_attribute(scanner, "r")) {
-                    std::string_view text;
-                    if (!SheetXmlScanner::decode_attribute(number->raw_value, &_scratch, &text)
-                        || !XlsxCellValue::plain_digits(text, 12)
-                        || XlsxCellValue::digits_value(text) == 0)
-                        return false;
-                    row = XlsxCellValue::digits_value(text) - 1;
-                }
-                if (row >= XlsxLimits::max_rows)
-                    return false;
-                _builder.start_row(int(row));
-                for (;;) {
-                    token = scanner.next_nonblank();
-                    if (token == Token::end_element)
-                        break;
-                    if (token != Token::start_element || scanner.name() != "c"
-                        || !_read_cell(scanner))
-                        return false;
-                }
             }
         }
-    } catch (const XlsxError &) {
-        // The streaming reader finds the same fault and says where it lies.
-        return false;
     }
 }
 
@@ -167,7 +163,7 @@ bool PlainSheetReader::_read_cell(SheetXmlScanner &scanner)
         }
     }
 
-    if (value_in_bytes && cell.formula.isEmpty()) {
+    if (value_in_bytes && !cell.has_formula()) {
         const QVector<QString> &shared_strings = _builder.tables().shared_strings;
         if (cell.type == XlsxCellValue::Type::shared_string
             && XlsxCellValue::plain_digits(value_bytes, 9)) {

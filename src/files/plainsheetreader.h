@@ -8,8 +8,10 @@ class SheetXmlScanner;
 
 // Reads a sheet part in the plain XML that sheet parts almost always are, whole and in bytes, a
 // short way that gives exactly what the streaming reader gives. It gives up (false) on whatever
-// it does not take, a fault included; the caller then hands the part to the streaming reader,
-// which reads it again from the start and gives the one verdict on it.
+// it does not take, a fault in the markup included; the caller then hands the part to the
+// streaming reader, which reads it again from the start and gives the one verdict on it. A cell
+// that the builder refuses (a limit, a bad value) fails at once with the builder's XlsxError,
+// since the streaming reader would refuse that same cell.
 class PlainSheetReader
 {
 public:

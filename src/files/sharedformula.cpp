@@ -3,8 +3,10 @@
 #include "cells/celladdress.h"
 #include "files/xlsxlimits.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 bool is_ascii_letter(QChar c)
@@ -52,11 +54,7 @@ int row_of(const QString &text, int begin, int end)
     return row >= 1 && row <= XlsxLimits::max_rows ? row - 1 : -1;
 }
 
-struct Part
-{
-    bool absolute = false;
-    int value = -1;
-};
+using Part = SharedFormula::Part;
 
 // "$A" or "A"; the part ends where the letters end.
 int scan_column(const QString &text, int pos, int end, Part *part)
@@ -96,30 +94,30 @@ bool move(Part *part, int offset, int limit)
     return true;
 }
 
-// Appended in place: a shared formula is shifted once for every cell that shares it, and a long
-// one holds thousands of references.
-void append_column(QString &out, const Part &part)
+QChar *write_column(QChar *out, const Part &part)
 {
     if (part.absolute)
-        out += QLatin1Char('$');
+        *out++ = QLatin1Char('$');
     char letters[4];
     int size = 0;
     for (int col = part.value + 1; col > 0; col = (col - 1) / 26)
         letters[size++] = char('A' + (col - 1) % 26);
     while (size > 0)
-        out += QLatin1Char(letters[--size]);
+        *out++ = QLatin1Char(letters[--size]);
+    return out;
 }
 
-void append_row(QString &out, const Part &part)
+QChar *write_row(QChar *out, const Part &part)
 {
     if (part.absolute)
-        out += QLatin1Char('$');
+        *out++ = QLatin1Char('$');
     char digits[12];
     int size = 0;
     for (int row = part.value + 1; row > 0; row /= 10)
         digits[size++] = char('0' + row % 10);
     while (size > 0)
-        out += QLatin1Char(digits[--size]);
+        *out++ = QLatin1Char(digits[--size]);
+    return out;
 }
 
 // Copies a quoted run ("text" or 'sheet name') with its doubled quotes; returns the end.
@@ -139,31 +137,37 @@ int skip_quoted(const QString &text, int pos, QChar quote)
     }
     return end;
 }
+
+const QString ref_error = QStringLiteral("#REF!");
 } // namespace
 
-QString SharedFormula::shift(const QString &formula, int row_offset, int column_offset)
+SharedFormula::SharedFormula(const QString &master)
+    : _master(master)
 {
-    QString out;
-    out.reserve(formula.size() + 8);
+    const QString &formula = _master;
     const int end = formula.size();
+    int literal_start = 0;
+    // The text between two references goes out as one copy.
+    const auto add_reference
+        = [&](int at, int stop, Kind kind, const Part &first, const Part &second) {
+              if (at > literal_start)
+                  _pieces.push_back({Kind::literal, literal_start, at - literal_start, {}, {}});
+              _pieces.push_back({kind, at, stop - at, first, second});
+              literal_start = stop;
+          };
     int i = 0;
     while (i < end) {
         const QChar c = formula.at(i);
         if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            const int stop = skip_quoted(formula, i, c);
-            out += formula.midRef(i, stop - i);
-            i = stop;
+            i = skip_quoted(formula, i, c);
             continue;
         }
         if (c == QLatin1Char('[')) {
             const int close = formula.indexOf(QLatin1Char(']'), i);
-            const int stop = close < 0 ? end : close + 1;
-            out += formula.midRef(i, stop - i);
-            i = stop;
+            i = close < 0 ? end : close + 1;
             continue;
         }
         if (!is_name_char(c)) {
-            out += c;
             ++i;
             continue;
         }
@@ -175,7 +179,6 @@ QString SharedFormula::shift(const QString &formula, int row_offset, int column_
         const bool before_bang = stop < end && formula.at(stop) == QLatin1Char('!');
         const bool before_paren = stop < end && formula.at(stop) == QLatin1Char('(');
         if (before_bang || before_paren) {
-            out += formula.midRef(i, stop - i);
             i = stop;
             continue;
         }
@@ -185,12 +188,7 @@ QString SharedFormula::shift(const QString &formula, int row_offset, int column_
         if (col.value >= 0 && col_end < stop) {
             const int row_end = scan_row(formula, col_end, stop, &row);
             if (row.value >= 0 && row_end == stop) {
-                if (move(&col, column_offset, XlsxLimits::max_columns)
-                    && move(&row, row_offset, XlsxLimits::max_rows)) {
-                    append_column(out, col);
-                    append_row(out, row);
-                } else
-                    out += QStringLiteral("#REF!");
+                add_reference(i, stop, Kind::cell, col, row);
                 i = stop;
                 continue;
             }
@@ -205,33 +203,99 @@ QString SharedFormula::shift(const QString &formula, int row_offset, int column_
             if (col.value >= 0 && col_end == stop
                 && scan_column(formula, stop + 1, second_end, &second) == second_end
                 && second.value >= 0) {
-                first = col;
-                if (move(&first, column_offset, XlsxLimits::max_columns)
-                    && move(&second, column_offset, XlsxLimits::max_columns)) {
-                    append_column(out, first);
-                    out += QLatin1Char(':');
-                    append_column(out, second);
-                } else
-                    out += QStringLiteral("#REF!");
+                add_reference(i, second_end, Kind::columns, col, second);
                 i = second_end;
                 continue;
             }
             if (scan_row(formula, i, stop, &first) == stop && first.value >= 0
                 && scan_row(formula, stop + 1, second_end, &second) == second_end
                 && second.value >= 0) {
-                if (move(&first, row_offset, XlsxLimits::max_rows)
-                    && move(&second, row_offset, XlsxLimits::max_rows)) {
-                    append_row(out, first);
-                    out += QLatin1Char(':');
-                    append_row(out, second);
-                } else
-                    out += QStringLiteral("#REF!");
+                add_reference(i, second_end, Kind::rows, first, second);
                 i = second_end;
                 continue;
             }
         }
-        out += formula.midRef(i, stop - i);
         i = stop;
     }
+    if (end > literal_start)
+        _pieces.push_back({Kind::literal, literal_start, end - literal_start, {}, {}});
+    // A column is $ and three letters at most, a row $ and seven digits; #REF! is shorter.
+    constexpr int column_most = 4;
+    constexpr int row_most = 8;
+    for (const Piece &piece : _pieces) {
+        if (piece.kind == Kind::literal)
+            _longest += piece.length;
+        else if (piece.kind == Kind::cell)
+            _longest += column_most + row_most;
+        else if (piece.kind == Kind::columns)
+            _longest += 2 * column_most + 1;
+        else
+            _longest += 2 * row_most + 1;
+    }
+}
+
+bool SharedFormula::_moved(
+    const Piece &piece, int row_offset, int column_offset, Part *first, Part *second)
+{
+    *first = piece.first;
+    *second = piece.second;
+    switch (piece.kind) {
+    case Kind::cell:
+        return move(first, column_offset, XlsxLimits::max_columns)
+               && move(second, row_offset, XlsxLimits::max_rows);
+    case Kind::columns:
+        return move(first, column_offset, XlsxLimits::max_columns)
+               && move(second, column_offset, XlsxLimits::max_columns);
+    case Kind::rows:
+        return move(first, row_offset, XlsxLimits::max_rows)
+               && move(second, row_offset, XlsxLimits::max_rows);
+    case Kind::literal:
+        break;
+    }
+    return true;
+}
+
+void SharedFormula::shift_into(int row_offset, int column_offset, QChar prefix, QString *out) const
+{
+    out->resize(int(_longest) + 1);
+    QChar *const start = out->data();
+    QChar *at = start;
+    if (!prefix.isNull())
+        *at++ = prefix;
+    const QChar *const master = _master.constData();
+    Part first;
+    Part second;
+    for (const Piece &piece : _pieces) {
+        if (piece.kind == Kind::literal) {
+            // Most runs between references are an operator or two.
+            if (piece.length < 8) {
+                for (int k = 0; k < piece.length; ++k)
+                    at[k] = master[piece.begin + k];
+            } else {
+                std::memcpy(static_cast<void *>(at), master + piece.begin,
+                            sizeof(QChar) * std::size_t(piece.length));
+            }
+            at += piece.length;
+        } else if (!_moved(piece, row_offset, column_offset, &first, &second)) {
+            at = std::copy_n(ref_error.constData(), ref_error.size(), at);
+        } else if (piece.kind == Kind::cell) {
+            at = write_row(write_column(at, first), second);
+        } else if (piece.kind == Kind::columns) {
+            at = write_column(at, first);
+            *at++ = QLatin1Char(':');
+            at = write_column(at, second);
+        } else {
+            at = write_row(at, first);
+            *at++ = QLatin1Char(':');
+            at = write_row(at, second);
+        }
+    }
+    out->resize(int(at - start));
+}
+
+QString SharedFormula::shift(const QString &formula, int row_offset, int column_offset)
+{
+    QString out;
+    SharedFormula(formula).shift_into(row_offset, column_offset, QChar(), &out);
     return out;
 }

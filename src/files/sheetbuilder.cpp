@@ -7,6 +7,8 @@
 #include "files/xlsxlimits.h"
 #include "files/xlsxmessages.h"
 
+#include <QStringBuilder>
+
 #include <algorithm>
 
 void SheetBuilder::TextBudget::count(std::int64_t characters)
@@ -51,13 +53,18 @@ void SheetBuilder::take_formula(const QString &kind, const QString &index, QStri
     const bool shared = kind == QLatin1String("shared");
     const int shared_index = index.toInt();
     cell->formula = std::move(text);
+    cell->shared.reset();
     if (shared && !cell->formula.isEmpty()) {
-        _masters.insert(shared_index, {cell->formula, _cell_row, _cell_column});
+        _masters.insert(shared_index, {cell->formula, _cell_row, _cell_column, nullptr});
     } else if (shared) {
-        const auto master = _masters.constFind(shared_index);
-        if (master != _masters.constEnd())
-            cell->formula = SharedFormula::shift(master->text, _cell_row - master->row,
-                                                 _cell_column - master->column);
+        const auto master = _masters.find(shared_index);
+        if (master != _masters.end()) {
+            if (!master->formula)
+                master->formula = std::make_shared<const SharedFormula>(master->text);
+            cell->shared = master->formula;
+            cell->shared_rows = _cell_row - master->row;
+            cell->shared_columns = _cell_column - master->column;
+        }
     } else if (kind == QLatin1String("dataTable")) {
         cell->formula.clear();
     }
@@ -65,8 +72,20 @@ void SheetBuilder::take_formula(const QString &kind, const QString &index, QStri
 
 void SheetBuilder::finish_cell(Cell &cell)
 {
+    if (cell.shared) {
+        cell.shared->shift_into(cell.shared_rows, cell.shared_columns, QLatin1Char('='), &_shifted);
+        // The same checks as store() makes, in the same order, before the text has a string of
+        // its own.
+        if (_shifted.size() > XlsxLimits::max_cell_text)
+            XlsxMessages::long_cell_text(_sheet->name, CellAddress::name(_cell_row, _cell_column),
+                                         _shifted, _shifted.size());
+        _text->count(_shifted.size());
+        store(QString(_shifted.constData(), _shifted.size()), true);
+        return;
+    }
     if (!cell.formula.isEmpty()) {
-        store(QLatin1Char('=') + cell.formula);
+        // Made at its size: appending to "=" would round the allocation up to a power of two.
+        store(QString(QLatin1Char('=') % cell.formula));
         return;
     }
     if (!cell.has_value)
@@ -128,9 +147,9 @@ bool SheetBuilder::grow(bool may_fail)
     return true;
 }
 
-void SheetBuilder::store(const QString &value, bool shared)
+void SheetBuilder::store(const QString &value, bool counted)
 {
-    if (!shared) {
+    if (!counted) {
         if (value.size() > XlsxLimits::max_cell_text)
             XlsxMessages::long_cell_text(_sheet->name, CellAddress::name(_cell_row, _cell_column),
                                          value, value.size());

@@ -2,6 +2,7 @@
 
 #include "cells/cellstyles.h"
 #include "files/numberformats.h"
+#include "files/sharedformula.h"
 #include "files/xlsxcellvalue.h"
 
 #include <QHash>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 struct SheetData;
 
@@ -53,7 +55,16 @@ public:
         int style = 0;
         QString value;
         QString formula;
+        // A cell of a shared formula's group other than its master: the formula moved by these
+        // offsets is made when the cell is stored and kept only once its length is checked and
+        // counted, so that a group larger than the workbook's text may hold costs no more than
+        // the text it may hold.
+        std::shared_ptr<const SharedFormula> shared;
+        int shared_rows = 0;
+        int shared_columns = 0;
         bool has_value = false;
+
+        bool has_formula() const { return !formula.isEmpty() || shared; }
     };
 
     // cells_before: the cells that the editor makes for the sheets read before this one;
@@ -83,9 +94,9 @@ public:
     // FALSE, a date, a number, or the text itself.
     void finish_cell(Cell &cell);
     // Stores a text in the current cell; fails when it is longer than a cell's text may be, or
-    // when the workbook grows beyond its bounds. `shared`: an entry of the shared string table,
-    // checked and counted when the table was read.
-    void store(const QString &value, bool shared = false);
+    // when the workbook grows beyond its bounds. `counted`: a text checked and counted already,
+    // such as an entry of the shared string table, counted once when the table was read.
+    void store(const QString &value, bool counted = false);
     // Keeps the styles that the current cell's format (its s attribute) shows, with a value or
     // without.
     void take_style(int style);
@@ -102,6 +113,8 @@ private:
         QString text;
         int row = 0;
         int column = 0;
+        // Read when the first other cell of the group needs it.
+        std::shared_ptr<const SharedFormula> formula;
     };
 
     SheetData *_sheet;
@@ -113,4 +126,6 @@ private:
     int _cell_row = 0;
     int _cell_column = 0;
     QHash<int, SharedMaster> _masters;
+    // Where each cell of a shared formula's group gets its formula made.
+    QString _shifted;
 };

@@ -125,9 +125,12 @@ bool decode(std::string_view raw, bool attribute, std::string *scratch, std::str
 }
 } // namespace
 
-SheetXmlScanner::SheetXmlScanner(std::string_view document, std::size_t max_attributes)
+SheetXmlScanner::SheetXmlScanner(std::string_view document,
+                                 std::size_t max_attributes,
+                                 std::size_t max_token_bytes)
     : _doc(document)
     , _max_attributes(max_attributes)
+    , _max_token_bytes(max_token_bytes)
 {
     _failed = !plain_utf8(document);
     if (!_failed && _doc.substr(0, 5) == "<?xml")
@@ -362,6 +365,15 @@ SheetXmlScanner::Token SheetXmlScanner::read_end_tag()
 }
 
 SheetXmlScanner::Token SheetXmlScanner::next()
+{
+    const std::size_t start = _pos;
+    const Token token = next_token();
+    if (token != Token::unsupported && _pos - start > _max_token_bytes)
+        return fail();
+    return token;
+}
+
+SheetXmlScanner::Token SheetXmlScanner::next_token()
 {
     if (_failed)
         return Token::unsupported;

@@ -22,9 +22,11 @@ public:
         std::string_view raw_value;
     };
 
-    // A start tag with more than `max_attributes` attributes is unsupported.
+    // A start tag with more than `max_attributes` attributes is unsupported, and so is any token
+    // (a tag, or the text between two tags) longer than `max_token_bytes`.
     explicit SheetXmlScanner(std::string_view document,
-                             std::size_t max_attributes = std::size_t(-1));
+                             std::size_t max_attributes = std::size_t(-1),
+                             std::size_t max_token_bytes = std::size_t(-1));
 
     Token next();
     // The next token that is not text of blanks only, such as the indentation between elements.
@@ -51,6 +53,7 @@ private:
     };
 
     Token fail();
+    Token next_token();
     bool read_declaration();
     Token read_start_tag();
     Token read_end_tag();
@@ -59,6 +62,7 @@ private:
 
     std::string_view _doc;
     std::size_t _max_attributes;
+    std::size_t _max_token_bytes;
     std::size_t _pos = 0;
     bool _failed = false;
     bool _root_seen = false;
