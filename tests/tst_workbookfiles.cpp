@@ -293,9 +293,9 @@ void TestWorkbookFiles::save_new_workbook_asks_then_reuses_path()
     QCOMPARE(_window->current_file_path, path);
     QCOMPARE(_window->statusBar()->currentMessage(), QStringLiteral("Файл сохранен: ") + path);
     QCOMPARE(shown_window_title(_window.get()), path + QStringLiteral(" - Gridora v10.2"));
-    for (int row = 0; row < 50; ++row)
-        for (int col = 0; col < 26; ++col)
-            QVERIFY(dynamic_cast<StyledFormulaWidgetItem *>(sheet->item(row, col)));
+    // Saving only reads the cells: the empty positions get no items of their own.
+    QVERIFY(dynamic_cast<StyledFormulaWidgetItem *>(sheet->item(0, 1)));
+    QCOMPARE(sheet->item(49, 25), nullptr);
 
     WorkbookData workbook = XlsxReader::read(path);
     QCOMPARE(workbook.sheets.size(), 1);

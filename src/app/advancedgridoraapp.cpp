@@ -134,15 +134,18 @@ void AdvancedGridoraApp::_replace_sheets(const QVector<std::pair<SheetWidget *, 
         // Each tab added would become current in turn, each time redrawing the bar and the
         // feedback for a sheet the user never sees; only the last one counts.
         const QSignalBlocker blocker(tab_widget);
-        // The bar lays out every tab again for each tab's close button; with no names yet that
-        // costs little, and the names, given while the bar is hidden, are laid out once.
+        // The bar lays out its tabs again for each tab's close button. Tabs hidden until all are
+        // in take no part in the sizes, and the names, given while the bar is hidden, are laid
+        // out once.
         QTabBar *bar = tab_widget->tabBar();
         const bool bar_hidden = bar->isHidden();
         bar->hide();
         for (const auto &sheet : sheets)
-            tab_widget->addTab(sheet.first, QString());
-        for (int i = 0; i < sheets.size(); ++i)
+            bar->setTabVisible(tab_widget->addTab(sheet.first, QString()), false);
+        for (int i = 0; i < sheets.size(); ++i) {
             tab_widget->setTabText(i, sheets.at(i).second);
+            bar->setTabVisible(i, true);
+        }
         tab_widget->setCurrentIndex(tab_widget->count() - 1);
         if (!bar_hidden)
             bar->show();

@@ -232,6 +232,11 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window, const QString &path
             sheet.style_rows.clear();
             sheet.style_rows.squeeze();
             check_fault(OpenStage::items);
+            // A new sheet's widgets post events to themselves (polish, layout) that only the
+            // event loop delivers, and every widget that is made or destroyed later goes through
+            // the whole list of them. Delivered sheet by sheet, the list stays short, and a sheet
+            // costs the same whatever the number made before it.
+            QCoreApplication::sendPostedEvents();
         }
         Tracing::record("open.items", clock.nsecsElapsed());
 
@@ -316,6 +321,11 @@ bool WorkbookFiles::save_quietly(AdvancedGridoraApp &window, const QString &path
                 const int columns = sheet->columnCount();
                 for (int row = 0; row < rows; ++row) {
                     for (int col = 0; col < columns; ++col) {
+                        // A position without an item is an empty cell of the default styles,
+                        // which the file leaves out; an item made for it would only hold memory
+                        // (a sheet of a few values has 1,300 positions).
+                        if (!sheet->item(row, col))
+                            continue;
                         StyledFormulaWidgetItem *item
                             = window._get_or_create_styled_item(row, col, sheet);
                         if (!item->formula.isEmpty())
