@@ -1,5 +1,5 @@
-// The short way for plain sheet parts against the general reader: for every sheet part, plain or
-// not, both must give the same cells or the same message.
+// The short ways for plain sheet parts and shared string tables against the general reader: for
+// every part, plain or not, both must give the same cells or the same message.
 
 #include "files/workbookdata.h"
 #include "files/xlsxerror.h"
@@ -28,7 +28,10 @@ QByteArray sheet_part(const QByteArray &sheet_data)
 }
 
 // Every cell as "B3=value" lines, or the message of the failure.
-QString outcome(const QByteArray &bytes, XlsxReader::SheetReading reading, int *plain_sheets)
+QString outcome(const QByteArray &bytes,
+                XlsxReader::SheetReading reading,
+                int *plain_sheets,
+                bool *short_shared_strings = nullptr)
 {
     XlsxReader::Timings timings;
     QStringList lines;
@@ -52,7 +55,28 @@ QString outcome(const QByteArray &bytes, XlsxReader::SheetReading reading, int *
     }
     if (plain_sheets)
         *plain_sheets = timings.plain_sheets;
+    if (short_shared_strings)
+        *short_shared_strings = timings.short_shared_strings;
     return lines.join(QLatin1Char('\n'));
+}
+
+// A sheet whose first row shows the shared strings of these indices, one a column.
+QByteArray showing_strings(const QList<int> &indices)
+{
+    QByteArray cells;
+    for (const int index : indices)
+        cells += "<c t=\"s\"><v>" + QByteArray::number(index) + "</v></c>";
+    return R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+           "<sheetData><row>"
+           + cells + "</row></sheetData></worksheet>";
+}
+
+QByteArray string_table(const QByteArray &items)
+{
+    return R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+           "\r\n"
+           R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="3">)"
+           + items + "</sst>";
 }
 
 } // namespace
@@ -68,6 +92,8 @@ private slots:
     void agrees_on_whole_documents();
     void agrees_on_fixtures_and_seeds();
     void agrees_on_a_written_workbook();
+    void agrees_on_shared_string_tables_data();
+    void agrees_on_shared_string_tables();
 };
 
 void TestXlsxSheetReading::agrees_on_sheet_parts_data()
@@ -291,15 +317,19 @@ void TestXlsxSheetReading::agrees_on_whole_documents()
 void TestXlsxSheetReading::agrees_on_fixtures_and_seeds()
 {
     int files = 0;
-    QDirIterator workbooks(QStringLiteral(GRIDORA_SOURCE_DIR "/tests/data/xlsx"),
-                           {QStringLiteral("*.xlsx")}, QDir::Files, QDirIterator::Subdirectories);
-    while (workbooks.hasNext()) {
-        QFile file(workbooks.next());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-        QCOMPARE(outcome(bytes, XlsxReader::SheetReading::plain_short_way, nullptr),
-                 outcome(bytes, XlsxReader::SheetReading::general_only, nullptr));
-        ++files;
+    // Real producers' workbooks, and the whole-file seeds of the reader's fuzz target.
+    for (const char *folder :
+         {GRIDORA_SOURCE_DIR "/tests/data/xlsx", GRIDORA_SOURCE_DIR "/fuzz/corpus/xlsx"}) {
+        QDirIterator workbooks(QString::fromUtf8(folder), QDir::Files,
+                               QDirIterator::Subdirectories);
+        while (workbooks.hasNext()) {
+            QFile file(workbooks.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            QCOMPARE(outcome(bytes, XlsxReader::SheetReading::plain_short_way, nullptr),
+                     outcome(bytes, XlsxReader::SheetReading::general_only, nullptr));
+            ++files;
+        }
     }
     QDirIterator seeds(QStringLiteral(GRIDORA_SOURCE_DIR "/fuzz/corpus/xlsx_sheet"), QDir::Files);
     while (seeds.hasNext()) {
@@ -344,6 +374,130 @@ void TestXlsxSheetReading::agrees_on_a_written_workbook()
     QCOMPARE(short_result, outcome(bytes, XlsxReader::SheetReading::general_only, nullptr));
     QCOMPARE(plain, 2);
     QVERIFY(short_result.contains(QStringLiteral("3,2=  пробелы  ")));
+}
+
+enum class Way { short_way, general, either };
+Q_DECLARE_METATYPE(Way)
+
+void TestXlsxSheetReading::agrees_on_shared_string_tables_data()
+{
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<QList<int>>("shown");
+    QTest::addColumn<Way>("way");
+    // The cells of the first row, or (empty) a failure; a null text checks only the agreement.
+    QTest::addColumn<QString>("expected");
+
+    const QList<int> first{0};
+    const QString any;
+    // Forms the short way takes, with what they hold.
+    QTest::newRow("plain items") << string_table("<si><t>a</t></si><si><t>Итог</t></si>")
+                                 << QList<int>{0, 1} << Way::short_way << "0,0=a\n0,1=Итог";
+    QTest::newRow("runs joined, run properties passed over")
+        << string_table(R"(<si><r><rPr><b/><sz val="11"/></rPr><t>ri</t></r>)"
+                        R"(<r><t xml:space="preserve"> ch </t></r></si>)")
+        << first << Way::short_way << "0,0=ri ch ";
+    QTest::newRow("phonetic hint left out")
+        << string_table(R"(<si><t>漢字</t><rPh sb="0" eb="2"><t>かんじ</t></rPh>)"
+                        R"(<phoneticPr fontId="1"/></si>)")
+        << first << Way::short_way << "0,0=漢字";
+    QTest::newRow("entities and character references")
+        << string_table("<si><t>&lt;&amp;&gt;&quot;&apos;&#65;&#x42;&#x1F600;&#10;z</t></si>")
+        << first << Way::short_way << QStringLiteral("0,0=<&>\"'AB\U0001F600\nz");
+    QTest::newRow("escapes decoded after references")
+        << string_table("<si><t>_x0041_&#95;x0042_ _x005F_x0043_</t></si>") << first
+        << Way::short_way << "0,0=AB _x0043_";
+    QTest::newRow("blanks, tabs and line feeds kept")
+        << string_table(
+               "<si><t>  a\tb\nc  </t></si><si>\r\n <t xml:space=\"preserve\"> d </t></si>")
+        << QList<int>{0, 1} << Way::short_way << "0,0=  a\tb\nc  \n0,1= d ";
+    QTest::newRow("empty items count")
+        << string_table("<si/><si><t/></si><si></si><si><t>x</t></si>") << QList<int>{3}
+        << Way::short_way << "0,0=x";
+    QTest::newRow("prefixed names")
+        << QByteArray(R"(<x:sst xmlns:x="urn:main"><x:si><x:t>p</x:t></x:si></x:sst>)") << first
+        << Way::short_way << "0,0=p";
+    QTest::newRow("text outside t and t outside an item ignored")
+        << string_table("<t>no</t><si>zz<t>a</t>yy</si>") << first << Way::short_way << "0,0=a";
+    QTest::newRow("an item inside an item")
+        << string_table("<si><t>a</t><si><t>b</t></si><t>c</t></si>") << QList<int>{0, 1}
+        << Way::short_way << "0,0=b\n0,1=b";
+    QByteArray many;
+    for (int i = 0; i < 20000; ++i)
+        many += "<si><t>текст " + QByteArray::number(i) + "</t></si>\n";
+    QTest::newRow("items across the pieces a part inflates in")
+        << string_table(many) << QList<int>{0, 4999, 19999} << Way::short_way
+        << "0,0=текст 0\n0,1=текст 4999\n0,2=текст 19999";
+
+    // Forms left to the general way, which gives the verdict.
+    QTest::newRow("comment") << string_table("<si><!-- c --><t>a</t></si>") << first << Way::general
+                             << "0,0=a";
+    QTest::newRow("CDATA") << string_table("<si><t><![CDATA[<a>]]></t></si>") << first
+                           << Way::general << "0,0=<a>";
+    QTest::newRow("carriage return in text")
+        << string_table("<si><t>a\r\nb\rc</t></si>") << first << Way::general << any;
+    QTest::newRow("character reference to a carriage return")
+        << string_table("<si><t>a&#13;b</t></si>") << first << Way::either << any;
+    QTest::newRow("byte order mark")
+        << "\xEF\xBB\xBF" + string_table("<si><t>a</t></si>") << first << Way::general << "0,0=a";
+    QTest::newRow("Latin-1 encoding") << QByteArray(
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><sst><si><t>\xE9</t></si></sst>")
+                                      << first << Way::general << QStringLiteral("0,0=\u00E9");
+    QTest::newRow("DTD") << QByteArray(
+        R"(<!DOCTYPE sst [<!ENTITY e "x">]><sst><si><t>&e;</t></si></sst>)")
+                         << first << Way::general << "";
+    QTest::newRow("unknown entity")
+        << string_table("<si><t>&nbsp;</t></si>") << first << Way::general << "";
+    QTest::newRow("reference to no character")
+        << string_table("<si><t>&#0;&#xD800;</t></si>") << first << Way::general << "";
+    QTest::newRow("control character")
+        << string_table("<si><t>a\x01</t></si>") << first << Way::general << "";
+    QTest::newRow("invalid UTF-8")
+        << string_table("<si><t>a\xC3\x28</t></si>") << first << Way::general << "";
+    QTest::newRow("element inside a text")
+        << string_table("<si><t>a<b/>c</t></si>") << first << Way::general << "";
+    QTest::newRow("end of CDATA in text")
+        << string_table("<si><t>a]]>b</t></si>") << first << Way::general << "";
+    QTest::newRow("mismatched end tag")
+        << string_table("<si><t>a</si></t>") << first << Way::general << "";
+    QTest::newRow("undeclared prefix")
+        << string_table("<p:si><t>a</t></p:si>") << first << Way::general << "";
+    QTest::newRow("repeated attribute")
+        << string_table(R"(<si a="1" a="2"><t>a</t></si>)") << first << Way::general << "";
+    QTest::newRow("cut short") << QByteArray("<sst><si><t>a</t></si>") << first << Way::general
+                               << "";
+
+    // Limits, met the same way by both.
+    QTest::newRow("item longer than a cell")
+        << string_table("<si><t>a</t></si><si><t>" + QByteArray(32768, 'x') + "</t></si>") << first
+        << Way::either << "";
+    QTest::newRow("escapes within a cell's length")
+        << string_table("<si><t>" + QByteArray("_x0041_").repeated(32767) + "</t></si>")
+        << QList<int>{} << Way::short_way << any;
+    QTest::newRow("raw text longer than any escapes make")
+        << string_table("<si><t>" + QByteArray("_x0041_").repeated(32768) + "</t></si>") << first
+        << Way::either << "";
+}
+
+void TestXlsxSheetReading::agrees_on_shared_string_tables()
+{
+    QFETCH(QByteArray, table);
+    QFETCH(QList<int>, shown);
+    QFETCH(Way, way);
+    QFETCH(QString, expected);
+    const QByteArray bytes = workbook_with_sheet(showing_strings(shown), table);
+    bool short_way = false;
+    const QString short_result
+        = outcome(bytes, XlsxReader::SheetReading::plain_short_way, nullptr, &short_way);
+    const QString general = outcome(bytes, XlsxReader::SheetReading::general_only, nullptr);
+    QCOMPARE(short_result, general);
+    if (way != Way::either)
+        QCOMPARE(short_way, way == Way::short_way);
+    if (expected.isNull())
+        return;
+    if (expected.isEmpty())
+        QVERIFY2(general.startsWith(QLatin1String("error: ")), qPrintable(general));
+    else
+        QCOMPARE(general.section(QLatin1Char('\n'), 1), expected);
 }
 
 QTEST_MAIN(TestXlsxSheetReading)

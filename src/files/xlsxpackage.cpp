@@ -319,6 +319,40 @@ std::optional<QByteArray> XlsxPackage::read_whole(const QString &part, std::int6
     return bytes;
 }
 
+bool XlsxPackage::stream_part(const QString &part,
+                              const std::function<bool(std::string_view)> &take)
+{
+    const std::int64_t index = locate(part);
+    if (index < 0)
+        return false;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(_zip, static_cast<zip_uint64_t>(index), 0, &stat) != 0
+        || !(stat.valid & ZIP_STAT_SIZE)
+        || static_cast<std::int64_t>(stat.size) > _budget.remaining)
+        return false;
+    const std::int64_t remaining_before = _budget.remaining;
+    const std::int64_t inflated_before = _budget.inflated;
+    ZipEntryDevice device(_zip, index, &_budget);
+    // A multiple of what the XML parser reads at a time: a part that stops inflating part way
+    // gives both readers the same bytes before the fault.
+    QByteArray piece(64 * 1024, Qt::Uninitialized);
+    bool complete = device.isOpen();
+    while (complete) {
+        const qint64 got = device.read(piece.data(), piece.size());
+        if (got == 0) {
+            complete = take(std::string_view());
+            break;
+        }
+        complete = got > 0 && take(std::string_view(piece.constData(), std::size_t(got)));
+    }
+    if (!complete) {
+        _budget.remaining = remaining_before;
+        _budget.inflated = inflated_before;
+    }
+    return complete;
+}
+
 QHash<QString, XlsxPackage::Relationship> XlsxPackage::relationships(const QString &part)
 {
     QHash<QString, Relationship> relationships;

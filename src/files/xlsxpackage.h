@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 class QXmlStreamReader;
 struct zip;
@@ -60,6 +61,11 @@ public:
     // Every part whole, up to max_size bytes; nothing when it is larger, not there, or does not
     // inflate cleanly (the budget is then as it was).
     std::optional<QByteArray> read_whole(const QString &part, std::int64_t max_size);
+    // Hands a part's bytes to `take` piece by piece as they inflate, within the budget, and an
+    // empty piece at the end. False, with the budget as it was, when the part is not there, is
+    // larger than the budget allows, does not inflate cleanly, or `take` answers false; what
+    // `take` throws goes through.
+    bool stream_part(const QString &part, const std::function<bool(std::string_view)> &take);
 
     // The internal relationships of a relationships part by id, targets resolved to part names.
     QHash<QString, Relationship> relationships(const QString &part);

@@ -3,6 +3,7 @@
 #include "cells/tracing.h"
 #include "files/numberformats.h"
 #include "files/plainsheetreader.h"
+#include "files/sharedstringsreader.h"
 #include "files/sheetbuilder.h"
 #include "files/streamingsheetreader.h"
 #include "files/xlsxcellvalue.h"
@@ -32,6 +33,7 @@ public:
 
     WorkbookData run();
     int plain_sheets() const { return _plain_sheets; }
+    bool short_shared_strings() const { return _short_shared_strings; }
 
 private:
     void read_shared_strings(const QString &part);
@@ -42,6 +44,7 @@ private:
     XlsxPackage &_package;
     XlsxReader::SheetReading _reading;
     int _plain_sheets = 0;
+    bool _short_shared_strings = false;
     SheetBuilder::Tables _tables;
     XlsxStyleSheet _style_sheet;
     std::int64_t _cells_before = 0;
@@ -50,6 +53,11 @@ private:
 
 void Reader::read_shared_strings(const QString &part)
 {
+    if (_reading == XlsxReader::SheetReading::plain_short_way
+        && SharedStringsReader::read(_package, part, &_tables.shared_strings, &_text_characters)) {
+        _short_shared_strings = true;
+        return;
+    }
     _package.parse_part(part, false, [&](QXmlStreamReader &xml) {
         QString text;
         bool in_item = false;
@@ -210,6 +218,7 @@ WorkbookData read_package(XlsxPackage package,
     if (timings) {
         timings->inflate_ns = package.inflate_ns();
         timings->plain_sheets = reader.plain_sheets();
+        timings->short_shared_strings = reader.short_shared_strings();
         timings->total_ns = clock.nsecsElapsed();
     }
     return workbook;

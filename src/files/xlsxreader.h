@@ -22,10 +22,12 @@ public:
         std::int64_t total_ns = 0;
         // Sheets that the short way for plain sheet parts read in full.
         int plain_sheets = 0;
+        // Whether the shared string table went its short way.
+        bool short_shared_strings = false;
     };
 
-    // Plain sheet parts go a short way that gives the same results as the general one; tests
-    // compare the two.
+    // Plain sheet parts and shared string tables go a short way that gives the same results as
+    // the general one; tests compare the two.
     enum class SheetReading { plain_short_way, general_only };
 
     // Told the bytes inflated so far and the bytes all parts declare; answering false stops the
