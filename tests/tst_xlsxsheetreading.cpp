@@ -428,7 +428,21 @@ void TestXlsxSheetReading::agrees_on_shared_string_tables_data()
         << string_table(many) << QList<int>{0, 4999, 19999} << Way::short_way
         << "0,0=текст 0\n0,1=текст 4999\n0,2=текст 19999";
 
+    QByteArray long_items;
+    QStringList long_expected;
+    for (int i = 0; i < 40; ++i)
+        long_items += "<si><t>" + QByteArray(30000, char('A' + i % 26)) + "</t></si>";
+    for (const int i : {0, 34, 39})
+        long_expected << QStringLiteral("0,%1=").arg(long_expected.size())
+                             + QString(30000, QLatin1Char(char('A' + i % 26)));
+    QTest::newRow("entries beyond a million characters")
+        << string_table(long_items) << QList<int>{0, 34, 39} << Way::short_way
+        << long_expected.join(QLatin1Char('\n'));
+
     // Forms left to the general way, which gives the verdict.
+    QTest::newRow("comment after items")
+        << string_table("<si><t>a</t></si><si><t>b</t></si><!-- c --><si><t>c</t></si>")
+        << QList<int>{0, 1, 2} << Way::general << "0,0=a\n0,1=b\n0,2=c";
     QTest::newRow("comment") << string_table("<si><!-- c --><t>a</t></si>") << first << Way::general
                              << "0,0=a";
     QTest::newRow("CDATA") << string_table("<si><t><![CDATA[<a>]]></t></si>") << first

@@ -164,7 +164,7 @@ bool PlainSheetReader::_read_cell(SheetXmlScanner &scanner)
     }
 
     if (value_in_bytes && !cell.has_formula()) {
-        const QVector<QString> &shared_strings = _builder.tables().shared_strings;
+        const SharedStringTable &shared_strings = _builder.tables().shared_strings;
         if (cell.type == XlsxCellValue::Type::shared_string
             && XlsxCellValue::plain_digits(value_bytes, 9)) {
             const qint64 index = XlsxCellValue::digits_value(value_bytes);

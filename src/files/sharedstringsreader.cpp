@@ -224,14 +224,14 @@ Found read_name(std::string_view bytes,
 }
 } // namespace
 
-SharedStringsReader::SharedStringsReader(QVector<QString> *strings, SheetBuilder::TextBudget *text)
+SharedStringsReader::SharedStringsReader(SharedStringTable *strings, SheetBuilder::TextBudget *text)
     : _strings(strings)
     , _text(text)
 {}
 
 bool SharedStringsReader::read(XlsxPackage &package,
                                const QString &part,
-                               QVector<QString> *strings,
+                               SharedStringTable *strings,
                                SheetBuilder::TextBudget *text)
 {
     const int size_before = strings->size();
@@ -256,7 +256,7 @@ bool SharedStringsReader::read(XlsxPackage &package,
     });
     if (read)
         return true;
-    strings->resize(size_before);
+    strings->truncate(size_before);
     *text = text_before;
     return false;
 }
@@ -563,5 +563,5 @@ void SharedStringsReader::finish_item()
         XlsxMessages::long_shared_string(_strings->size() + 1);
     // Each entry is counted once, here, however many cells show it.
     _text->count(decoded.size());
-    _strings->append(std::move(decoded));
+    _strings->append(decoded);
 }

@@ -3,7 +3,6 @@
 #include "files/sheetbuilder.h"
 
 #include <QString>
-#include <QVector>
 
 #include <string>
 #include <string_view>
@@ -27,13 +26,13 @@ public:
     // as they were). A table beyond the limits fails with their XlsxError.
     static bool read(XlsxPackage &package,
                      const QString &part,
-                     QVector<QString> *strings,
+                     SharedStringTable *strings,
                      SheetBuilder::TextBudget *text);
 
 private:
     enum class Step { more, done, unsupported };
 
-    SharedStringsReader(QVector<QString> *strings, SheetBuilder::TextBudget *text);
+    SharedStringsReader(SharedStringTable *strings, SheetBuilder::TextBudget *text);
 
     // Takes every whole token of `bytes`; `consumed` says how far that went.
     Step take(std::string_view bytes, bool at_end, std::size_t *consumed);
@@ -59,7 +58,7 @@ private:
         std::string_view value;
     };
 
-    QVector<QString> *_strings;
+    SharedStringTable *_strings;
     SheetBuilder::TextBudget *_text;
     std::string _pending;
     bool _started = false;

@@ -3,6 +3,7 @@
 #include "cells/cellstyles.h"
 #include "files/numberformats.h"
 #include "files/sharedformula.h"
+#include "files/sharedstringtable.h"
 #include "files/xlsxcellvalue.h"
 
 #include <QHash>
@@ -25,7 +26,7 @@ public:
     // What cells refer to elsewhere in the workbook.
     struct Tables
     {
-        QVector<QString> shared_strings;
+        SharedStringTable shared_strings;
         // The date kind of each cell format, by the cells' style index.
         QVector<NumberFormats::DateKind> date_kinds;
         // The index in `styles` of what each cell format shows, -1 for plain.

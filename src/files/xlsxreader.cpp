@@ -83,7 +83,7 @@ void Reader::read_shared_strings(const QString &part)
                     XlsxMessages::long_shared_string(_tables.shared_strings.size() + 1);
                 // Each entry is counted once, here, however many cells show it.
                 _text_characters.count(decoded.size());
-                _tables.shared_strings.append(std::move(decoded));
+                _tables.shared_strings.append(decoded);
             }
         }
     });
