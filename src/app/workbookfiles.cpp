@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
@@ -232,11 +233,12 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window, const QString &path
             sheet.style_rows.clear();
             sheet.style_rows.squeeze();
             check_fault(OpenStage::items);
-            // A new sheet's widgets post events to themselves (polish, layout) that only the
-            // event loop delivers, and every widget that is made or destroyed later goes through
-            // the whole list of them. Delivered sheet by sheet, the list stays short, and a sheet
-            // costs the same whatever the number made before it.
-            QCoreApplication::sendPostedEvents();
+            // A new sheet's widgets post events to themselves (polish, layout) and start timers
+            // that only the event loop delivers, and every widget or timer made or dropped later
+            // goes through the whole list of them. Delivered sheet by sheet, the lists stay
+            // short, and a sheet costs the same whatever the number made before it. The user's
+            // input waits, as it does for the progress dialog.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
         Tracing::record("open.items", clock.nsecsElapsed());
 
