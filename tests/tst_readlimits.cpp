@@ -185,6 +185,8 @@ void TestReadLimits::costly_workbooks_open_or_are_refused_data()
 
     // Small versions of what scripts/hostile-workbooks.py makes, kept as the reader's seeds.
     QTest::newRow("shared formula") << "costly_shared_formula.xlsx" << QString() << 1;
+    QTest::newRow("long shared formula in many cells")
+        << "costly_shared_formula_followers.xlsx" << QString() << 1;
     QTest::newRow("sum over a block") << "costly_sum_block.xlsx" << QString() << 1;
     QTest::newRow("sum over a column") << "costly_sum_column.xlsx" << QString() << 1;
     QTest::newRow("attributes") << "costly_attributes.xlsx"
