@@ -1,5 +1,6 @@
 #include "files/sharedstringsreader.h"
 
+#include "files/plainxml.h"
 #include "files/xlsxcellvalue.h"
 #include "files/xlsxlimits.h"
 #include "files/xlsxmessages.h"
@@ -15,32 +16,6 @@ constexpr std::size_t max_attributes = 64;
 constexpr std::size_t max_declaration_bytes = 256;
 // Each _xHHHH_ escape stands for one character.
 constexpr std::int64_t max_raw_units = std::int64_t(7) * XlsxLimits::max_cell_text;
-
-bool is_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-bool is_name_start(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-
-bool is_name_char(char c)
-{
-    return is_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
-
-// The characters every XML parser takes alike; control characters, C1 controls, surrogates, byte
-// order marks and noncharacters are left to the general way.
-bool plain_code(std::uint32_t code)
-{
-    if (code < 0x20)
-        return code == '\t' || code == '\n' || code == '\r';
-    return code != 0x7f && (code < 0x80 || code >= 0xa0) && code <= 0x10ffff
-           && (code < 0xd800 || code > 0xdfff) && code != 0xfeff && (code < 0xfdd0 || code > 0xfdef)
-           && (code & 0xfffe) != 0xfffe;
-}
 
 void append_utf8(std::string *out, std::uint32_t code)
 {
@@ -97,7 +72,7 @@ bool read_reference(std::string_view rest, std::uint32_t *code, std::size_t *len
             return false;
         value = value * (hex ? 16 : 10) + std::uint32_t(digit);
     }
-    if (i == digits_start || i >= rest.size() || !plain_code(value))
+    if (i == digits_start || i >= rest.size() || !PlainXml::plain_character(value))
         return false;
     *code = value;
     *length = i + 1;
@@ -139,7 +114,7 @@ bool read_text(std::string_view raw, bool kept, std::string *out, std::int64_t *
             continue;
         }
         if (c < 0x80) {
-            if (!plain_code(c) || (c == '\r' && kept))
+            if (!PlainXml::plain_character(c) || (c == '\r' && kept))
                 return false;
             if (out)
                 out->push_back(char(c));
@@ -147,29 +122,9 @@ bool read_text(std::string_view raw, bool kept, std::string *out, std::int64_t *
             ++p;
             continue;
         }
-        int length = 0;
         std::uint32_t code = 0;
-        if (c >= 0xc2 && c <= 0xdf) {
-            length = 2;
-            code = c & 0x1f;
-        } else if (c >= 0xe0 && c <= 0xef) {
-            length = 3;
-            code = c & 0x0f;
-        } else if (c >= 0xf0 && c <= 0xf4) {
-            length = 4;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (end - p < length)
-            return false;
-        for (int i = 1; i < length; ++i) {
-            if ((p[i] & 0xc0) != 0x80)
-                return false;
-            code = (code << 6) | (p[i] & 0x3f);
-        }
-        const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < smallest[length] || !plain_code(code))
+        const int length = PlainXml::utf8_character(p, end, &code);
+        if (length == 0)
             return false;
         if (out)
             out->append(reinterpret_cast<const char *>(p), std::size_t(length));
@@ -196,10 +151,10 @@ Found read_name(std::string_view bytes,
         const std::size_t from = i;
         if (i >= bytes.size())
             return Found::more;
-        if (!is_name_start(bytes[i]))
+        if (!PlainXml::is_name_start(bytes[i]))
             return Found::none;
         ++i;
-        while (i < bytes.size() && is_name_char(bytes[i]))
+        while (i < bytes.size() && PlainXml::is_name_char(bytes[i]))
             ++i;
         *out = bytes.substr(from, i - from);
         return i < bytes.size() ? Found::name : Found::more;
@@ -315,50 +270,14 @@ SharedStringsReader::take(std::string_view bytes, bool at_end, std::size_t *cons
     return pos == bytes.size() && _root_seen && _depth == 0 ? Step::done : Step::unsupported;
 }
 
-// version="1.0", then optionally encoding="UTF-8" and standalone="yes" or "no", in that order.
 SharedStringsReader::Step SharedStringsReader::declaration(std::string_view bytes, std::size_t *pos)
 {
-    const std::size_t close = bytes.find("?>");
-    if (close == std::string_view::npos)
+    const std::size_t end = PlainXml::declaration_end(bytes);
+    if (end == std::string_view::npos)
         return bytes.size() > max_declaration_bytes ? Step::unsupported : Step::more;
-    const std::string_view inside = bytes.substr(0, close);
-    if (inside.substr(0, 5) != "<?xml")
+    if (end == 0)
         return Step::unsupported;
-    const char *names[] = {"version", "encoding", "standalone"};
-    int next_name = 0;
-    std::size_t i = 5;
-    while (i < inside.size()) {
-        const std::size_t before = i;
-        while (i < inside.size() && is_space(inside[i]))
-            ++i;
-        if (i == inside.size())
-            break;
-        if (i == before)
-            return Step::unsupported;
-        int found = -1;
-        for (int n = next_name; n < 3 && found < 0; ++n) {
-            const std::size_t size = std::strlen(names[n]);
-            if (inside.substr(i, size) == names[n] && inside.substr(i + size, 1) == "=")
-                found = n;
-        }
-        if (found < 0 || (next_name == 0 && found != 0))
-            return Step::unsupported;
-        i += std::strlen(names[found]) + 1;
-        if (i >= inside.size() || (inside[i] != '"' && inside[i] != '\''))
-            return Step::unsupported;
-        const std::size_t end = inside.find(inside[i], i + 1);
-        if (end == std::string_view::npos)
-            return Step::unsupported;
-        const std::string_view value = inside.substr(i + 1, end - i - 1);
-        i = end + 1;
-        if ((found == 0 && value != "1.0") || (found == 1 && value != "UTF-8" && value != "utf-8")
-            || (found == 2 && value != "yes" && value != "no"))
-            return Step::unsupported;
-        next_name = found + 1;
-    }
-    if (next_name == 0)
-        return Step::unsupported;
-    *pos = close + 2;
+    *pos = end;
     return Step::done;
 }
 
@@ -387,7 +306,7 @@ SharedStringsReader::Step SharedStringsReader::start_tag(std::string_view bytes,
     bool empty = false;
     for (;;) {
         const std::size_t before = i;
-        while (i < bytes.size() && is_space(bytes[i]))
+        while (i < bytes.size() && PlainXml::is_space(bytes[i]))
             ++i;
         if (i >= bytes.size())
             return Step::more;
@@ -492,7 +411,7 @@ SharedStringsReader::Step SharedStringsReader::end_tag(std::string_view bytes, s
         return found == Found::more ? Step::more : Step::unsupported;
     if (_depth == 0 || name.qualified != _open[_depth - 1].qualified_name)
         return Step::unsupported;
-    while (i < bytes.size() && is_space(bytes[i]))
+    while (i < bytes.size() && PlainXml::is_space(bytes[i]))
         ++i;
     if (i >= bytes.size())
         return Step::more;
@@ -509,7 +428,7 @@ bool SharedStringsReader::text(std::string_view raw)
 {
     if (_depth == 0) {
         for (const char c : raw)
-            if (!is_space(c))
+            if (!PlainXml::is_space(c))
                 return false;
         return true;
     }

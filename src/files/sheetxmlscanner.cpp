@@ -1,63 +1,31 @@
 #include "files/sheetxmlscanner.h"
 
+#include "files/plainxml.h"
+
 #include <cstring>
 #include <string>
 
 namespace {
-bool is_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-bool is_name_start(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-
-bool is_name_char(char c)
-{
-    return is_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
-
-// Valid UTF-8 of the characters every XML parser takes alike: no control characters (tab, line
-// feed and carriage return aside), no C1 controls, surrogates, byte order marks or noncharacters.
+// Valid UTF-8 of the characters every XML parser takes alike.
 bool plain_utf8(std::string_view text)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(text.data());
     const unsigned char *const end = p + text.size();
     while (p < end) {
         const unsigned char c = *p;
+        if (c >= 0x20 && c < 0x7f) {
+            ++p;
+            continue;
+        }
         if (c < 0x80) {
-            if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f)
+            if (!PlainXml::plain_character(c))
                 return false;
             ++p;
             continue;
         }
-        int length = 0;
-        unsigned int code = 0;
-        if (c >= 0xc2 && c <= 0xdf) {
-            length = 2;
-            code = c & 0x1f;
-        } else if (c >= 0xe0 && c <= 0xef) {
-            length = 3;
-            code = c & 0x0f;
-        } else if (c >= 0xf0 && c <= 0xf4) {
-            length = 4;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (end - p < length)
-            return false;
-        for (int i = 1; i < length; ++i) {
-            if ((p[i] & 0xc0) != 0x80)
-                return false;
-            code = (code << 6) | (p[i] & 0x3f);
-        }
-        const unsigned int smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < smallest[length] || code > 0x10ffff || code < 0xa0
-            || (code >= 0xd800 && code <= 0xdfff) || code == 0xfeff
-            || (code >= 0xfdd0 && code <= 0xfdef) || (code & 0xfffe) == 0xfffe)
+        std::uint32_t code = 0;
+        const int length = PlainXml::utf8_character(p, end, &code);
+        if (length == 0)
             return false;
         p += length;
     }
@@ -148,7 +116,7 @@ SheetXmlScanner::Token SheetXmlScanner::next_nonblank()
 bool SheetXmlScanner::is_whitespace(std::string_view text)
 {
     for (const char c : text)
-        if (!is_space(c))
+        if (!PlainXml::is_space(c))
             return false;
     return true;
 }
@@ -171,47 +139,13 @@ SheetXmlScanner::Token SheetXmlScanner::fail()
     return Token::unsupported;
 }
 
-// version="1.0", then optionally encoding="UTF-8" and standalone="yes" or "no", in that order.
 bool SheetXmlScanner::read_declaration()
 {
-    _pos = 5;
-    const char *names[] = {"version", "encoding", "standalone"};
-    int next_name = 0;
-    for (;;) {
-        const std::size_t before = _pos;
-        while (_pos < _doc.size() && is_space(_doc[_pos]))
-            ++_pos;
-        if (_doc.substr(_pos, 2) == "?>") {
-            _pos += 2;
-            return next_name > 0;
-        }
-        if (_pos == before)
-            return false;
-        std::string_view value;
-        int found = -1;
-        for (int i = next_name; i < 3 && found < 0; ++i) {
-            const std::size_t size = std::strlen(names[i]);
-            if (_doc.substr(_pos, size) == names[i] && _doc.substr(_pos + size, 1) == "=")
-                found = i;
-        }
-        if (found < 0 || (next_name == 0 && found != 0))
-            return false;
-        _pos += std::strlen(names[found]) + 1;
-        if (_pos >= _doc.size() || (_doc[_pos] != '"' && _doc[_pos] != '\''))
-            return false;
-        const std::size_t close = _doc.find(_doc[_pos], _pos + 1);
-        if (close == std::string_view::npos)
-            return false;
-        value = _doc.substr(_pos + 1, close - _pos - 1);
-        _pos = close + 1;
-        if (found == 0 && value != "1.0")
-            return false;
-        if (found == 1 && value != "UTF-8" && value != "utf-8")
-            return false;
-        if (found == 2 && value != "yes" && value != "no")
-            return false;
-        next_name = found + 1;
-    }
+    const std::size_t end = PlainXml::declaration_end(_doc);
+    if (end == 0 || end == std::string_view::npos)
+        return false;
+    _pos = end;
+    return true;
 }
 
 bool SheetXmlScanner::read_name(std::string_view *prefix,
@@ -221,10 +155,10 @@ bool SheetXmlScanner::read_name(std::string_view *prefix,
     const std::size_t start = _pos;
     auto part = [this]() {
         const std::size_t from = _pos;
-        if (_pos >= _doc.size() || !is_name_start(_doc[_pos]))
+        if (_pos >= _doc.size() || !PlainXml::is_name_start(_doc[_pos]))
             return std::string_view();
         ++_pos;
-        while (_pos < _doc.size() && is_name_char(_doc[_pos]))
+        while (_pos < _doc.size() && PlainXml::is_name_char(_doc[_pos]))
             ++_pos;
         return _doc.substr(from, _pos - from);
     };
@@ -245,7 +179,8 @@ bool SheetXmlScanner::read_name(std::string_view *prefix,
     *qualified = _doc.substr(start, _pos - start);
     // The name must end where a tag's syntax goes on.
     return _pos < _doc.size()
-           && (is_space(_doc[_pos]) || _doc[_pos] == '>' || _doc[_pos] == '/' || _doc[_pos] == '=');
+           && (PlainXml::is_space(_doc[_pos]) || _doc[_pos] == '>' || _doc[_pos] == '/'
+               || _doc[_pos] == '=');
 }
 
 bool SheetXmlScanner::declared(std::string_view prefix) const
@@ -270,7 +205,7 @@ SheetXmlScanner::Token SheetXmlScanner::read_start_tag()
     bool self_closing = false;
     for (;;) {
         const std::size_t before = _pos;
-        while (_pos < _doc.size() && is_space(_doc[_pos]))
+        while (_pos < _doc.size() && PlainXml::is_space(_doc[_pos]))
             ++_pos;
         if (_pos >= _doc.size())
             return fail();
@@ -354,7 +289,7 @@ SheetXmlScanner::Token SheetXmlScanner::read_end_tag()
     if (_open.empty() || !read_name(&prefix, &_name, &qualified)
         || qualified != _open.back().qualified_name)
         return fail();
-    while (_pos < _doc.size() && is_space(_doc[_pos]))
+    while (_pos < _doc.size() && PlainXml::is_space(_doc[_pos]))
         ++_pos;
     if (_pos >= _doc.size() || _doc[_pos] != '>')
         return fail();
