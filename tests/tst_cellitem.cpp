@@ -7,6 +7,8 @@
 #include <QUndoStack>
 #include <QtTest>
 
+#include <memory>
+
 Q_DECLARE_METATYPE(CellStyles)
 
 class TestCellItem : public QObject
@@ -28,6 +30,9 @@ private slots:
     void blocked_signals_stay_blocked();
     void apply_styles_data();
     void apply_styles();
+    void changes_report_as_plain_items_do_data();
+    void changes_report_as_plain_items_do();
+    void formula_cell_is_edited_as_its_formula();
 
 private:
     AdvancedGridoraApp *_window = nullptr;
@@ -227,6 +232,128 @@ void TestCellItem::apply_styles()
     QCOMPARE(item.background().color(), background);
     QCOMPARE(item.foreground().style(), Qt::SolidPattern);
     QCOMPARE(item.background().style(), Qt::SolidPattern);
+}
+
+// How a change of an item's data reaches its table: by which role and which signals.
+struct ChangeReport
+{
+    QVariant display;
+    QVariant edit;
+    QVariant font;
+    int cell_changes = 0;
+    int item_changes = 0;
+    // Each dataChanged as its cells and roles.
+    QStringList data_changes;
+};
+
+namespace {
+// Runs one change on an item of a fresh table, or on a loose item when `in_table` is false.
+ChangeReport report_change(
+    QTableWidgetItem *item, bool in_table, bool through_model, int role, const QVariant &value)
+{
+    QTableWidget table(3, 3);
+    if (in_table)
+        table.setItem(1, 2, item);
+    QSignalSpy cells(&table, &QTableWidget::cellChanged);
+    int items = 0;
+    QObject::connect(&table, &QTableWidget::itemChanged, &table,
+                     [&items](QTableWidgetItem *) { ++items; });
+    QSignalSpy data(table.model(), &QAbstractItemModel::dataChanged);
+    if (through_model)
+        table.model()->setData(table.model()->index(1, 2), value, role);
+    else
+        item->setData(role, value);
+    ChangeReport report;
+    report.display = item->data(Qt::DisplayRole);
+    report.edit = item->data(Qt::EditRole);
+    report.font = item->data(Qt::FontRole);
+    report.cell_changes = cells.count();
+    report.item_changes = items;
+    for (const QVariantList &change : data) {
+        const auto top_left = change.at(0).value<QModelIndex>();
+        const auto bottom_right = change.at(1).value<QModelIndex>();
+        QStringList roles;
+        for (const int changed : change.at(2).value<QVector<int>>())
+            roles.append(QString::number(changed));
+        report.data_changes.append(QStringLiteral("%1,%2-%3,%4 roles %5")
+                                       .arg(top_left.row())
+                                       .arg(top_left.column())
+                                       .arg(bottom_right.row())
+                                       .arg(bottom_right.column())
+                                       .arg(roles.join(QLatin1Char(' '))));
+    }
+    if (!in_table)
+        delete item;
+    return report;
+}
+} // namespace
+
+void TestCellItem::changes_report_as_plain_items_do_data()
+{
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<bool>("in_table");
+    QTest::addColumn<bool>("through_model");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QVariant>("value");
+
+    const QVariant text(QStringLiteral("новый"));
+    QTest::newRow("new text") << "старый" << true << false << int(Qt::DisplayRole) << text;
+    QTest::newRow("new text as the editor writes it")
+        << "старый" << true << true << int(Qt::EditRole) << text;
+    QTest::newRow("same text") << "новый" << true << false << int(Qt::DisplayRole) << text;
+    QTest::newRow("same text through the model")
+        << "новый" << true << true << int(Qt::EditRole) << text;
+    QTest::newRow("empty over null")
+        << QString() << true << false << int(Qt::DisplayRole) << QVariant(QString(""));
+    QTest::newRow("cleared") << "x" << true << false << int(Qt::EditRole) << QVariant();
+    QTest::newRow("a number") << "1" << true << false << int(Qt::DisplayRole) << QVariant(2);
+    QTest::newRow("font") << "x" << true << false << int(Qt::FontRole)
+                          << QVariant(QFont(QStringLiteral("Serif"), 20));
+    QTest::newRow("loose item") << "x" << false << false << int(Qt::DisplayRole) << text;
+}
+
+// The cell item keeps its text itself: for every other party it must behave as Qt's own item.
+void TestCellItem::changes_report_as_plain_items_do()
+{
+    QFETCH(QString, initial);
+    QFETCH(bool, in_table);
+    QFETCH(bool, through_model);
+    QFETCH(int, role);
+    QFETCH(QVariant, value);
+
+    const ChangeReport plain
+        = report_change(new QTableWidgetItem(initial), in_table, through_model, role, value);
+    const ChangeReport styled
+        = report_change(new StyledFormulaWidgetItem(initial), in_table, through_model, role, value);
+    QCOMPARE(styled.display.toString(), plain.display.toString());
+    QCOMPARE(styled.display.isNull(), plain.display.isNull());
+    QCOMPARE(styled.edit.toString(), plain.edit.toString());
+    QCOMPARE(styled.font, plain.font);
+    QCOMPARE(styled.cell_changes, plain.cell_changes);
+    QCOMPARE(styled.item_changes, plain.item_changes);
+    QCOMPARE(styled.data_changes, plain.data_changes);
+}
+
+void TestCellItem::formula_cell_is_edited_as_its_formula()
+{
+    StyledFormulaWidgetItem *item = _window->_get_or_create_styled_item(0, 0, _sheet);
+    {
+        const QSignalBlocker blocker(_sheet);
+        item->setText(QStringLiteral("=1+1"));
+        item->formula = QStringLiteral("=1+1");
+        item->setText(QStringLiteral("2"));
+    }
+    QCOMPARE(item->text(), QStringLiteral("2"));
+    QCOMPARE(item->shown_text(), QStringLiteral("2"));
+    QCOMPARE(_sheet->model()->index(0, 0).data(Qt::DisplayRole).toString(), QStringLiteral("2"));
+    QCOMPARE(_sheet->model()->index(0, 0).data(Qt::EditRole).toString(), QStringLiteral("=1+1"));
+    // A copy is a cell item of its own with the same text, formula and styles.
+    std::unique_ptr<QTableWidgetItem> copy(item->clone());
+    auto *styled = dynamic_cast<StyledFormulaWidgetItem *>(copy.get());
+    QVERIFY(styled);
+    QCOMPARE(styled->text(), QStringLiteral("2"));
+    QCOMPARE(styled->formula, QStringLiteral("=1+1"));
+    QCOMPARE(styled->styles, item->styles);
 }
 
 QTEST_MAIN(TestCellItem)

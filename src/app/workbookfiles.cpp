@@ -333,7 +333,7 @@ bool WorkbookFiles::save_quietly(AdvancedGridoraApp &window, const QString &path
                         if (!item->formula.isEmpty())
                             write_formula(window, writer, names, sheet, row, col, item);
                         else
-                            writer.write_text(row, col, item->text(), item->styles);
+                            writer.write_text(row, col, item->shown_text(), item->styles);
                     }
                     done += columns;
                     // The writer goes without closing: the old file stays as it was.
