@@ -13,6 +13,7 @@
 // sync (fsync and rename); peak_rss_MB from getrusage.
 
 #include "app/advancedgridoraapp.h"
+#include "app/hugepageheap.h"
 #include "cells/cellstyles.h"
 #include "cells/tracing.h"
 #include "files/xlsxwriter.h"
@@ -207,6 +208,8 @@ BENCHMARK(open_recalculate_save)
 
 int main(int argc, char *argv[])
 {
+    // The heap as the editor's own program has it.
+    HugePageHeap::restart_with_huge_pages(argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -1,5 +1,6 @@
 #include "app/advancedgridoraapp.h"
 #include "app/commandline.h"
+#include "app/hugepageheap.h"
 #include "app/russiantranslations.h"
 
 #include <QApplication>
@@ -27,7 +28,14 @@ int main(int argc, char *argv[])
         errors << command.text;
         return 1;
     }
-    case CommandLine::Mode::convert: {
+    case CommandLine::Mode::convert:
+    case CommandLine::Mode::window:
+        // Before the work starts, for the work that holds workbooks.
+        HugePageHeap::restart_with_huge_pages(argv);
+        break;
+    }
+
+    if (command.mode == CommandLine::Mode::convert) {
         // The sheets are widgets, but nothing is shown: no display is needed, nor used.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         // Standard error carries the reason of a failure and nothing else, such as Qt's notes
@@ -39,9 +47,6 @@ int main(int argc, char *argv[])
         QApplication app(argc, argv);
         QTextStream errors(stderr);
         return CommandLine::convert(command.file, command.output, errors);
-    }
-    case CommandLine::Mode::window:
-        break;
     }
 
     QApplication app(argc, argv);

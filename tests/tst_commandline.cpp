@@ -3,6 +3,7 @@
 
 #include "app/advancedgridoraapp.h"
 #include "app/commandline.h"
+#include "app/hugepageheap.h"
 #include "files/xlsxreader.h"
 #include "sheettesthelpers.h"
 
@@ -12,7 +13,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fstream>
 #include <memory>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace sheet_test;
 
@@ -63,6 +69,8 @@ private slots:
     void convert_failures();
     void help_and_version();
     void desktop_entry_passes_the_file();
+    void restart_asks_for_huge_pages_data();
+    void restart_asks_for_huge_pages();
 
 private:
     QTemporaryDir _dir;
@@ -222,6 +230,69 @@ void TestCommandLine::desktop_entry_passes_the_file()
     QCOMPARE(exec, (QStringList{QStringLiteral("gridora"), QStringLiteral("%f")}));
     QVERIFY(types.contains(
         QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet;")));
+}
+
+void TestCommandLine::restart_asks_for_huge_pages_data()
+{
+    QTest::addColumn<QString>("tunables");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("seen");
+
+    const QString unset = QStringLiteral("(unset)");
+    const QString shell = QStringLiteral("/bin/sh");
+    const QString missing = _dir.filePath(QStringLiteral("no-such-program"));
+    QTest::newRow("nothing set") << unset << shell << "restarted with glibc.malloc.hugetlb=1";
+    QTest::newRow("other settings kept")
+        << "glibc.malloc.arena_max=2" << shell
+        << "restarted with glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1";
+    QTest::newRow("the user's own choice")
+        << "glibc.malloc.hugetlb=0" << shell << "went on with glibc.malloc.hugetlb=0";
+    QTest::newRow("failed restart leaves the settings")
+        << "glibc.malloc.arena_max=2" << missing << "went on with glibc.malloc.arena_max=2";
+    QTest::newRow("failed restart leaves nothing set")
+        << unset << missing << "went on with (unset)";
+}
+
+// A child process asks for the restart; the program it restarts as tells what it was given.
+void TestCommandLine::restart_asks_for_huge_pages()
+{
+    QFETCH(QString, tunables);
+    QFETCH(QString, program);
+    QFETCH(QString, seen);
+
+    std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    std::getline(mode, modes);
+    if (modes.find("[always]") == std::string::npos && modes.find("[madvise]") == std::string::npos)
+        QSKIP("This system offers no transparent huge pages: the program never restarts.");
+
+    const QByteArray report = QFile::encodeName(_dir.filePath(QStringLiteral("report")));
+    QFile::remove(QString::fromLocal8Bit(report));
+    const QByteArray target = QFile::encodeName(program);
+    const QByteArray setting = tunables.toUtf8();
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (setting == "(unset)")
+            ::unsetenv("GLIBC_TUNABLES");
+        else
+            ::setenv("GLIBC_TUNABLES", setting.constData(), 1);
+        char script[] = "printf 'restarted with %s' \"$GLIBC_TUNABLES\" > \"$0\"";
+        char name[] = "sh";
+        char flag[] = "-c";
+        QByteArray where = report;
+        char *argv[] = {name, flag, script, where.data(), nullptr};
+        HugePageHeap::restart_with_huge_pages(argv, target.constData());
+        const char *now = std::getenv("GLIBC_TUNABLES");
+        std::ofstream(report.constData()) << "went on with " << (now ? now : "(unset)");
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QFile file(QString::fromLocal8Bit(report));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()), seen);
 }
 
 QTEST_MAIN(TestCommandLine)
