@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char *argv[])
 {
@@ -46,7 +47,15 @@ int main(int argc, char *argv[])
         });
         QApplication app(argc, argv);
         QTextStream errors(stderr);
-        return CommandLine::convert(command.file, command.output, errors);
+        // Never taken apart: the process ends as soon as the file is written (and synced), and
+        // the system takes the memory back at once, where deleting a million cells one by one
+        // would keep the caller waiting for nothing.
+        auto *window = new AdvancedGridoraApp;
+        const int status = CommandLine::convert(*window, command.file, command.output, errors);
+        errors.flush();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(status);
     }
 
     QApplication app(argc, argv);

@@ -83,9 +83,11 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     return command;
 }
 
-int CommandLine::convert(const QString &input, const QString &output, QTextStream &errors)
+int CommandLine::convert(AdvancedGridoraApp &window,
+                         const QString &input,
+                         const QString &output,
+                         QTextStream &errors)
 {
-    AdvancedGridoraApp window;
     QString failure;
     if (!WorkbookFiles::open_quietly(window, input, &failure)) {
         errors << QStringLiteral("Не удалось открыть файл:\n") << failure << '\n';

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class AdvancedGridoraApp;
 class QTextStream;
 
 // What the process's arguments ask for: the editor's window, with a workbook to open at start or
@@ -15,10 +16,12 @@ public:
     // `arguments` as the process got them, the program's name first.
     static CommandLine parse(const QStringList &arguments);
 
-    // Opens `input`, recalculates it and saves it to `output`, all without showing a window;
-    // the exit status, with the reason of a failure written to `errors`. Needs an application
-    // object.
-    static int convert(const QString &input, const QString &output, QTextStream &errors);
+    // Opens `input` in `window`, recalculates it and saves it to `output`, all without showing
+    // the window; the exit status, with the reason of a failure written to `errors`.
+    static int convert(AdvancedGridoraApp &window,
+                       const QString &input,
+                       const QString &output,
+                       QTextStream &errors);
 
     static QString version();
 
