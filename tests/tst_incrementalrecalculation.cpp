@@ -2,12 +2,11 @@
 #include "app/sheetwidget.h"
 #include "cells/celladdress.h"
 #include "cells/styledformulawidgetitem.h"
-#include "editing/changecellcommand.h"
 #include "editing/clearcellscommand.h"
 #include "editing/pastecommand.h"
 #include "formula/recalculator.h"
 #include "formula/sheetdirectory.h"
-#include "support/cellnames.h"
+#include "sheettesthelpers.h"
 
 #include <QScopedValueRollback>
 #include <QTabWidget>
@@ -16,6 +15,8 @@
 #include <QtTest>
 
 #include <random>
+
+using sheet_test::put;
 
 // After every command, a recalculation that reads only what changed must leave every cell as a
 // recalculation that reads everything would: random sequences of edits, pastes, clears, rows
@@ -185,9 +186,7 @@ void TestIncrementalRecalculation::random_commands_match_a_full_recalculation()
             const int col = pick(random, area_cols);
             const QString text = random_content(random);
             log << QStringLiteral("edit %1!%2 := %3").arg(name, CellAddress::name(row, col), text);
-            const QTableWidgetItem *item = target->item(row, col);
-            _window->undo_stack->push(
-                new ChangeCellCommand(target, row, col, item ? item->text() : QString(), text));
+            put(target, CellAddress::name(row, col), text);
         } else if (kind < 11) {
             // A block of records, some of them plain texts that look like formulas.
             CellBlock block;
@@ -263,16 +262,11 @@ void TestIncrementalRecalculation::random_commands_match_a_full_recalculation()
 void TestIncrementalRecalculation::formula_set_under_an_unchanged_text_is_computed()
 {
     SheetWidget *first = sheet(0);
-    const auto push = [&](int row, int col, const QString &text) {
-        const QTableWidgetItem *item = first->item(row, col);
-        _window->undo_stack->push(
-            new ChangeCellCommand(first, row, col, item ? item->text() : QString(), text));
-    };
-    push(0, 0, QStringLiteral("7"));
+    put(first, QStringLiteral("A1"), QStringLiteral("7"));
     // A formula whose value reads exactly like the formula that replaces it.
-    push(0, 1, QStringLiteral("=\"=A1\""));
+    put(first, QStringLiteral("B1"), QStringLiteral("=\"=A1\""));
     QCOMPARE(first->item(0, 1)->text(), QStringLiteral("=A1"));
-    push(0, 1, QStringLiteral("=A1"));
+    put(first, QStringLiteral("B1"), QStringLiteral("=A1"));
     QCOMPARE(first->item(0, 1)->text(), QStringLiteral("7"));
     _window->undo_stack->undo();
     QCOMPARE(first->item(0, 1)->text(), QStringLiteral("=A1"));
@@ -284,21 +278,15 @@ void TestIncrementalRecalculation::edit_recomputes_only_what_reads_it()
 {
     SheetWidget *first = sheet(0);
     SheetWidget *second = sheet(1);
-    const auto push = [&](SheetWidget *on, const QString &cell, const QString &text) {
-        const auto [row, col] = test_support::at(cell);
-        const QTableWidgetItem *item = on->item(row, col);
-        _window->undo_stack->push(
-            new ChangeCellCommand(on, row, col, item ? item->text() : QString(), text));
-    };
-    push(first, QStringLiteral("A1"), QStringLiteral("1"));
-    push(first, QStringLiteral("B1"), QStringLiteral("=A1*10"));
-    push(first, QStringLiteral("C1"), QStringLiteral("=B1+1"));
-    push(first, QStringLiteral("D30"), QStringLiteral("=SUM(A1:A40)"));
-    push(second, QStringLiteral("A1"), QStringLiteral("=Лист1!C1*2"));
-    push(first, QStringLiteral("E5"), QStringLiteral("=7*6"));
-    push(first, QStringLiteral("F5"), QStringLiteral("=E5"));
+    put(first, QStringLiteral("A1"), QStringLiteral("1"));
+    put(first, QStringLiteral("B1"), QStringLiteral("=A1*10"));
+    put(first, QStringLiteral("C1"), QStringLiteral("=B1+1"));
+    put(first, QStringLiteral("D30"), QStringLiteral("=SUM(A1:A40)"));
+    put(second, QStringLiteral("A1"), QStringLiteral("=Лист1!C1*2"));
+    put(first, QStringLiteral("E5"), QStringLiteral("=7*6"));
+    put(first, QStringLiteral("F5"), QStringLiteral("=E5"));
 
-    push(first, QStringLiteral("A1"), QStringLiteral("2"));
+    put(first, QStringLiteral("A1"), QStringLiteral("2"));
     Recalculator *recalculator = _window->_recalculator.get();
     QVERIFY(!recalculator->last_run_was_full());
     // B1, C1, D30 through its range, and the other sheet's A1; not E5 or F5.

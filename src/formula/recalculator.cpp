@@ -310,15 +310,16 @@ void Recalculator::_disconnect()
     _connections.clear();
 }
 
+int Recalculator::_node_of(const QTableWidget *sheet, int row, int col) const
+{
+    const int layout = _layout_of(sheet);
+    return layout < 0 ? -1 : _node_at(layout, row, col);
+}
+
 std::optional<double>
 Recalculator::formula_cell_value(const QTableWidget *sheet, int row, int col) const
 {
-    if (!_running)
-        return std::nullopt;
-    const int layout = _layout_of(sheet);
-    if (layout < 0)
-        return std::nullopt;
-    const int node = _node_at(layout, row, col);
+    const int node = _running ? _node_of(sheet, row, col) : -1;
     if (node < 0)
         return std::nullopt;
     const auto index = static_cast<size_t>(node);
@@ -328,12 +329,7 @@ Recalculator::formula_cell_value(const QTableWidget *sheet, int row, int col) co
 std::optional<FormulaValue>
 Recalculator::formula_cell_kinded(const QTableWidget *sheet, int row, int col) const
 {
-    if (!_running)
-        return std::nullopt;
-    const int layout = _layout_of(sheet);
-    if (layout < 0)
-        return std::nullopt;
-    const int node = _node_at(layout, row, col);
+    const int node = _running ? _node_of(sheet, row, col) : -1;
     if (node < 0)
         return std::nullopt;
     return _kinded_value(static_cast<size_t>(node));
@@ -342,12 +338,7 @@ Recalculator::formula_cell_kinded(const QTableWidget *sheet, int row, int col) c
 std::optional<FormulaValue>
 Recalculator::last_value(const QTableWidget *sheet, int row, int col) const
 {
-    if (_running)
-        return std::nullopt;
-    const int layout = _layout_of(sheet);
-    if (layout < 0)
-        return std::nullopt;
-    const int node = _node_at(layout, row, col);
+    const int node = _running ? -1 : _node_of(sheet, row, col);
     if (node < 0 || static_cast<size_t>(node) >= _done.size())
         return std::nullopt;
     const Node &entry = _nodes[static_cast<size_t>(node)];

@@ -159,6 +159,8 @@ private:
     void _write(int node, char (&buffer)[NumberText::max_display_length]);
     int _node_at(int sheet, int row, int col) const;
     int _layout_of(const QTableWidget *sheet) const;
+    // The formula node at a position of a sheet, or -1.
+    int _node_of(const QTableWidget *sheet, int row, int col) const;
     FormulaValue _kinded_value(size_t node) const;
     size_t _cell_index(int sheet, int row, int col) const
     {
