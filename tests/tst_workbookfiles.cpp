@@ -1,7 +1,9 @@
 #include "app/advancedgridoraapp.h"
 #include "app/sheetwidget.h"
+#include "app/workbookfiles.h"
 #include "cells/styledformulawidgetitem.h"
 #include "files/xlsxerror.h"
+#include "files/xlsxpackage.h"
 #include "files/xlsxreader.h"
 #include "sheettesthelpers.h"
 #include "shownwindowtitle.h"
@@ -84,6 +86,7 @@ private slots:
     void unwritable_folder();
     void save_keeps_mode_and_link();
     void real_client_reads_saved_file();
+    void save_releasing_cells_writes_the_same_file();
 
 private:
     std::unique_ptr<AdvancedGridoraApp> _window;
@@ -488,3 +491,48 @@ void TestWorkbookFiles::real_client_reads_saved_file()
 
 QTEST_MAIN(TestWorkbookFiles)
 #include "tst_workbookfiles.moc"
+
+void TestWorkbookFiles::save_releasing_cells_writes_the_same_file()
+{
+    // Formulas of every kind of result, reading cells of rows saved (and released) before
+    // theirs, of a later row, and of the other sheet; styles; an empty cell inside the grid.
+    SheetWidget *first = _window->current_sheet_widget();
+    put(first, QStringLiteral("A1"), QStringLiteral("4"));
+    put(first, QStringLiteral("B1"), QStringLiteral("текст"));
+    put(first, QStringLiteral("A2"), QStringLiteral("=A1*2"));
+    put(first, QStringLiteral("B2"), QStringLiteral("=B1&\"!\""));
+    put(first, QStringLiteral("C2"), QStringLiteral("=A1>3"));
+    put(first, QStringLiteral("D2"), QStringLiteral("=1/0"));
+    put(first, QStringLiteral("E2"), QStringLiteral("=SUM(A1:A5)+'Лист 2'!A1"));
+    put(first, QStringLiteral("A3"), QStringLiteral("=A5+1"));
+    put(first, QStringLiteral("A5"), QStringLiteral("0.1"));
+    set_style(first, QStringLiteral("B1"), QStringLiteral("bold"), true);
+    set_style(first, QStringLiteral("C4"), QStringLiteral("bg_color"), QStringLiteral("#ffcc00"));
+    _window->add_new_sheet(QStringLiteral("Лист 2"));
+    SheetWidget *second = _window->current_sheet_widget();
+    put(second, QStringLiteral("A1"), QStringLiteral("10"));
+    put(second, QStringLiteral("B1"), QStringLiteral("=Лист1!A3*A1"));
+
+    const QString kept = _dir->filePath(QStringLiteral("kept.xlsx"));
+    const QString released = _dir->filePath(QStringLiteral("released.xlsx"));
+    QString failure;
+    QVERIFY(WorkbookFiles::save_quietly(*_window, kept, &failure));
+    QVERIFY(WorkbookFiles::save_quietly(*_window, released, &failure,
+                                        WorkbookFiles::SavedCells::released));
+    QCOMPARE(failure, QString());
+
+    XlsxPackage kept_file = XlsxPackage::open_file(kept);
+    XlsxPackage released_file = XlsxPackage::open_file(released);
+    for (const char *part : {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml",
+                             "xl/sharedStrings.xml", "xl/styles.xml", "xl/workbook.xml"}) {
+        const auto expected = kept_file.read_whole(QLatin1String(part), 1 << 20);
+        QVERIFY2(expected && expected->contains("<"), part);
+        QCOMPARE(released_file.read_whole(QLatin1String(part), 1 << 20), expected);
+    }
+    for (SheetWidget *sheet : {first, second}) {
+        for (int row = 0; row < sheet->rowCount(); ++row) {
+            for (int col = 0; col < sheet->columnCount(); ++col)
+                QVERIFY(!sheet->item(row, col));
+        }
+    }
+}

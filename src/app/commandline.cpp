@@ -94,7 +94,9 @@ int CommandLine::convert(AdvancedGridoraApp &window,
         errors.flush();
         return 1;
     }
-    if (!WorkbookFiles::save_quietly(window, output, &failure)) {
+    // The window is never used again: its cells give their memory to the writer as they go.
+    if (!WorkbookFiles::save_quietly(window, output, &failure,
+                                     WorkbookFiles::SavedCells::released)) {
         errors << QStringLiteral("Не удалось сохранить файл:\n") << failure << '\n';
         errors.flush();
         return 1;

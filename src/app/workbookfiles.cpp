@@ -294,7 +294,10 @@ bool WorkbookFiles::open(AdvancedGridoraApp &window, const QString &path)
     return false;
 }
 
-bool WorkbookFiles::save_quietly(AdvancedGridoraApp &window, const QString &path, QString *failure)
+bool WorkbookFiles::save_quietly(AdvancedGridoraApp &window,
+                                 const QString &path,
+                                 QString *failure,
+                                 SavedCells saved)
 {
     failure->clear();
     FileProgress progress(&window, QStringLiteral("Сохранение книги…"));
@@ -321,6 +324,11 @@ bool WorkbookFiles::save_quietly(AdvancedGridoraApp &window, const QString &path
                     continue;
                 const int rows = sheet->rowCount();
                 const int columns = sheet->columnCount();
+                // Nobody looks at a sheet whose cells go: its views and the recalculation are
+                // not told.
+                std::optional<QSignalBlocker> quiet;
+                if (saved == SavedCells::released)
+                    quiet.emplace(sheet->model());
                 for (int row = 0; row < rows; ++row) {
                     for (int col = 0; col < columns; ++col) {
                         // A position without an item is an empty cell of the default styles,
@@ -334,6 +342,12 @@ bool WorkbookFiles::save_quietly(AdvancedGridoraApp &window, const QString &path
                             write_formula(window, writer, names, sheet, row, col, item);
                         else
                             writer.write_text(row, col, item->shown_text(), item->styles);
+                    }
+                    // The writer's records of the row take the memory its items held, so the
+                    // peak is that of the workbook plus one row rather than of two workbooks.
+                    if (saved == SavedCells::released) {
+                        for (int col = 0; col < columns; ++col)
+                            delete sheet->takeItem(row, col);
                     }
                     done += columns;
                     // The writer goes without closing: the old file stays as it was.

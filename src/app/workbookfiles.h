@@ -23,7 +23,14 @@ public:
     // The same without message boxes: true on success; false with the reason in `failure`, or
     // with an empty `failure` when the user cancelled.
     static bool open_quietly(AdvancedGridoraApp &window, const QString &path, QString *failure);
-    static bool save_quietly(AdvancedGridoraApp &window, const QString &path, QString *failure);
+    // What a save leaves in the sheets. `released`, for a process that ends once the file is
+    // written: each row's items are deleted as soon as the writer has their cells, and the sheets
+    // are left empty, whether the save succeeds or not.
+    enum class SavedCells { kept, released };
+    static bool save_quietly(AdvancedGridoraApp &window,
+                             const QString &path,
+                             QString *failure,
+                             SavedCells saved = SavedCells::kept);
     // Puts a read sheet's values into a new sheet as items, every cell of its grid one item.
     static void fill_sheet(AdvancedGridoraApp &window,
                            SheetWidget *table,
