@@ -173,10 +173,11 @@ double CompiledFormula::sum_terms(const SumTerm *terms, int count, CellSource &s
 }
 
 CompiledFormula
-CompiledFormula::compile(QStringView formula, const SheetDirectory &sheets, bool program)
+CompiledFormula::compile(const QString &formula, const SheetDirectory &sheets, bool program)
 {
     CompiledFormula compiled = _compile_substitution(formula, sheets, program);
-    compiled._tree = FormulaParser::parse_formula(formula);
+    if (auto tree = FormulaParser::parse_formula(formula))
+        compiled._tree = std::make_unique<const FormulaTree>(std::move(*tree));
     if (compiled._tree) {
         for (const FormulaTree::Node &node : compiled._tree->nodes) {
             compiled._calls_subtotal
@@ -184,8 +185,10 @@ CompiledFormula::compile(QStringView formula, const SheetDirectory &sheets, bool
             compiled._volatile = compiled._volatile || FormulaFunctions::is_volatile(node.function);
         }
     }
-    if (compiled._kind == Kind::Constant || compiled._kind == Kind::Empty)
+    if (compiled._kind == Kind::Constant || compiled._kind == Kind::Empty) {
+        compiled._set_tree_aside(formula);
         return compiled;
+    }
     if (compiled._kind == Kind::Failure || !compiled._substitution_reads_cells) {
         // The SUM-and-references reading gives no value: only the tree names cells.
     } else {
@@ -223,7 +226,27 @@ CompiledFormula::compile(QStringView formula, const SheetDirectory &sheets, bool
         std::unique(dependencies.begin(), dependencies.end(),
                     [&](const Dependency &a, const Dependency &b) { return key(a) == key(b); }),
         dependencies.end());
+    dependencies.shrink_to_fit();
+    if (compiled._kind != Kind::Failure)
+        compiled._set_tree_aside(formula);
     return compiled;
+}
+
+void CompiledFormula::_set_tree_aside(const QString &formula)
+{
+    if (_tree) {
+        _tree.reset();
+        _formula = formula;
+    }
+}
+
+const FormulaTree *CompiledFormula::tree() const
+{
+    if (!_tree && !_formula.isNull()) {
+        if (auto tree = FormulaParser::parse_formula(_formula))
+            _tree = std::make_unique<const FormulaTree>(std::move(*tree));
+    }
+    return _tree.get();
 }
 
 CompiledFormula CompiledFormula::_compile_substitution(QStringView formula,
@@ -326,9 +349,12 @@ CompiledFormula::Result CompiledFormula::evaluate(CellSource &source,
                                                   const SheetDirectory &sheets) const
 {
     Result result = _evaluate_substitution(source, sheets);
-    if (result.kind != Result::Kind::Failure || !_tree)
+    if (result.kind != Result::Kind::Failure)
         return result;
-    FormulaValue value = FormulaEvaluator::evaluate(*_tree, source);
+    const FormulaTree *formula_tree = tree();
+    if (!formula_tree)
+        return result;
+    FormulaValue value = FormulaEvaluator::evaluate(*formula_tree, source);
     if (value.is_number())
         return {Result::Kind::Number, value.as_number()};
     return {Result::Kind::Value, 0.0, std::make_shared<const FormulaValue>(std::move(value))};

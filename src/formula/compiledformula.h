@@ -95,7 +95,7 @@ public:
 
     // `program` false keeps the expression as text: a slower way that serves to check the fast one.
     static CompiledFormula
-    compile(QStringView formula, const SheetDirectory &sheets, bool program = true);
+    compile(const QString &formula, const SheetDirectory &sheets, bool program = true);
 
     // Reads a SUM argument into terms; the failure code ("#REF!", "#NAME?") when it cannot.
     static const char *parse_sum_argument(QStringView argument,
@@ -125,7 +125,7 @@ public:
     // Every cell and range that either reading of the formula names.
     const std::vector<Dependency> &dependencies() const { return _dependencies; }
     // The formula read by the full language, or null when it is none of it.
-    const FormulaTree *tree() const { return _tree ? &*_tree : nullptr; }
+    const FormulaTree *tree() const;
     bool calls_subtotal() const { return _calls_subtotal; }
     // Whether the formula reads the clock, so that its value may change with no cell changed.
     bool is_volatile() const { return _volatile; }
@@ -143,6 +143,7 @@ private:
     _compile_substitution(QStringView formula, const SheetDirectory &sheets, bool program);
     Result _evaluate_substitution(CellSource &source, const SheetDirectory &sheets) const;
     Result _evaluate_text(CellSource &source, const SheetDirectory &sheets) const;
+    void _set_tree_aside(const QString &formula);
 
     Kind _kind = Kind::Failure;
     bool _substitution_reads_cells = true;
@@ -156,5 +157,10 @@ private:
     std::vector<SumTerm> _terms;
     std::vector<Target> _references;
     ExpressionEvaluator::Program _program;
-    std::optional<FormulaTree> _tree;
+    // A formula that the SUM-and-references reading computes needs its tree only when the values
+    // it reads make that reading fail, which most never do: until then it keeps its text instead,
+    // shared with the cell's, and reads the tree again when first needed. A workbook of a
+    // hundred thousand formulas holds that many formulas, and their trees were the largest part.
+    mutable std::unique_ptr<const FormulaTree> _tree;
+    QString _formula;
 };
