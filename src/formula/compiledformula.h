@@ -159,8 +159,8 @@ private:
     ExpressionEvaluator::Program _program;
     // A formula that the SUM-and-references reading computes needs its tree only when the values
     // it reads make that reading fail, which most never do: until then it keeps its text instead,
-    // shared with the cell's, and reads the tree again when first needed. A workbook of a
-    // hundred thousand formulas holds that many formulas, and their trees were the largest part.
+    // shared with the cell's, and reads the tree again when first needed. The trees would be the
+    // largest part of what a workbook's compiled formulas hold.
     mutable std::unique_ptr<const FormulaTree> _tree;
     QString _formula;
 };
