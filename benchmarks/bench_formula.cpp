@@ -151,11 +151,3 @@ BENCHMARK(BM_Recalculate100kFormulas_Steady)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Recalculate100kFormulas_AllValuesChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Recalculate100kFormulas_FirstRun)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Recalculate10EmptySheets)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -103,11 +103,3 @@ BENCHMARK(BM_Lookup10kVlookupExact)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lookup10kMatchExact)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConditionalSums)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LanguageLength)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
