@@ -1,3 +1,4 @@
+#include "cells/rowchange.h"
 #include "formula/cellsource.h"
 #include "formula/formulaevaluator.h"
 #include "formula/formulaparser.h"
@@ -6,6 +7,7 @@
 
 #include <QString>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -60,10 +62,61 @@ public:
     LookupCache cache;
 };
 
+bool same_value(const FormulaValue &a, const FormulaValue &b)
+{
+    if (a.kind() != b.kind())
+        return false;
+    switch (a.kind()) {
+    case FormulaValue::Kind::Number:
+        return a.as_number() == b.as_number();
+    case FormulaValue::Kind::Text:
+        return a.as_text() == b.as_text();
+    case FormulaValue::Kind::Boolean:
+        return a.as_boolean() == b.as_boolean();
+    case FormulaValue::Kind::Error:
+        return a.error_code() == b.error_code();
+    default:
+        return true;
+    }
+}
+
+// Whether two readings mean the same: the same operations on the same operands, wherever in the
+// text they stood.
+bool same_tree(const FormulaTree &a, const FormulaTree &b)
+{
+    if (a.nodes.size() != b.nodes.size() || a.texts != b.texts
+        || a.references.size() != b.references.size()
+        || a.array_items.size() != b.array_items.size())
+        return false;
+    for (size_t i = 0; i < a.nodes.size(); ++i) {
+        const FormulaTree::Node &x = a.nodes[i];
+        const FormulaTree::Node &y = b.nodes[i];
+        if (x.op != y.op || x.count != y.count || x.columns != y.columns || x.index != y.index
+            || x.function != y.function || x.size != y.size || x.array_context != y.array_context
+            || !(x.number == y.number || (std::isnan(x.number) && std::isnan(y.number))))
+            return false;
+    }
+    for (size_t i = 0; i < a.references.size(); ++i) {
+        const FormulaTree::Reference &x = a.references[i];
+        const FormulaTree::Reference &y = b.references[i];
+        if (x.shape != y.shape || x.top != y.top || x.left != y.left || x.bottom != y.bottom
+            || x.right != y.right || x.top_absolute != y.top_absolute
+            || x.left_absolute != y.left_absolute || x.bottom_absolute != y.bottom_absolute
+            || x.right_absolute != y.right_absolute || x.has_sheet != y.has_sheet
+            || x.sheet_implied != y.sheet_implied || x.sheet != y.sheet)
+            return false;
+    }
+    for (size_t i = 0; i < a.array_items.size(); ++i) {
+        if (!same_value(a.array_items[i], b.array_items[i]))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // Any text either is no formula or gives a value of one of the four kinds; a formula prints to a
-// text that reads back to the same print, and survives the rewriting of its references.
+// text that reads back to the same formula, and survives the rewriting of its references.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QString text
@@ -73,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     const QString printed = tree->print();
     const auto again = FormulaParser::parse(printed);
-    if (!again || again->print() != printed)
+    if (!again || again->print() != printed || !same_tree(*tree, *again))
         std::abort();
     const auto file_form = FormulaParser::parse(tree->print(true));
     if (!file_form)
@@ -85,13 +138,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
 
     const QString formula = QLatin1Char('=') + text;
-    for (const int count : {2, -3}) {
+    const RowChange row_changes[]
+        = {RowChange::insertion(4, 2), RowChange::deletion({4, 5, 6}), RowChange::deletion({1, 5})};
+    for (const RowChange &change : row_changes) {
         const auto rows = ReferenceRewriter::shift_rows(formula, QStringLiteral("Лист1"),
-                                                        QStringLiteral("Лист1"), 4, count);
+                                                        QStringLiteral("Лист1"), change);
+        if (!rows || !FormulaParser::parse_formula(*rows))
+            std::abort();
+    }
+    for (const int count : {2, -3}) {
         const auto columns = ReferenceRewriter::shift_columns(formula, QStringLiteral("Лист1"),
                                                               QStringLiteral("Лист1"), 1, count);
-        if (!rows || !columns || !FormulaParser::parse_formula(*rows)
-            || !FormulaParser::parse_formula(*columns))
+        if (!columns || !FormulaParser::parse_formula(*columns))
             std::abort();
     }
     return 0;

@@ -32,8 +32,8 @@ private slots:
     void today_is_computed_every_run();
     void serial_dates_data();
     void serial_dates();
-    void rewriting_references_data();
-    void rewriting_references();
+    void rewriting_columns_data();
+    void rewriting_columns();
 
 private:
     void put(SheetWidget *sheet, const QString &cell, const QString &text);
@@ -113,6 +113,17 @@ void TestFormulaLanguage::parse_and_print_data()
                                             << "SUM(A:$C,$1:3)";
     QTest::newRow("range operator between references") << "A1:B2:C3"
                                                        << "A1:B2:C3";
+    // Blanks around the colon make a range of every shape alike, so that printing, which drops
+    // them, never changes what the formula reads.
+    QTest::newRow("blanks around the colon of every range") << "A1 : B2+SUM(C\n:\tD)+SUM($1 : 3)"
+                                                            << "A1:B2+SUM(C:D)+SUM($1:3)";
+    QTest::newRow("line feeds inside a range of columns")
+        << "SUz:" + QString(59, QLatin1Char('\n')) + "P "
+        << "SUZ:P";
+    QTest::newRow("whole numbers beside a colon are no rows") << "1.0:3+2:A"
+                                                              << "1.0:3.0+2.0:A";
+    QTest::newRow("a range chained on from a sheet keeps its text") << "Лист2!A1:B2:A3:(C4)"
+                                                                    << "Лист2!A1:B2:A3:(C4)";
     QTest::newRow("prefixed function") << "_xlfn.CONCAT(\"a\",B1)"
                                        << "_xlfn.CONCAT(\"a\",B1)";
     QTest::newRow("function named like a cell") << "LOG10(100)"
@@ -183,6 +194,16 @@ void TestFormulaLanguage::functions_data()
                                                                << "31";
     QTest::newRow("sheet on both range ends") << "=SUM(Лист2!A1:Лист2!B2)"
                                               << "10";
+    // Checked with LibreOffice and gnumeric: a chain of ranges spans the box around its parts,
+    // and a part without a sheet lies on the sheet the chain begins on.
+    QTest::newRow("range chained on another sheet") << "=SUM(Лист2!A1:B2:A3)"
+                                                    << "21";
+    QTest::newRow("range chained on the own sheet") << "=SUM(A1:B2:A3)"
+                                                    << "66";
+    QTest::newRow("range written upwards") << "=SUM(B3:A1)+COUNT(B3:B1)+SUM(Лист2!B3:A1)"
+                                           << "90";
+    QTest::newRow("range chained on from another sheet, upwards") << "=SUM(Лист2!B3:A2:A1)"
+                                                                  << "21";
     QTest::newRow("range ends on two sheets") << "=SUM(Лист2!A1:Лист1!B2)"
                                               << "#ERROR!";
     QTest::newRow("qualified cell in a sum") << "=SUM(B2,Лист2!A1)"
@@ -588,61 +609,38 @@ void TestFormulaLanguage::serial_dates()
     QCOMPARE(back.day, day);
 }
 
-void TestFormulaLanguage::rewriting_references_data()
+void TestFormulaLanguage::rewriting_columns_data()
 {
     QTest::addColumn<QString>("formula");
     QTest::addColumn<QString>("sheet");
-    QTest::addColumn<bool>("rows");
     QTest::addColumn<int>("at");
     QTest::addColumn<int>("count");
     // The rewritten formula, or a null text where the formula is none of the language.
     QTest::addColumn<QString>("rewritten");
 
-    // The formula stands on Лист1 in every row.
-    QTest::newRow("rows inserted above one reference") << "=A1+A5"
-                                                       << "Лист1" << true << 2 << 2 << "=A1+A7";
-    QTest::newRow("spacing and case kept around references")
-        << "=  a5 +\t1"
-        << "Лист1" << true << 0 << 1 << "=  A6 +\t1";
-    QTest::newRow("range grows around inserted rows")
-        << "=SUM(A1:A10)"
-        << "Лист1" << true << 5 << 3 << "=SUM(A1:A13)";
-    QTest::newRow("range shrinks by deleted rows") << "=SUM(A1:A10)"
-                                                   << "Лист1" << true << 1 << -3 << "=SUM(A1:A7)";
-    QTest::newRow("deleted cell becomes an error") << "=A3*2"
-                                                   << "Лист1" << true << 2 << -1 << "=#REF!*2";
-    QTest::newRow("deleted range becomes an error")
-        << "=SUM(Лист1!A2:A3)"
-        << "Лист1" << true << 1 << -2 << "=SUM(Лист1!#REF!)";
-    QTest::newRow("only references into the changed sheet")
-        << "=Лист2!A5+A5"
-        << "лист2" << true << 0 << 1 << "=Лист2!A6+A5";
-    QTest::newRow("absolute references move too") << "=$A$5"
-                                                  << "Лист1" << true << 0 << 1 << "=$A$6";
-    QTest::newRow("whole columns stay, whole rows move")
-        << "=SUM(B:B)+SUM(1:1)"
-        << "Лист1" << true << 0 << 1 << "=SUM(B:B)+SUM(2:2)";
+    // The formula stands on Лист1 in every row; rows have their own table.
     QTest::newRow("columns inserted") << "=B1+$C$1+A1"
-                                      << "Лист1" << false << 1 << 1 << "=C1+$D$1+A1";
+                                      << "Лист1" << 1 << 1 << "=C1+$D$1+A1";
     QTest::newRow("columns deleted") << "=SUM(A1:D1)+C1"
-                                     << "Лист1" << false << 2 << -1 << "=SUM(A1:C1)+#REF!";
-    QTest::newRow("pushed past the last row") << "=A1048576"
-                                              << "Лист1" << true << 0 << 1 << "=#REF!";
+                                     << "Лист1" << 2 << -1 << "=SUM(A1:C1)+#REF!";
+    QTest::newRow("whole rows stay, whole columns move")
+        << "=SUM(B:B)+SUM(1:1)"
+        << "Лист1" << 0 << 1 << "=SUM(C:C)+SUM(1:1)";
+    QTest::newRow("only references into the changed sheet") << "=Лист2!B5+B5"
+                                                            << "лист2" << 0 << 1 << "=Лист2!C5+B5";
     QTest::newRow("no formula of the language") << "=1+"
-                                                << "Лист1" << true << 0 << 1 << QString();
+                                                << "Лист1" << 0 << 1 << QString();
 }
 
-void TestFormulaLanguage::rewriting_references()
+void TestFormulaLanguage::rewriting_columns()
 {
     QFETCH(QString, formula);
     QFETCH(QString, sheet);
-    QFETCH(bool, rows);
     QFETCH(int, at);
     QFETCH(int, count);
     QFETCH(QString, rewritten);
-    const QString own = QStringLiteral("Лист1");
-    const auto result = rows ? ReferenceRewriter::shift_rows(formula, own, sheet, at, count)
-                             : ReferenceRewriter::shift_columns(formula, own, sheet, at, count);
+    const auto result
+        = ReferenceRewriter::shift_columns(formula, QStringLiteral("Лист1"), sheet, at, count);
     if (rewritten.isNull()) {
         QVERIFY(!result);
         return;

@@ -4,8 +4,7 @@
 #include "app/advancedgridoraapp.h"
 #include "app/sheetwidget.h"
 #include "cells/rowchange.h"
-#include "formula/rowreferenceshift.h"
-#include "formula/sheetdirectory.h"
+#include "formula/referencerewriter.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -38,8 +37,10 @@ void TestRowReferences::rewriting_data()
     // The change on the sheet "Данные": "+<position>x<count>" inserts, "-<rows>" deletes
     // (rows from 1, comma separated).
     QTest::addColumn<QString>("change");
-    // Whether the formula lives on the changed sheet.
+    // Whether the formula lives on the changed sheet; otherwise it lives on "Прочее".
     QTest::addColumn<bool>("on_changed");
+    // The rewritten formula; a null text where the formula is none of the language, which then
+    // stays as it is.
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("below the insertion") << "=A5*2"
@@ -48,14 +49,37 @@ void TestRowReferences::rewriting_data()
                                          << "+3x2" << true << "=A2*2";
     QTest::newRow("at the insertion") << "=B3"
                                       << "+3x1" << true << "=B4";
+    QTest::newRow("absolute") << "=$A$5*2"
+                              << "+4x1" << true << "=$A$6*2";
+    QTest::newRow("absolute row") << "=B$7+1"
+                                  << "+4x1" << true << "=B$8+1";
+    QTest::newRow("absolute column") << "=$A5"
+                                     << "+1x1" << true << "=$A6";
+    QTest::newRow("absolute references deleted above") << "=$A$5+B$7+$A5"
+                                                       << "-1" << true << "=$A$4+B$6+$A4";
+    QTest::newRow("a function's digits are no row") << "=LOG10(A1)"
+                                                    << "+1x1" << true << "=LOG10(A2)";
+    QTest::newRow("a function's digits are no row, deleting")
+        << "=LOG10(A3)+ATAN2(A3,1)"
+        << "-1" << true << "=LOG10(A2)+ATAN2(A2,1)";
     QTest::newRow("range grows by rows inserted inside") << "=SUM(A1:A4)+A4"
                                                          << "+2x1" << true << "=SUM(A1:A5)+A5";
     QTest::newRow("range written upwards") << "=SUM(A4:A1)"
                                            << "+2x1" << true << "=SUM(A5:A1)";
     QTest::newRow("inserted at the range's top") << "=SUM(A2:A3)"
                                                  << "+2x1" << true << "=SUM(A3:A4)";
-    QTest::newRow("letters keep their case") << "=b7+aa10"
-                                             << "+1x1" << true << "=b8+aa11";
+    QTest::newRow("whole rows move, whole columns stay")
+        << "=SUM(1:1)+SUM(B:B)+SUM($2:$3)"
+        << "+1x1" << true << "=SUM(2:2)+SUM(B:B)+SUM($3:$4)";
+    QTest::newRow("whole rows deleted") << "=SUM(2:3)+SUM(1:4)"
+                                        << "-2,3" << true << "=SUM(#REF!)+SUM(1:2)";
+    QTest::newRow("moved references in capitals, the rest as written")
+        << "=b7+aa10+a1"
+        << "+3x1" << true << "=B8+AA11+a1";
+    QTest::newRow("spacing kept around references") << "=  a5 +\t1"
+                                                    << "+1x1" << true << "=  A6 +\t1";
+    QTest::newRow("text that looks like a reference") << "=\"A5\"&A5"
+                                                      << "+1x1" << true << "=\"A5\"&A6";
     QTest::newRow("deleted above") << "=A5+A1"
                                    << "-2,3" << true << "=A3+A1";
     QTest::newRow("deleted row") << "=A3*2+A4"
@@ -66,22 +90,44 @@ void TestRowReferences::rewriting_data()
                                           << "-2,5" << true << "=SUM(A2:A3)";
     QTest::newRow("range deleted whole") << "=SUM(A2:A3)+1"
                                          << "-2,3" << true << "=SUM(#REF!)+1";
+    QTest::newRow("rows deleted apart") << "=SUM(A1:A10)+A6+$B$9+A7"
+                                        << "-2,4,7" << true << "=SUM(A1:A7)+A4+$B$6+#REF!";
+    QTest::newRow("range ends among rows deleted apart")
+        << "=SUM(A2:A7)+SUM(B4:B7)"
+        << "-2,4,7" << true << "=SUM(A2:A4)+SUM(B3:B4)";
     QTest::newRow("other sheet's formula, own references") << "=A5+B5"
                                                            << "+1x1" << false << "=A5+B5";
     QTest::newRow("other sheet's formula naming the changed sheet")
         << "=Данные!A5+A5"
         << "+1x1" << false << "=Данные!A6+A5";
-    QTest::newRow("quoted name in another letter case") << "='данные'!A5"
-                                                        << "-1" << false << "='данные'!A4";
+    QTest::newRow("quoted name in another letter case, printed anew")
+        << "='данные'!A5"
+        << "-1" << false << "=данные!A4";
     QTest::newRow("changed sheet's formula naming another sheet")
         << "=Прочее!A5+A5"
         << "+1x1" << true << "=Прочее!A5+A6";
+    QTest::newRow("changed sheet's range into another sheet stays")
+        << "=SUM(Прочее!A1:A5)"
+        << "-5" << true << "=SUM(Прочее!A1:A5)";
+    QTest::newRow("other sheet's range into the changed sheet")
+        << "=SUM(Данные!A1:A5)"
+        << "-5" << false << "=SUM(Данные!A1:A4)";
+    QTest::newRow("other sheet's range into the changed sheet grows")
+        << "=SUM(Данные!A1:Данные!A5)"
+        << "+2x2" << false << "=SUM(Данные!A1:Данные!A7)";
     QTest::newRow("deleted row on another sheet") << "=Данные!C2+1"
-                                                  << "-2" << false << "=#REF!+1";
+                                                  << "-2" << false << "=Данные!#REF!+1";
+    QTest::newRow("a range chained on from another sheet")
+        << "=SUM(Данные!A1:B2:A3)"
+        << "+2x1" << false << "=SUM(Данные!A1:B3:A4)";
     QTest::newRow("a number's exponent is no reference") << "=1e5+A3"
                                                          << "+1x1" << true << "=1e5+A4";
+    QTest::newRow("pushed past the last row") << "=A1048576+SUM(A5:A1048576)"
+                                              << "+1x1" << true << "=#REF!+SUM(A6:A1048576)";
     QTest::newRow("nothing to move") << "=1+2"
                                      << "+1x1" << true << "=1+2";
+    QTest::newRow("none of the language") << "=SUM(A5"
+                                          << "+1x1" << true << QString();
 }
 
 void TestRowReferences::rewriting()
@@ -90,11 +136,6 @@ void TestRowReferences::rewriting()
     QFETCH(QString, change);
     QFETCH(bool, on_changed);
     QFETCH(QString, expected);
-    QTableWidget data(50, 5);
-    QTableWidget other(50, 5);
-    SheetDirectory sheets;
-    sheets.add(&data, QStringLiteral("Данные"));
-    sheets.add(&other, QStringLiteral("Прочее"));
 
     RowChange row_change;
     if (change.startsWith(QLatin1Char('+'))) {
@@ -106,46 +147,82 @@ void TestRowReferences::rewriting()
             rows.append(row.toInt() - 1);
         row_change = RowChange::deletion(rows);
     }
-    QCOMPARE(
-        RowReferenceShift::apply(formula, on_changed ? &data : &other, &data, sheets, row_change),
-        expected);
+    const auto rewritten = ReferenceRewriter::shift_rows(
+        formula, on_changed ? QStringLiteral("Данные") : QStringLiteral("Прочее"),
+        QStringLiteral("Данные"), row_change);
+    if (expected.isNull()) {
+        QVERIFY(!rewritten);
+        return;
+    }
+    QVERIFY(rewritten);
+    QCOMPARE(*rewritten, expected);
 }
 
 void TestRowReferences::rows_change_under_formulas_on_every_sheet_data()
 {
     QTest::addColumn<bool>("insert");
+    // The cells below, each "sheet!cell" with what it shows and its formula after the change.
     QTest::addColumn<QStringList>("shown_after");
+    QTest::addColumn<QStringList>("formulas_after");
 
-    // Лист1: A1..A4 hold 10, 20, 30, 40 (rows 1 to 4); A6 =SUM(A1:A4)+A4; B1 =A3*2.
-    // Лист2: A1 =Лист1!A3+A3, A2 =A3 (its own A3, which holds 7).
-    // shown_after: Лист1's SUM cell, Лист1's B1, Лист2's A1, Лист2's A2.
     QTest::newRow("a row inserted above the data's third row")
-        << true << QStringList{"140", "60", "37", "7"};
+        << true << QStringList{"260", "60", "10", "8", "2", "15", "37", "7", "160"}
+        << QStringList{"=SUM(A1:A5)+A5", "=A4*2",      "=$A$6*2",
+                       "=B$8+1",         "=LOG10(A5)", "=SUM(Лист2!B1:B5)",
+                       "=Лист1!A4+A3",   "=A3",        "=SUM(Лист1!A1:A5)"};
     QTest::newRow("the third row deleted")
-        << false << QStringList{"110", "#ERROR!", "#ERROR!", "7"};
+        << false << QStringList{"230", "#ERROR!", "10", "8", "2", "15", "#ERROR!", "7", "130"}
+        << QStringList{"=SUM(A1:A3)+A3",  "=#REF!*2",   "=$A$4*2",
+                       "=B$6+1",          "=LOG10(A3)", "=SUM(Лист2!B1:B5)",
+                       "=Лист1!#REF!+A3", "=A3",        "=SUM(Лист1!A1:A3)"};
 }
 
 void TestRowReferences::rows_change_under_formulas_on_every_sheet()
 {
     QFETCH(bool, insert);
     QFETCH(QStringList, shown_after);
+    QFETCH(QStringList, formulas_after);
     EditingDriver d;
     QVERIFY(d.shown());
+    // Лист1: A1..A5 hold 10, 20, 30, 100, 5 and B7 holds 7; formulas in rows 1, 2 and 6, which
+    // a change of the third row moves or not.
     SheetWidget *first = d.sheet();
-    for (int row = 0; row < 4; ++row)
-        put(first, QStringLiteral("A%1").arg(row + 1), QString::number((row + 1) * 10));
+    const QStringList values{"10", "20", "30", "100", "5"};
+    for (int row = 0; row < values.size(); ++row)
+        put(first, QStringLiteral("A%1").arg(row + 1), values[row]);
+    put(first, QStringLiteral("B7"), QStringLiteral("7"));
     put(first, QStringLiteral("A6"), QStringLiteral("=SUM(A1:A4)+A4"));
     put(first, QStringLiteral("B1"), QStringLiteral("=A3*2"));
+    put(first, QStringLiteral("C1"), QStringLiteral("=$A$5*2"));
+    put(first, QStringLiteral("C2"), QStringLiteral("=B$7+1"));
+    put(first, QStringLiteral("D1"), QStringLiteral("=LOG10(A4)"));
+    put(first, QStringLiteral("D2"), QStringLiteral("=SUM(Лист2!B1:B5)"));
+    // Лист2: its own A3 and B1..B5, and formulas reading Лист1.
     SheetWidget *second = d.window.add_new_sheet();
     put(second, QStringLiteral("A3"), QStringLiteral("7"));
+    for (int row = 0; row < 5; ++row)
+        put(second, QStringLiteral("B%1").arg(row + 1), QString::number(row + 1));
     put(second, QStringLiteral("A1"), QStringLiteral("=Лист1!A3+A3"));
     put(second, QStringLiteral("A2"), QStringLiteral("=A3"));
+    put(second, QStringLiteral("A4"), QStringLiteral("=SUM(Лист1!A1:A4)"));
     d.window.undo_stack->clear();
     d.window.tab_widget->setCurrentWidget(first);
-    QCOMPARE(shown(first, QStringLiteral("A6")), QStringLiteral("140"));
-    const QStringList formulas_before{
-        formula(first, QStringLiteral("A6")), formula(first, QStringLiteral("B1")),
-        formula(second, QStringLiteral("A1")), formula(second, QStringLiteral("A2"))};
+
+    const QString sum_cell = insert ? QStringLiteral("A7") : QStringLiteral("A5");
+    const QVector<std::pair<SheetWidget *, QString>> before_cells{
+        {first, "A6"}, {first, "B1"},  {first, "C1"},  {first, "C2"}, {first, "D1"},
+        {first, "D2"}, {second, "A1"}, {second, "A2"}, {second, "A4"}};
+    QVector<std::pair<SheetWidget *, QString>> after_cells = before_cells;
+    after_cells[0].second = sum_cell;
+    const auto texts = [](const QVector<std::pair<SheetWidget *, QString>> &cells, bool formulas) {
+        QStringList out;
+        for (const auto &[sheet, cell] : cells)
+            out.append(formulas ? formula(sheet, cell) : shown(sheet, cell));
+        return out;
+    };
+    const QStringList formulas_before = texts(before_cells, true);
+    const QStringList shown_before = texts(before_cells, false);
+    QCOMPARE(shown_before, (QStringList{"260", "60", "10", "8", "2", "15", "37", "7", "160"}));
 
     // Through the row header's menu, on the third row.
     d.press(2, 0);
@@ -165,29 +242,18 @@ void TestRowReferences::rows_change_under_formulas_on_every_sheet()
                             header->viewport()->mapToGlobal(third));
     QApplication::sendEvent(header->viewport(), &event);
 
-    const QString sum_cell = insert ? QStringLiteral("A7") : QStringLiteral("A5");
-    const QString b1 = QStringLiteral("B1");
-    QCOMPARE(
-        (QStringList{shown(first, sum_cell), shown(first, b1), shown(second, QStringLiteral("A1")),
-                     shown(second, QStringLiteral("A2"))}),
-        shown_after);
+    QCOMPARE(texts(after_cells, true), formulas_after);
+    QCOMPARE(texts(after_cells, false), shown_after);
     QCOMPARE(d.history().size(), 1);
 
     // Undo gives every formula its text back exactly, and every value.
     d.window.undo_action->trigger();
-    QCOMPARE(
-        (QStringList{formula(first, QStringLiteral("A6")), formula(first, b1),
-                     formula(second, QStringLiteral("A1")), formula(second, QStringLiteral("A2"))}),
-        formulas_before);
-    QCOMPARE(shown(first, QStringLiteral("A6")), QStringLiteral("140"));
-    QCOMPARE(shown(first, b1), QStringLiteral("60"));
-    QCOMPARE(shown(second, QStringLiteral("A1")), QStringLiteral("37"));
+    QCOMPARE(texts(before_cells, true), formulas_before);
+    QCOMPARE(texts(before_cells, false), shown_before);
 
     d.window.redo_action->trigger();
-    QCOMPARE(
-        (QStringList{shown(first, sum_cell), shown(first, b1), shown(second, QStringLiteral("A1")),
-                     shown(second, QStringLiteral("A2"))}),
-        shown_after);
+    QCOMPARE(texts(after_cells, true), formulas_after);
+    QCOMPARE(texts(after_cells, false), shown_after);
 }
 
 QTEST_MAIN(TestRowReferences)

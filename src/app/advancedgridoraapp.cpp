@@ -10,7 +10,7 @@
 #include "editing/commandbase.h"
 #include "formula/expressionevaluator.h"
 #include "formula/recalculator.h"
-#include "formula/rowreferenceshift.h"
+#include "formula/referencerewriter.h"
 #include "formula/sheetdirectory.h"
 #include "formula/workbookformulas.h"
 #include "gridoraversion.h"
@@ -489,7 +489,7 @@ QVector<std::pair<int, int>> AdvancedGridoraApp::_get_cells_in_range(const QStri
 
 WorkbookFormulas AdvancedGridoraApp::_formulas() const
 {
-    return WorkbookFormulas(tab_widget, _is_recalculating, _recalculator.get());
+    return WorkbookFormulas(tab_widget);
 }
 
 void AdvancedGridoraApp::note_formula_change(QTableWidget *sheet, int row, int col)
@@ -517,6 +517,9 @@ QVector<FormulaRewrite> AdvancedGridoraApp::follow_row_change(QTableWidget *shee
 {
     QVector<FormulaRewrite> rewrites;
     const SheetDirectory sheets(tab_widget);
+    const int changed = sheets.index_of(sheet);
+    if (changed < 0)
+        return rewrites;
     for (int index = 0; index < sheets.size(); ++index) {
         QTableWidget *table = sheets.sheet(index);
         // Our own writes are no user edits: the edit handler must not take them for one.
@@ -528,10 +531,12 @@ QVector<FormulaRewrite> AdvancedGridoraApp::follow_row_change(QTableWidget *shee
                 auto *item = dynamic_cast<StyledFormulaWidgetItem *>(table->item(row, col));
                 if (!item || item->formula.isEmpty())
                     continue;
-                QString after
-                    = RowReferenceShift::apply(item->formula, table, sheet, sheets, change);
-                if (after == item->formula)
+                // A text the language does not read names no cells: it stays as typed.
+                auto shifted = ReferenceRewriter::shift_rows(item->formula, sheets.name(index),
+                                                             sheets.name(changed), change);
+                if (!shifted || *shifted == item->formula)
                     continue;
+                QString after = std::move(*shifted);
                 rewrites.append({table, row, col, item->formula, after});
                 item->setText(after);
                 item->formula = std::move(after);

@@ -211,8 +211,11 @@ CompiledFormula::compile(const QString &formula, const SheetDirectory &sheets, b
                 if (sheet < 0)
                     continue;
             }
-            compiled._dependencies.push_back(
-                {sheet, reference.top, reference.left, reference.bottom, reference.right});
+            // Written upwards or leftwards (A4:A1), a range still names A1:A4.
+            compiled._dependencies.push_back({sheet, std::min(reference.top, reference.bottom),
+                                              std::min(reference.left, reference.right),
+                                              std::max(reference.top, reference.bottom),
+                                              std::max(reference.left, reference.right)});
         }
     }
     // Both readings mostly name the same cells: each is one dependency.

@@ -200,7 +200,10 @@ FormulaValue reference_of(const FormulaTree::Reference &ref, CellSource &source)
         if (sheet == source.own_sheet())
             sheet = -1;
     }
-    return FormulaValue::reference({sheet, ref.top, ref.left, ref.bottom, ref.right});
+    // A range written upwards or leftwards (A4:A1) names the same cells as A1:A4.
+    return FormulaValue::reference({sheet, std::min(ref.top, ref.bottom),
+                                    std::min(ref.left, ref.right), std::max(ref.top, ref.bottom),
+                                    std::max(ref.left, ref.right)});
 }
 
 } // namespace

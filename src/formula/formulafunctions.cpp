@@ -1,5 +1,6 @@
 #include "formula/formulafunctions.h"
 
+#include "cells/celllimits.h"
 #include "formula/cellsource.h"
 #include "formula/criteria.h"
 #include "formula/formulaevaluator.h"
@@ -196,8 +197,8 @@ const Entry entries[] = {
     {"VARP", VarP, 1, many},
 };
 
-// The longest text a cell holds in workbook files.
-constexpr int max_text = 32767;
+// The longest text a cell holds.
+constexpr int max_text = CellLimits::max_cell_text;
 
 FormulaValue error(Error code)
 {

@@ -1,5 +1,6 @@
 #include "formula/formulaparser.h"
 
+#include "cells/celllimits.h"
 #include "formula/formulafunctions.h"
 #include "formula/numbertext.h"
 
@@ -90,6 +91,21 @@ private:
     bool read_row(int &p, int &row, bool &absolute) const;
     bool read_reference(Token &token);
     bool ends_word(int p) const { return p >= _size || !is_name_char(at(p)); }
+    // Whether a colon follows p, blanks allowed on either side of it; p moves past them. Every
+    // shape of range takes blanks alike, so a range never prints as a different reading.
+    bool colon_after(int &p) const
+    {
+        int q = p;
+        while (is_blank(at(q)))
+            ++q;
+        if (at(q) != ':')
+            return false;
+        ++q;
+        while (is_blank(at(q)))
+            ++q;
+        p = q;
+        return true;
+    }
 
     QStringView _text;
     int _size;
@@ -207,7 +223,7 @@ bool Lexer::read_column(int &p, int &col, bool &absolute) const
         ++q;
         ++letters;
     }
-    if (letters == 0 || letters > 3 || value > FormulaTree::max_columns)
+    if (letters == 0 || letters > 3 || value > CellLimits::max_columns)
         return false;
     col = value - 1;
     p = q;
@@ -223,12 +239,12 @@ bool Lexer::read_row(int &p, int &row, bool &absolute) const
     qint64 value = 0;
     int digits = 0;
     while (is_digit(at(q))) {
-        if (value <= FormulaTree::max_rows)
+        if (value <= CellLimits::max_rows)
             value = value * 10 + (at(q) - '0');
         ++q;
         ++digits;
     }
-    if (digits == 0 || value < 1 || value > FormulaTree::max_rows)
+    if (digits == 0 || value < 1 || value > CellLimits::max_rows)
         return false;
     row = static_cast<int>(value - 1);
     p = q;
@@ -270,12 +286,7 @@ bool Lexer::read_reference(Token &token)
             ref.bottom_absolute = ref.top_absolute;
             ref.shape = Reference::Shape::Cell;
             int r = q;
-            while (is_blank(at(r)))
-                ++r;
-            if (at(r) == ':') {
-                ++r;
-                while (is_blank(at(r)))
-                    ++r;
+            if (colon_after(r)) {
                 int s = second_end(r);
                 if (s >= 0 && read_column(s, ref.right, ref.right_absolute)
                     && read_row(s, ref.bottom, ref.bottom_absolute) && ends_word(s) && at(s) != '('
@@ -297,13 +308,13 @@ bool Lexer::read_reference(Token &token)
     // Whole columns, A:C.
     {
         int q = after_sheet;
-        if (read_column(q, ref.left, ref.left_absolute) && at(q) == ':') {
-            int s = second_end(q + 1);
+        if (read_column(q, ref.left, ref.left_absolute) && colon_after(q)) {
+            int s = second_end(q);
             if (s >= 0 && read_column(s, ref.right, ref.right_absolute) && ends_word(s)
                 && at(s) != '(') {
                 ref.shape = Reference::Shape::Columns;
                 ref.top = 0;
-                ref.bottom = FormulaTree::max_rows - 1;
+                ref.bottom = CellLimits::max_rows - 1;
                 token.type = Token::Type::Reference;
                 token.reference = ref;
                 _p = s;
@@ -315,12 +326,12 @@ bool Lexer::read_reference(Token &token)
     // Whole rows, 1:3.
     {
         int q = after_sheet;
-        if (read_row(q, ref.top, ref.top_absolute) && at(q) == ':') {
-            int s = second_end(q + 1);
+        if (read_row(q, ref.top, ref.top_absolute) && colon_after(q)) {
+            int s = second_end(q);
             if (s >= 0 && read_row(s, ref.bottom, ref.bottom_absolute) && ends_word(s)) {
                 ref.shape = Reference::Shape::Rows;
                 ref.left = 0;
-                ref.right = FormulaTree::max_columns - 1;
+                ref.right = CellLimits::max_columns - 1;
                 token.type = Token::Type::Reference;
                 token.reference = ref;
                 _p = s;
@@ -598,12 +609,38 @@ bool Parser::unary()
 
 bool Parser::range()
 {
+    std::size_t from = tree.nodes.size();
     if (!primary())
         return false;
+    // References without a sheet that continue a range begun on a sheet point into that sheet,
+    // as in other programs: Data!A1:B2:A3 spans A1:B3 of Data.
+    int begun = -1;
+    const auto find_sheet = [&](std::size_t from) {
+        const Op top = tree.nodes.back().op;
+        if (top != Op::Reference && top != Op::Paren)
+            return;
+        for (; begun < 0 && from < tree.nodes.size(); ++from) {
+            const FormulaTree::Node &node = tree.nodes[from];
+            if (node.op == Op::Reference && tree.references[size_t(node.index)].has_sheet)
+                begun = node.index;
+        }
+    };
     while (is_operator(Op::Range)) {
+        if (begun < 0)
+            find_sheet(from);
+        from = tree.nodes.size();
         advance();
         if (!primary())
             return false;
+        const FormulaTree::Node &right = tree.nodes.back();
+        if (begun >= 0 && right.op == Op::Reference) {
+            FormulaTree::Reference &ref = tree.references[size_t(right.index)];
+            if (!ref.has_sheet) {
+                ref.has_sheet = true;
+                ref.sheet_implied = true;
+                ref.sheet = tree.references[size_t(begun)].sheet;
+            }
+        }
         emit_op(Op::Range, 2);
     }
     return true;

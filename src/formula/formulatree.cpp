@@ -95,7 +95,9 @@ QString FormulaTree::quote_sheet(const QString &name)
 
 QString FormulaTree::print_reference(const Reference &ref, bool file_form)
 {
-    const QString prefix = ref.has_sheet ? quote_sheet(ref.sheet) + QLatin1Char('!') : QString();
+    const QString prefix = ref.has_sheet && !ref.sheet_implied
+                               ? quote_sheet(ref.sheet) + QLatin1Char('!')
+                               : QString();
     auto column = [](int col, bool absolute) {
         return (absolute ? QStringLiteral("$") : QString()) + column_letters(col);
     };
@@ -127,7 +129,19 @@ QString FormulaTree::print_reference(const Reference &ref, bool file_form)
 QString FormulaTree::print(bool file_form) const
 {
     std::vector<QString> stack;
-    for (const Node &node : nodes) {
+    // A whole number beside a range's colon would read back as a row (1:3 are whole rows): it
+    // keeps a decimal point, as 1.0:3 does when typed.
+    const auto keep_number = [&](size_t operand, QString &text) {
+        if (nodes[operand].op != Op::Number)
+            return;
+        for (const QChar c : text) {
+            if (!c.isDigit())
+                return;
+        }
+        text += QLatin1String(".0");
+    };
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const Node &node = nodes[i];
         switch (node.op) {
         case Op::Number:
             stack.push_back(print_number(node.number));
@@ -197,6 +211,10 @@ QString FormulaTree::print(bool file_form) const
         default: {
             QString right = std::move(stack.back());
             stack.pop_back();
+            if (node.op == Op::Range) {
+                keep_number(i - 1, right);
+                keep_number(i - 1 - static_cast<size_t>(nodes[i - 1].size), stack.back());
+            }
             stack.back() += QLatin1String(operator_text(node.op)) + right;
             break;
         }

@@ -13,9 +13,6 @@
 class FormulaTree
 {
 public:
-    static constexpr int max_rows = 1048576;
-    static constexpr int max_columns = 16384;
-
     enum class Op : std::uint8_t {
         Number,
         Text,
@@ -62,6 +59,9 @@ public:
         // The sheet as written, and whether it was written before both ends (S!A1:S!B2).
         bool has_sheet = false;
         bool sheet_on_both_ends = false;
+        // A reference written without a sheet in a range that a sheet's reference begins
+        // (Data!A1:B2:A3): it points into that sheet, whose name is printed only where written.
+        bool sheet_implied = false;
         QString sheet;
     };
 

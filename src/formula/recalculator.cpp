@@ -316,25 +316,6 @@ int Recalculator::_node_of(const QTableWidget *sheet, int row, int col) const
     return layout < 0 ? -1 : _node_at(layout, row, col);
 }
 
-std::optional<double>
-Recalculator::formula_cell_value(const QTableWidget *sheet, int row, int col) const
-{
-    const int node = _running ? _node_of(sheet, row, col) : -1;
-    if (node < 0)
-        return std::nullopt;
-    const auto index = static_cast<size_t>(node);
-    return _done[index] ? _values[index] : 0.0;
-}
-
-std::optional<FormulaValue>
-Recalculator::formula_cell_kinded(const QTableWidget *sheet, int row, int col) const
-{
-    const int node = _running ? _node_of(sheet, row, col) : -1;
-    if (node < 0)
-        return std::nullopt;
-    return _kinded_value(static_cast<size_t>(node));
-}
-
 std::optional<FormulaValue>
 Recalculator::last_value(const QTableWidget *sheet, int row, int col) const
 {

@@ -51,13 +51,6 @@ public:
     // The next run reads every cell again.
     void invalidate() { _full = true; }
 
-    // During a run: the fresh value of the formula cell at that position (0 until it is computed),
-    // or nothing when the position holds no formula cell of this run.
-    std::optional<double> formula_cell_value(const QTableWidget *sheet, int row, int col) const;
-    // The same value with its kind: an error while it is not computed yet.
-    std::optional<FormulaValue>
-    formula_cell_kinded(const QTableWidget *sheet, int row, int col) const;
-
     // After a run: the value with its kind that the formula cell at that position computed, while
     // the cell still holds the same item and formula; nothing otherwise.
     std::optional<FormulaValue> last_value(const QTableWidget *sheet, int row, int col) const;

@@ -1,48 +1,73 @@
 #include "formula/referencerewriter.h"
 
+#include "cells/celllimits.h"
+#include "cells/rowchange.h"
 #include "formula/formulaparser.h"
 #include "formula/formulatree.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
-// Moves the span [first, last] for an insertion or deletion; false when nothing of it is left or
-// it would be pushed past the last row or column a sheet can have.
-bool shift_span(int &first, int &last, int at, int count, int limit)
+// Moves the span of rows (or columns) from `first` to `last`, written in either order, along
+// with the change; false when nothing of it is left or the whole of it would be pushed past the
+// last row or column a sheet has. A range pushed partly past the end keeps what stays inside.
+bool move_span(int &first, int &last, const RowChange &change, int limit)
 {
-    if (count > 0) {
-        if (first >= at)
-            first += count;
-        if (last >= at)
-            last += count;
-        return last < limit;
+    const bool upwards = first > last;
+    int low = upwards ? last : first;
+    int high = upwards ? first : last;
+    if (change.is_insertion()) {
+        low = change.moved(low);
+        high = change.moved(high);
+        if (low >= limit)
+            return false;
+        high = std::min(high, limit - 1);
+    } else {
+        // Each step passes a deleted row, so this costs no more than the deletion's size.
+        while (low <= high && change.is_deleted(low))
+            ++low;
+        while (high >= low && change.is_deleted(high))
+            --high;
+        if (low > high)
+            return false;
+        low = change.moved(low);
+        high = change.moved(high);
     }
-    const int removed = -count;
-    const int end = at + removed;
-    const int new_first = first < at ? first : (first >= end ? first - removed : at);
-    const int new_last = last < at ? last : (last >= end ? last - removed : at - 1);
-    if (new_last < new_first)
-        return false;
-    first = new_first;
-    last = new_last;
+    first = upwards ? high : low;
+    last = upwards ? low : high;
     return true;
 }
 
 } // namespace
 
-std::optional<QString> ReferenceRewriter::shift_rows(
-    QStringView formula, QStringView own_sheet, QStringView sheet, int at, int count)
+std::optional<QString> ReferenceRewriter::shift_rows(QStringView formula,
+                                                     QStringView own_sheet,
+                                                     QStringView sheet,
+                                                     const RowChange &change)
 {
-    return _shift(formula, own_sheet, sheet, at, count, true);
+    return _shift(formula, own_sheet, sheet, change, true);
 }
 
 std::optional<QString> ReferenceRewriter::shift_columns(
     QStringView formula, QStringView own_sheet, QStringView sheet, int at, int count)
 {
-    return _shift(formula, own_sheet, sheet, at, count, false);
+    RowChange change = RowChange::insertion(at, std::max(count, 0));
+    if (count < 0) {
+        QVector<int> deleted;
+        for (int col = at; col < at - count; ++col)
+            deleted.append(col);
+        change = RowChange::deletion(deleted);
+    }
+    return _shift(formula, own_sheet, sheet, change, false);
 }
 
-std::optional<QString> ReferenceRewriter::_shift(
-    QStringView formula, QStringView own_sheet, QStringView sheet, int at, int count, bool rows)
+std::optional<QString> ReferenceRewriter::_shift(QStringView formula,
+                                                 QStringView own_sheet,
+                                                 QStringView sheet,
+                                                 const RowChange &change,
+                                                 bool rows)
 {
     // The tree's positions count from the first character after "=".
     qsizetype body = formula.indexOf(QLatin1Char('='));
@@ -54,23 +79,30 @@ std::optional<QString> ReferenceRewriter::_shift(
         return std::nullopt;
     QString out;
     qsizetype last = 0;
+    if (change.count == 0)
+        return formula.toString();
     for (const FormulaTree::Node &node : tree->nodes) {
         if (node.op != FormulaTree::Op::Reference)
             continue;
         FormulaTree::Reference ref = tree->references[static_cast<size_t>(node.index)];
         const QStringView named = ref.has_sheet ? QStringView(ref.sheet) : own_sheet;
-        if (named.compare(sheet, Qt::CaseInsensitive) != 0 || count == 0)
+        if (named.compare(sheet, Qt::CaseInsensitive) != 0)
             continue;
         using Shape = FormulaTree::Reference::Shape;
         bool kept = true;
         if (rows && ref.shape != Shape::Columns)
-            kept = shift_span(ref.top, ref.bottom, at, count, FormulaTree::max_rows);
+            kept = move_span(ref.top, ref.bottom, change, CellLimits::max_rows);
         else if (!rows && ref.shape != Shape::Rows)
-            kept = shift_span(ref.left, ref.right, at, count, FormulaTree::max_columns);
+            kept = move_span(ref.left, ref.right, change, CellLimits::max_columns);
+        const FormulaTree::Reference &before = tree->references[static_cast<size_t>(node.index)];
+        if (kept && ref.top == before.top && ref.bottom == before.bottom && ref.left == before.left
+            && ref.right == before.right)
+            continue;
+        // A sheet the reference takes from the range it continues was not written: it stays so.
+        const bool prefixed = ref.has_sheet && !ref.sheet_implied;
         const QString text
             = kept ? FormulaTree::print_reference(ref)
-                   : (ref.has_sheet ? FormulaTree::quote_sheet(ref.sheet) + QLatin1Char('!')
-                                    : QString())
+                   : (prefixed ? FormulaTree::quote_sheet(ref.sheet) + QLatin1Char('!') : QString())
                          + QStringLiteral("#REF!");
         const qsizetype start = body + node.start;
         out.append(formula.mid(last, start - last));

@@ -5,20 +5,26 @@
 
 #include <optional>
 
+struct RowChange;
+
 // Rewrites the references of a formula when rows or columns of a sheet are inserted or deleted,
-// leaving every other character of the formula as it was written. References into other sheets
-// stay; a reference whose cells are all deleted becomes #REF!, and a range loses the deleted
-// part of it.
+// leaving every other character of the formula as it was written. A reference is found the way
+// evaluation finds it: one without a sheet points into the formula's own sheet, one with a sheet
+// into that sheet, and only references into the changed sheet move, absolute or not. A reference
+// that moves is printed anew; one whose cells are all deleted becomes #REF!, and a range loses
+// the deleted part of it and grows by what is inserted inside it.
 class ReferenceRewriter
 {
 public:
     // `formula`: a cell's formula, "=" first. `own_sheet`: the name of the sheet that holds it.
-    // `sheet`: the sheet whose rows change, named ignoring letter case. `count` rows are inserted
-    // before row `at` (from 0) when positive, deleted from row `at` on when negative. Nothing
-    // when the formula is none of the language.
-    static std::optional<QString>
-    shift_rows(QStringView formula, QStringView own_sheet, QStringView sheet, int at, int count);
-    // The same for columns.
+    // `sheet`: the sheet whose rows change, named ignoring letter case. Nothing when the formula
+    // is none of the language.
+    static std::optional<QString> shift_rows(QStringView formula,
+                                             QStringView own_sheet,
+                                             QStringView sheet,
+                                             const RowChange &change);
+    // The same for columns: `count` columns are inserted before column `at` (from 0) when
+    // positive, deleted from column `at` on when negative.
     static std::optional<QString>
     shift_columns(QStringView formula, QStringView own_sheet, QStringView sheet, int at, int count);
 
@@ -26,7 +32,6 @@ private:
     static std::optional<QString> _shift(QStringView formula,
                                          QStringView own_sheet,
                                          QStringView sheet,
-                                         int at,
-                                         int count,
+                                         const RowChange &change,
                                          bool rows);
 };

@@ -1,8 +1,6 @@
 #include "formula/workbookcellsource.h"
 
-#include "cells/styledformulawidgetitem.h"
 #include "formula/numbertext.h"
-#include "formula/recalculator.h"
 #include "formula/sheetdirectory.h"
 
 #include <QTableWidget>
@@ -11,20 +9,15 @@ namespace {
 const QString error_text = QStringLiteral("#ERROR!");
 }
 
-WorkbookCellSource::WorkbookCellSource(const SheetDirectory &sheets,
-                                       QTableWidget *own,
-                                       bool recalculating,
-                                       const Recalculator *recalculator)
+WorkbookCellSource::WorkbookCellSource(const SheetDirectory &sheets, QTableWidget *own)
     : _sheets(sheets)
     , _own(own)
-    , _recalculating(recalculating)
-    , _recalculator(recalculator)
 {}
 
 double WorkbookCellSource::value(int sheet, int row, int col)
 {
     const QTableWidget *target = sheet < 0 ? _own : _sheets.sheet(sheet);
-    return read(target, row, col, _recalculating, _recalculator);
+    return read(target, row, col);
 }
 
 int WorkbookCellSource::row_count() const
@@ -50,13 +43,6 @@ FormulaValue WorkbookCellSource::cell(int sheet, int row, int col)
     const QTableWidgetItem *item = target->item(row, col);
     if (!item)
         return {};
-    if (_recalculating && _recalculator) {
-        const auto *styled = dynamic_cast<const StyledFormulaWidgetItem *>(item);
-        if (styled && !styled->formula.isEmpty()) {
-            if (const auto fresh = _recalculator->formula_cell_kinded(target, row, col))
-                return *fresh;
-        }
-    }
     return FormulaValue::from_cell_text(item->text());
 }
 
@@ -82,28 +68,11 @@ int WorkbookCellSource::own_sheet() const
     return _sheets.index_of(_own);
 }
 
-double WorkbookCellSource::read(const QTableWidget *sheet,
-                                int row,
-                                int col,
-                                bool recalculating,
-                                const Recalculator *recalculator)
+double WorkbookCellSource::read(const QTableWidget *sheet, int row, int col)
 {
     if (!sheet || row < 0 || col < 0 || row >= sheet->rowCount() || col >= sheet->columnCount())
         return 0.0;
-    const QTableWidgetItem *item = sheet->item(row, col);
-    if (!item)
-        return 0.0;
-    if (recalculating) {
-        const auto *styled = dynamic_cast<const StyledFormulaWidgetItem *>(item);
-        if (styled && !styled->formula.isEmpty()) {
-            if (recalculator) {
-                if (const auto fresh = recalculator->formula_cell_value(sheet, row, col))
-                    return *fresh;
-            }
-            return 0.0;
-        }
-    }
-    return text_value(item);
+    return text_value(sheet->item(row, col));
 }
 
 double WorkbookCellSource::text_value(const QTableWidgetItem *item)

@@ -3,19 +3,15 @@
 #include "formula/cellsource.h"
 
 class QTableWidgetItem;
-class Recalculator;
 class SheetDirectory;
 class QTableWidget;
 
-// The cells of the workbook's sheets as one formula on `own` reads them. While a recalculation
-// runs, a formula cell reads its freshly computed value; otherwise every cell reads as its text.
+// The cells of the workbook's sheets as one formula on `own` reads them: every cell as its text,
+// a formula cell as the value it shows.
 class WorkbookCellSource : public CellSource
 {
 public:
-    WorkbookCellSource(const SheetDirectory &sheets,
-                       QTableWidget *own,
-                       bool recalculating,
-                       const Recalculator *recalculator);
+    WorkbookCellSource(const SheetDirectory &sheets, QTableWidget *own);
 
     double value(int sheet, int row, int col) override;
     int row_count() const override;
@@ -27,14 +23,9 @@ public:
     int own_sheet() const override;
 
     // The value of one cell: 0 outside the sheet, for no item, an empty text, "#ERROR!" or text
-    // that is no number; a formula cell while recalculating reads its fresh value (0 before that
-    // value exists).
-    static double read(const QTableWidget *sheet,
-                       int row,
-                       int col,
-                       bool recalculating,
-                       const Recalculator *recalculator);
-    // The number an item's text reads as, by the rules above for a cell that holds no formula.
+    // that is no number.
+    static double read(const QTableWidget *sheet, int row, int col);
+    // The number an item's text reads as, by the rules above.
     static double text_value(const QTableWidgetItem *item);
 
 private:
@@ -42,6 +33,4 @@ private:
 
     const SheetDirectory &_sheets;
     QTableWidget *_own;
-    bool _recalculating;
-    const Recalculator *_recalculator;
 };

@@ -9,19 +9,15 @@
 
 #include <exception>
 
-WorkbookFormulas::WorkbookFormulas(const QTabWidget *tabs,
-                                   bool recalculating,
-                                   const Recalculator *recalculator)
+WorkbookFormulas::WorkbookFormulas(const QTabWidget *tabs)
     : _sheets(tabs)
-    , _recalculating(recalculating)
-    , _recalculator(recalculator)
 {}
 
 QString WorkbookFormulas::evaluate_formula(const QString &formula, QTableWidget *sheet) const
 {
     try {
         const CompiledFormula compiled = CompiledFormula::compile(formula, _sheets);
-        WorkbookCellSource source(_sheets, sheet, _recalculating, _recalculator);
+        WorkbookCellSource source(_sheets, sheet);
         return CompiledFormula::shown(compiled.evaluate(source, _sheets));
     } catch (const std::exception &) {
         // Whatever goes wrong inside a formula shows as its value, never beyond it.
@@ -31,7 +27,7 @@ QString WorkbookFormulas::evaluate_formula(const QString &formula, QTableWidget 
 
 QString WorkbookFormulas::evaluate_functions(const QString &expression, QTableWidget *sheet) const
 {
-    WorkbookCellSource source(_sheets, sheet, _recalculating, _recalculator);
+    WorkbookCellSource source(_sheets, sheet);
     return CompiledFormula::replace_sums(expression, _sheets, source);
 }
 
@@ -49,8 +45,7 @@ double WorkbookFormulas::cell_value(const QString &cell,
     const auto position = CellAddress::parse(cell);
     if (!target || !position)
         return 0.0;
-    return WorkbookCellSource::read(target, position->second, position->first, _recalculating,
-                                    _recalculator);
+    return WorkbookCellSource::read(target, position->second, position->first);
 }
 
 QVector<std::pair<int, int>> WorkbookFormulas::cells_in_range(const QString &start,

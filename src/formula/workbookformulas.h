@@ -9,15 +9,14 @@
 
 class QTabWidget;
 class QTableWidget;
-class Recalculator;
 
 // Formula work on the workbook's tabs as they stand: the value one formula shows on a sheet, the
-// SUM stage of an expression, one cell's value and the cells of a range. While a recalculation
-// runs, formula cells read their fresh values from it.
+// SUM stage of an expression, one cell's value and the cells of a range. Formula cells read as
+// the values they show.
 class WorkbookFormulas
 {
 public:
-    WorkbookFormulas(const QTabWidget *tabs, bool recalculating, const Recalculator *recalculator);
+    explicit WorkbookFormulas(const QTabWidget *tabs);
 
     // What the formula shows as the value of a cell of `sheet`: "#ERROR!" for every failure.
     QString evaluate_formula(const QString &formula, QTableWidget *sheet) const;
@@ -34,6 +33,4 @@ public:
 
 private:
     SheetDirectory _sheets;
-    bool _recalculating;
-    const Recalculator *_recalculator;
 };

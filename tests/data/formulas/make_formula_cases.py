@@ -158,6 +158,8 @@ CASES = [
     ("sum_arguments", "=SUM(" + D + "B1," + D + "B2:B3,10)"),
     ("sum_quoted_range", "=SUM('" + DATA + "'!B1:B3)"),
     ("sum_both_ends_qualified", "=SUM(" + D + "B1:" + D + "B3)"),
+    # A range chained with ":" spans its parts; a part without a sheet is on the first part's.
+    ("sum_range_chain", "=SUM(" + D + "A1:B2:A3)"),
     ("sum_skips_text_and_booleans", "=SUM(" + D + "C1:C10)"),
     ("sum_skips_text", "=SUM(" + D + "C1:C2)"),
     ("sum_direct_text_number", '=SUM("5",1)'),
