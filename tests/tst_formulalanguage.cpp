@@ -314,6 +314,11 @@ void TestFormulaLanguage::functions_data()
                                                << "400";
     QTest::newRow("sumproduct of unequal sizes") << "=SUMPRODUCT(A1:A3,B1:B2)"
                                                  << "#ERROR!";
+    QTest::newRow("sumproduct of whole columns on two sheets") << "=SUMPRODUCT(B:B,Лист2!B:B)"
+                                                               << "280";
+    QTest::newRow("sumproduct of a whole column and a short array")
+        << "=SUMPRODUCT((A1:A3>0)*1,B:B)"
+        << "#ERROR!";
     QTest::newRow("subtotal sum") << "=SUBTOTAL(9,B1:B3)"
                                   << "60";
     QTest::newRow("subtotal average, hidden rows left out") << "=SUBTOTAL(101,B1:B3)"

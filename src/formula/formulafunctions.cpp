@@ -764,52 +764,68 @@ FormulaValue index(Call &call)
 
 FormulaValue sum_product(Call &call)
 {
-    std::vector<FormulaValue> arrays;
+    // Every argument's shape is checked before any cell is read: a whole column against a short
+    // array is refused at once, however many cells the column spans.
     int rows = -1;
     int columns = -1;
+    bool all_references = true;
     for (const FormulaValue &arg : call.args) {
-        FormulaValue items = arg;
+        int arg_rows = 1;
+        int arg_columns = 1;
         if (arg.is_reference()) {
-            FormulaValue::Area area = arg.area();
-            auto array = std::make_shared<FormulaValue::Array>();
-            array->rows = area.rows();
-            array->columns = area.columns();
-            if (static_cast<double>(array->rows) * array->columns > 50'000'000)
-                return error(Error::Value);
-            array->items.reserve(static_cast<size_t>(array->rows) * array->columns);
-            for (int r = 0; r < array->rows; ++r)
-                for (int c = 0; c < array->columns; ++c)
-                    array->items.push_back(
-                        call.source.cell(area.sheet, area.top + r, area.left + c));
-            items = FormulaValue::array(std::move(array));
-        } else if (!arg.is_array()) {
-            if (arg.is_error())
-                return arg;
-            auto array = std::make_shared<FormulaValue::Array>();
-            array->rows = array->columns = 1;
-            array->items.push_back(arg);
-            items = FormulaValue::array(std::move(array));
+            arg_rows = arg.area().rows();
+            arg_columns = arg.area().columns();
+        } else if (arg.is_array()) {
+            arg_rows = arg.items().rows;
+            arg_columns = arg.items().columns;
+        } else if (arg.is_error()) {
+            return arg;
         }
+        all_references = all_references && arg.is_reference();
         if (rows < 0) {
-            rows = items.items().rows;
-            columns = items.items().columns;
-        } else if (rows != items.items().rows || columns != items.items().columns) {
+            rows = arg_rows;
+            columns = arg_columns;
+        } else if (rows != arg_rows || columns != arg_columns) {
             return error(Error::Value);
         }
-        arrays.push_back(std::move(items));
+    }
+    if (static_cast<double>(rows) * columns > 50'000'000)
+        return error(Error::Value);
+    // Cells beyond a sheet are empty and make a product 0: where every argument is a reference,
+    // nothing past the furthest of their sheets' ends is read.
+    if (all_references) {
+        int inside_rows = 0;
+        int inside_columns = 0;
+        for (const FormulaValue &arg : call.args) {
+            const FormulaValue::Area &area = arg.area();
+            inside_rows = std::max(inside_rows, call.source.sheet_rows(area.sheet) - area.top);
+            inside_columns
+                = std::max(inside_columns, call.source.sheet_columns(area.sheet) - area.left);
+        }
+        rows = std::min(rows, inside_rows);
+        columns = std::min(columns, inside_columns);
     }
     double total = 0;
-    const size_t count = static_cast<size_t>(rows) * static_cast<size_t>(columns);
-    for (size_t i = 0; i < count; ++i) {
-        double product = 1;
-        for (const FormulaValue &array : arrays) {
-            const FormulaValue &item = array.items().items[i];
-            if (item.is_error())
-                return item;
-            // Items that are no numbers count as 0.
-            product *= item.is_number() ? item.as_number() : 0;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            double product = 1;
+            for (const FormulaValue &arg : call.args) {
+                FormulaValue item;
+                if (arg.is_reference()) {
+                    const FormulaValue::Area &area = arg.area();
+                    item = call.source.cell(area.sheet, area.top + r, area.left + c);
+                } else if (arg.is_array()) {
+                    item = arg.items().at(r, c);
+                } else {
+                    item = arg;
+                }
+                if (item.is_error())
+                    return item;
+                // Items that are no numbers count as 0.
+                product *= item.is_number() ? item.as_number() : 0;
+            }
+            total += product;
         }
-        total += product;
     }
     return number(total);
 }
