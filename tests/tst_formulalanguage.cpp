@@ -198,6 +198,8 @@ void TestFormulaLanguage::functions_data()
     // and a part without a sheet lies on the sheet the chain begins on.
     QTest::newRow("range chained on another sheet") << "=SUM(Лист2!A1:B2:A3)"
                                                     << "21";
+    QTest::newRow("range chained on from a parenthesis") << "=SUM((Лист2!A1:B2):A3)"
+                                                         << "21";
     QTest::newRow("range chained on the own sheet") << "=SUM(A1:B2:A3)"
                                                     << "66";
     QTest::newRow("range written upwards") << "=SUM(B3:A1)+COUNT(B3:B1)+SUM(Лист2!B3:A1)"

@@ -609,26 +609,21 @@ bool Parser::unary()
 
 bool Parser::range()
 {
-    std::size_t from = tree.nodes.size();
+    const std::size_t first = tree.nodes.size();
     if (!primary())
         return false;
     // References without a sheet that continue a range begun on a sheet point into that sheet,
-    // as in other programs: Data!A1:B2:A3 spans A1:B3 of Data.
+    // as in other programs: Data!A1:B2:A3 spans A1:B3 of Data, and so does (Data!A1:B2):A3.
     int begun = -1;
-    const auto find_sheet = [&](std::size_t from) {
-        const Op top = tree.nodes.back().op;
-        if (top != Op::Reference && top != Op::Paren)
-            return;
-        for (; begun < 0 && from < tree.nodes.size(); ++from) {
-            const FormulaTree::Node &node = tree.nodes[from];
+    const Op start = tree.nodes.back().op;
+    if (is_operator(Op::Range) && (start == Op::Reference || start == Op::Paren)) {
+        for (std::size_t i = first; begun < 0 && i < tree.nodes.size(); ++i) {
+            const FormulaTree::Node &node = tree.nodes[i];
             if (node.op == Op::Reference && tree.references[size_t(node.index)].has_sheet)
                 begun = node.index;
         }
-    };
+    }
     while (is_operator(Op::Range)) {
-        if (begun < 0)
-            find_sheet(from);
-        from = tree.nodes.size();
         advance();
         if (!primary())
             return false;
