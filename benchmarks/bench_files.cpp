@@ -224,3 +224,38 @@ int main(int argc, char *argv[])
     benchmark::Shutdown();
     return 0;
 }
+
+namespace {
+// Resident memory of a fresh window, and after New follows two opens of the 1M-cell workbook,
+// with nothing asked of malloc but what the editor asks itself; the event loop's deletions are
+// delivered as the loop would deliver them. after_new_minus_fresh_MB is what the replaced
+// workbooks keep from the system (goal: below 20).
+void memory_after_new(benchmark::State &state)
+{
+    const int cells = int(state.range(0));
+    if (!QFile::exists(input_path(cells, false))) {
+        state.SkipWithError("the input workbook was not written");
+        return;
+    }
+    const auto deliver_deletions
+        = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+    for (auto _ : state) {
+        AdvancedGridoraApp window;
+        deliver_deletions();
+        const double fresh = resident_mb();
+        for (int open = 1; open <= 2; ++open) {
+            window.open_file(input_path(cells, false));
+            deliver_deletions();
+            state.counters["rss_MB_open_" + std::to_string(open)] = resident_mb();
+        }
+        window.new_file();
+        deliver_deletions();
+        const double after_new = resident_mb();
+        state.counters["rss_MB_fresh"] = fresh;
+        state.counters["rss_MB_after_new"] = after_new;
+        state.counters["after_new_minus_fresh_MB"] = after_new - fresh;
+    }
+}
+} // namespace
+
+BENCHMARK(memory_after_new)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -109,8 +109,29 @@ void TestCommandLine::parse_data()
     QTest::newRow("two files without convert")
         << QStringList{"gridora", "a.xlsx", "b.xlsx"} << int(Mode::error) << QString() << QString()
         << "указано файлов: 2";
-    QTest::newRow("an unknown option") << QStringList{"gridora", "--bogus"} << int(Mode::error)
-                                       << QString() << QString() << "bogus";
+    QTest::newRow("convert to upper-case XLSX")
+        << QStringList{"gridora", "--convert", "in.xlsx", "/tmp/OUT.XLSX"} << int(Mode::convert)
+        << here + "in.xlsx"
+        << "/tmp/OUT.XLSX" << QString();
+    const QString help = QStringLiteral("Справка: gridora --help\n");
+    QTest::newRow("convert to a .csv name")
+        << QStringList{"gridora", "--convert", "in.xlsx", "out.csv"} << int(Mode::error)
+        << QString() << QString()
+        << "Книга сохраняется только в формате .xlsx, а имя файла «out.csv» кончается не на "
+           ".xlsx.\n"
+               + help;
+    QTest::newRow("convert to a name without suffix")
+        << QStringList{"gridora", "--convert", "in.xlsx", "out"} << int(Mode::error) << QString()
+        << QString() << "«out» кончается не на .xlsx";
+    QTest::newRow("an unknown option")
+        << QStringList{"gridora", "--bogus"} << int(Mode::error) << QString() << QString()
+        << "Неизвестный параметр «bogus».\n" + help;
+    QTest::newRow("unknown short options")
+        << QStringList{"gridora", "-xy", "a.xlsx"} << int(Mode::error) << QString() << QString()
+        << "Неизвестные параметры: «x», «y».\n" + help;
+    QTest::newRow("a value for an option without one")
+        << QStringList{"gridora", "--convert=a.xlsx", "b.xlsx"} << int(Mode::error) << QString()
+        << QString() << "Параметр «--convert» не принимает значения.\n" + help;
     QTest::newRow("help wins") << QStringList{"gridora", "--convert", "--help"} << int(Mode::help)
                                << QString() << QString() << "--convert ВХОД ВЫХОД";
     QTest::newRow("short help") << QStringList{"gridora", "-h"} << int(Mode::help) << QString()
@@ -174,8 +195,16 @@ void TestCommandLine::convert_failures_data()
     QTest::newRow("input is no workbook")
         << QStringLiteral(GRIDORA_SOURCE_DIR "/README.md") << _dir.filePath("b.xlsx")
         << "Не удалось открыть файл:\nФайл не является книгой .xlsx: это не zip-архив.\n";
-    QTest::newRow("output folder missing") << QString() << "/nonexistent/folder/c.xlsx"
-                                           << "Не удалось сохранить файл:\n";
+    QTest::newRow("output folder missing")
+        << QString() << "/nonexistent/folder/c.xlsx"
+        << "Не удалось сохранить файл:\nПапки «/nonexistent/folder» нет";
+    QTest::newRow("output folder that takes no files")
+        << QString() << "/proc/c.xlsx"
+        << "Не удалось сохранить файл:\nВ папке «/proc» нельзя создавать файлы";
+    QTest::newRow("output that is no .xlsx")
+        << QString() << _dir.filePath("d.csv")
+        << "Книга сохраняется только в формате .xlsx, а имя файла «" + _dir.filePath("d.csv")
+               + "» кончается не на .xlsx.\nСправка: gridora --help\n";
 }
 
 void TestCommandLine::convert_failures()

@@ -2,6 +2,7 @@
 
 #include "app/advancedgridoraapp.h"
 #include "app/sheetwidget.h"
+#include "cells/celladdress.h"
 #include "cells/styledformulawidgetitem.h"
 #include "editing/changecellcommand.h"
 
@@ -40,9 +41,21 @@ struct EditCase
     QString formula_after_undo;
 };
 
+// Keys that end an edit, and where they leave the user: the current cell's name, what it shows,
+// the formula bar, and the history.
+struct KeyCase
+{
+    std::function<void(EditingDriver &)> steps;
+    QString current;
+    QString shown;
+    QString bar;
+    QStringList history;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(EditCase)
+Q_DECLARE_METATYPE(KeyCase)
 
 class TestEditing : public QObject
 {
@@ -57,6 +70,8 @@ private slots:
     void formula_bar_commit_data();
     void formula_bar_commit();
     void edit_shows_in_formula_bar_and_status_bar();
+    void enter_commits_and_stays_data();
+    void enter_commits_and_stays();
     void shortcuts_undo_and_redo_one_command_each();
     void a_new_change_ends_the_redo_history();
     void one_history_for_all_sheets_cleared_by_new();
@@ -211,8 +226,7 @@ void TestEditing::in_place_edit_data()
                                                          [](EditingDriver &d) {
                                                              d.press(0, 0);
                                                              d.type_and_enter(QStringLiteral("1"));
-                                                             // Enter moved on to the cell below.
-                                                             d.key(Qt::Key_Up);
+                                                             // Enter left the cell current.
                                                              d.type_and_enter(QStringLiteral("2"));
                                                          },
                                                          0,
@@ -227,7 +241,6 @@ void TestEditing::in_place_edit_data()
                     [](EditingDriver &d) {
                         d.press(0, 0);
                         d.type_and_enter(QStringLiteral("1"));
-                        d.key(Qt::Key_Up);
                         d.key(Qt::Key_F2);
                         d.key(Qt::Key_End);
                         d.type_and_enter(QStringLiteral("0"));
@@ -246,7 +259,6 @@ void TestEditing::in_place_edit_data()
                     [](EditingDriver &d) {
                         d.press(0, 0);
                         d.type_and_enter(QStringLiteral("1"));
-                        d.key(Qt::Key_Up);
                         d.key(Qt::Key_F2);
                         QVERIFY(d.click(d.window.undo_action));
                         QCOMPARE(d.cell_text(0, 0), QStringLiteral("a"));
@@ -420,18 +432,115 @@ void TestEditing::edit_shows_in_formula_bar_and_status_bar()
     d.press(0, 1);
     d.type_and_enter(QStringLiteral("=A1*2"));
     QCOMPARE(d.cell_text(0, 1), QStringLiteral("8"));
-    // Enter moved on to the empty cell below, which the status bar names all the same.
-    QCOMPARE(d.window.formula_bar->text(), QString());
-    QCOMPARE(d.window.status_bar->currentMessage(), QStringLiteral("Ячейка: B2"));
-    d.press(0, 1);
     QCOMPARE(d.window.formula_bar->text(), QStringLiteral("=A1*2"));
     QCOMPARE(d.window.status_bar->currentMessage(), QStringLiteral("Ячейка: B1"));
 
     d.press(2, 2);
     d.type_and_enter(QStringLiteral("42"));
-    d.key(Qt::Key_Up);
     QCOMPARE(d.window.formula_bar->text(), QStringLiteral("42"));
     QCOMPARE(d.window.status_bar->currentMessage(), QStringLiteral("Ячейка: C3"));
+    d.press(0, 1);
+    QCOMPARE(d.window.formula_bar->text(), QStringLiteral("=A1*2"));
+    QCOMPARE(d.window.status_bar->currentMessage(), QStringLiteral("Ячейка: B1"));
+}
+
+void TestEditing::enter_commits_and_stays_data()
+{
+    QTest::addColumn<KeyCase>("keys");
+    const QString c3 = QStringLiteral("Изменение ячейки C3");
+
+    QTest::newRow("Enter") << KeyCase{[](EditingDriver &d) {
+                                          d.press(2, 2);
+                                          d.type_and_enter(QStringLiteral("42"));
+                                      },
+                                      "C3",
+                                      "42",
+                                      "42",
+                                      {c3}};
+    QTest::newRow("Enter of the keypad") << KeyCase{[](EditingDriver &d) {
+                                                        d.press(2, 2);
+                                                        d.type(QStringLiteral("42"));
+                                                        d.key(Qt::Key_Enter, Qt::KeypadModifier);
+                                                    },
+                                                    "C3",
+                                                    "42",
+                                                    "42",
+                                                    {c3}};
+    QTest::newRow("a formula") << KeyCase{[](EditingDriver &d) {
+                                              d.put(0, 2, QStringLiteral("4"));
+                                              d.press(2, 2);
+                                              d.type_and_enter(QStringLiteral("=C1*2"));
+                                          },
+                                          "C3",
+                                          "8",
+                                          "=C1*2",
+                                          {c3}};
+    QTest::newRow("a cell reached with the keyboard")
+        << KeyCase{[](EditingDriver &d) {
+                       d.press(1, 2);
+                       d.key(Qt::Key_Down);
+                       d.type_and_enter(QStringLiteral("42"));
+                   },
+                   "C3",
+                   "42",
+                   "42",
+                   {c3}};
+    QTest::newRow("Enter again, with no editor open")
+        << KeyCase{[](EditingDriver &d) {
+                       d.press(2, 2);
+                       d.type_and_enter(QStringLiteral("42"));
+                       d.key(Qt::Key_Return);
+                       d.key(Qt::Key_Enter, Qt::KeypadModifier);
+                   },
+                   "C3",
+                   "42",
+                   "42",
+                   {c3}};
+    QTest::newRow("in the last row, the sheet does not grow")
+        << KeyCase{[](EditingDriver &d) {
+                       d.sheet()->scrollToBottom();
+                       d.press(49, 2);
+                       d.type_and_enter(QStringLiteral("42"));
+                   },
+                   "C50",
+                   "42",
+                   "42",
+                   {QStringLiteral("Изменение ячейки C50")}};
+    // Tab and the arrow keys commit the edit and move on, the current cell's feedback with them.
+    QTest::newRow("Tab moves right") << KeyCase{[](EditingDriver &d) {
+                                                    d.press(2, 2);
+                                                    d.type(QStringLiteral("42"));
+                                                    d.key(Qt::Key_Tab);
+                                                },
+                                                "D3",
+                                                "",
+                                                "",
+                                                {c3}};
+    QTest::newRow("Down moves down") << KeyCase{[](EditingDriver &d) {
+                                                    d.press(2, 2);
+                                                    d.type(QStringLiteral("42"));
+                                                    d.key(Qt::Key_Down);
+                                                },
+                                                "C4",
+                                                "",
+                                                "",
+                                                {c3}};
+}
+
+// What the user sees after the keys: the current cell, what it shows, the formula bar, the
+// status bar naming the current cell, and the one edit in the history.
+void TestEditing::enter_commits_and_stays()
+{
+    QFETCH(KeyCase, keys);
+    EditingDriver &d = *_driver;
+    keys.steps(d);
+    SheetWidget *sheet = d.sheet();
+    QCOMPARE(CellAddress::name(sheet->currentRow(), sheet->currentColumn()), keys.current);
+    QCOMPARE(d.cell_text(sheet->currentRow(), sheet->currentColumn()), keys.shown);
+    QCOMPARE(d.window.formula_bar->text(), keys.bar);
+    QCOMPARE(d.window.status_bar->currentMessage(), QStringLiteral("Ячейка: ") + keys.current);
+    QCOMPARE(d.history(), keys.history);
+    QCOMPARE(sheet->rowCount(), 50);
 }
 
 void TestEditing::shortcuts_undo_and_redo_one_command_each()

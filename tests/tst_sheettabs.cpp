@@ -236,8 +236,28 @@ void TestSheetTabs::rename_data()
                               << 1;
     QTest::newRow("another tab's name")
         << two << "Лист2" << true << two << "Лист с именем 'Лист2' уже существует." << 0;
+    // Files do not tell such names apart: the workbook could not be saved.
     QTest::newRow("another tab's name in other letter case")
-        << two << "лист2" << true << QStringList{"лист2", "Лист2"} << "" << 1;
+        << two << "лист2" << true << two
+        << "Лист с именем 'Лист2' уже существует. Имена, которые различаются только регистром "
+           "букв, формат .xlsx не различает."
+        << 0;
+    QTest::newRow("its own name in other letter case")
+        << two << "ЛИСТ1" << true << QStringList{"ЛИСТ1", "Лист2"} << "" << 1;
+    const QString characters = QStringLiteral("Имя листа не может содержать знаки : \\ / ? * [ ].");
+    for (const char *name : {"a:b", "a/b", "a\\b", "Итоги?", "*", "[1]", "x]"})
+        QTest::addRow("forbidden character in %s", name)
+            << two << QString::fromUtf8(name) << true << two << characters << 0;
+    const QString apostrophe
+        = QStringLiteral("Имя листа не может начинаться или кончаться апострофом (').");
+    QTest::newRow("apostrophe first") << two << "'Итоги" << true << two << apostrophe << 0;
+    QTest::newRow("apostrophe last") << two << "Итоги'" << true << two << apostrophe << 0;
+    QTest::newRow("apostrophe inside")
+        << two << "Итоги за '24" << true << QStringList{"Итоги за '24", "Лист2"} << "" << 1;
+    QTest::newRow("31 characters") << two << QString(31, QChar(0x0436)) << true
+                                   << QStringList{QString(31, QChar(0x0436)), "Лист2"} << "" << 1;
+    QTest::newRow("32 characters") << two << QString(32, QChar(0x0436)) << true << two
+                                   << "Имя листа не может быть длиннее 31 знака." << 0;
     QTest::newRow("its own name") << two << "Лист1" << true << two << "" << 1;
     QTest::newRow("blanks only are a name")
         << two << "  " << true << QStringList{"  ", "Лист2"} << "" << 1;

@@ -41,6 +41,8 @@ private slots:
     void growth_stops_at_the_limits();
     void status_bar_accounts_for_the_selection_data();
     void status_bar_accounts_for_the_selection();
+    void status_figures_have_ten_significant_digits_data();
+    void status_figures_have_ten_significant_digits();
     void row_header_menu_inserts_and_deletes();
     void tab_menu_and_double_click();
     void colour_dialogs_start_from_the_cell_data();
@@ -237,10 +239,11 @@ void TestShortcutsAndGrowth::moving_past_the_edge_grows_the_sheet_data()
                                               << "t"
                                               << ""
                                               << "AA3" << 50 << 27;
+    // Enter commits and stays: it moves nowhere, so nothing grows.
     QTest::newRow("Enter in the last row") << "B50"
                                            << "e"
                                            << "7"
-                                           << "B51" << 51 << 26;
+                                           << "B50" << 50 << 26;
     QTest::newRow("Down inside the sheet") << "C3"
                                            << "d"
                                            << ""
@@ -344,6 +347,50 @@ void TestShortcutsAndGrowth::status_bar_accounts_for_the_selection()
         }
     }
     QCOMPARE(d.window.status_bar->currentMessage(), message);
+}
+
+void TestShortcutsAndGrowth::status_figures_have_ten_significant_digits_data()
+{
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<QString>("sum");
+    QTest::addColumn<QString>("average");
+
+    QTest::newRow("an average of 17 digits") << QStringList{"9000", "200", "6.5"} << "9206.5"
+                                             << "3068.833333";
+    QTest::newRow("a sum that binary fractions spoil") << QStringList{"0.1", "0.2"} << "0.3"
+                                                       << "0.15";
+    QTest::newRow("ten digits exactly") << QStringList{"1234567.891", "0"} << "1234567.891"
+                                        << "617283.9455";
+    QTest::newRow("rounded up to a whole number")
+        << QStringList{"0.99999999999", "0.99999999999"} << "2"
+        << "1";
+    QTest::newRow("more than ten digits of a whole number")
+        << QStringList{"12345678901", "1"} << "12345678900"
+        << "6172839451";
+    QTest::newRow("negative") << QStringList{"-1", "-1", "-0.5"} << "-2.5"
+                              << "-0.8333333333";
+    QTest::newRow("small, in exponent form") << QStringList{"0.00001", "0.00002"} << "3e-05"
+                                             << "1.5e-05";
+    QTest::newRow("too large for a double") << QStringList{"1e308", "1e308"} << "inf"
+                                            << "inf";
+}
+
+// The numbers stand in A1 down; the selection is made with the mouse, as the user makes it.
+void TestShortcutsAndGrowth::status_figures_have_ten_significant_digits()
+{
+    QFETCH(QStringList, numbers);
+    QFETCH(QString, sum);
+    QFETCH(QString, average);
+    EditingDriver &d = *_driver;
+    for (int row = 0; row < numbers.size(); ++row)
+        d.put(row, 0, numbers.at(row));
+    d.press(0, 0);
+    d.press(numbers.size() - 1, 0, Qt::ShiftModifier);
+    QCOMPARE(d.window.status_bar->currentMessage(),
+             QStringLiteral("Ячейка: A%1    Сумма: %2    Среднее: %3    Количество: %4")
+                 .arg(numbers.size())
+                 .arg(sum, average)
+                 .arg(numbers.size()));
 }
 
 void TestShortcutsAndGrowth::row_header_menu_inserts_and_deletes()

@@ -1,5 +1,6 @@
 #include "app/advancedgridoraapp.h"
 
+#include "app/heaptrim.h"
 #include "app/removesheetcommand.h"
 #include "app/sheetwidget.h"
 #include "app/workbookfiles.h"
@@ -9,6 +10,7 @@
 #include "editing/changestylecommand.h"
 #include "editing/commandbase.h"
 #include "formula/expressionevaluator.h"
+#include "formula/numbertext.h"
 #include "formula/recalculator.h"
 #include "formula/referencerewriter.h"
 #include "formula/sheetdirectory.h"
@@ -44,10 +46,46 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <charconv>
+#include <cmath>
 #include <functional>
 
 namespace {
 const QString title_suffix = QStringLiteral(" - Gridora v" GRIDORA_VERSION);
+
+// The longest sheet name that workbook files hold.
+constexpr int max_sheet_name_length = 31;
+
+// Why a workbook file cannot hold a sheet of this name, or nothing when it can. The length counts
+// UTF-16 units, never fewer than characters, so the name fits however a reader counts.
+QString sheet_name_fault(const QString &name)
+{
+    static const QString forbidden = QStringLiteral(":\\/?*[]");
+    for (const QChar character : name) {
+        if (forbidden.contains(character))
+            return QStringLiteral("Имя листа не может содержать знаки : \\ / ? * [ ].");
+    }
+    if (name.startsWith(QLatin1Char('\'')) || name.endsWith(QLatin1Char('\'')))
+        return QStringLiteral("Имя листа не может начинаться или кончаться апострофом (').");
+    if (name.size() > max_sheet_name_length)
+        return QStringLiteral("Имя листа не может быть длиннее %1 знака.")
+            .arg(max_sheet_name_length);
+    return QString();
+}
+
+// A figure of the status bar, rounded to ten significant digits: enough to read, where the
+// shortest exact digits would show the noise of binary fractions (3068.8333333333335).
+QString status_figure(double value)
+{
+    if (!std::isfinite(value))
+        return NumberText::display(value);
+    char digits[NumberText::max_text_length];
+    const auto written
+        = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, 9);
+    double rounded = value;
+    std::from_chars(digits, written.ptr, rounded);
+    return NumberText::display(rounded);
+}
 
 // Qt's own file and colour dialogs: they speak the language of the loaded translations on every
 // platform, where a native one may not.
@@ -71,6 +109,12 @@ AdvancedGridoraApp::~AdvancedGridoraApp()
 {
     // Commands refer to sheets; they must go before the sheets do.
     undo_stack->clear();
+    // A cell editor still open commits as its sheet goes, and the current tab changes as tabs
+    // go: by then this window can take neither.
+    disconnect(tab_widget, nullptr, this, nullptr);
+    const QList<SheetWidget *> sheets = findChildren<SheetWidget *>();
+    for (SheetWidget *sheet : sheets)
+        disconnect(sheet, nullptr, this, nullptr);
 }
 
 void AdvancedGridoraApp::init_ui()
@@ -119,6 +163,7 @@ void AdvancedGridoraApp::new_file()
     current_file_path = QString();
     undo_stack->setClean();
     _update_title();
+    HeapTrim::request();
 }
 
 void AdvancedGridoraApp::_replace_sheets(const QVector<std::pair<SheetWidget *, QString>> &sheets,
@@ -152,6 +197,7 @@ void AdvancedGridoraApp::_replace_sheets(const QVector<std::pair<SheetWidget *, 
     }
     sheet_count = sheets.size();
     update_ui_on_selection();
+    HeapTrim::request();
 }
 
 void AdvancedGridoraApp::_release_removed_sheets()
@@ -428,6 +474,8 @@ void AdvancedGridoraApp::close_sheet(int index)
             if (!_removed_sheets.contains(sheet))
                 _removed_sheets.append(sheet);
             undo_stack->push(new RemoveSheetCommand(sheet));
+            // The push drops the commands that were undone, and with them what they held.
+            HeapTrim::request();
         }
         return;
     }
@@ -450,13 +498,21 @@ void AdvancedGridoraApp::rename_sheet(int index)
                                                    tab_widget->tabText(index), &accepted);
     if (!accepted || new_name.isEmpty())
         return;
-    for (int i = 0; i < tab_widget->count(); ++i) {
-        if (i != index && tab_widget->tabText(i) == new_name) {
-            QMessageBox::warning(this, QStringLiteral("Ошибка"),
-                                 QStringLiteral("Лист с именем '") + new_name
-                                     + QStringLiteral("' уже существует."));
-            return;
-        }
+    // A name the file format refuses would only fail at the next save, far from its cause.
+    QString fault = sheet_name_fault(new_name);
+    for (int i = 0; i < tab_widget->count() && fault.isEmpty(); ++i) {
+        const QString other = tab_widget->tabText(i);
+        if (i == index || other.compare(new_name, Qt::CaseInsensitive) != 0)
+            continue;
+        fault = QStringLiteral("Лист с именем '") + (other == new_name ? new_name : other)
+                + QStringLiteral("' уже существует.");
+        if (other != new_name)
+            fault += QStringLiteral(" Имена, которые различаются только регистром букв, формат "
+                                    ".xlsx не различает.");
+    }
+    if (!fault.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Ошибка"), fault);
+        return;
     }
     tab_widget->setTabText(index, new_name);
     // References name sheets by their tab text: the new name may make some of them resolve.
@@ -609,8 +665,8 @@ QString AdvancedGridoraApp::selection_status(const SheetWidget *sheet)
     }
     const QString gap = QStringLiteral("    ");
     if (count > 0) {
-        message += gap + QStringLiteral("Сумма: ") + NumberText::display(sum) + gap
-                   + QStringLiteral("Среднее: ") + NumberText::display(sum / double(count));
+        message += gap + QStringLiteral("Сумма: ") + status_figure(sum) + gap
+                   + QStringLiteral("Среднее: ") + status_figure(sum / double(count));
     }
     message += gap + QStringLiteral("Количество: ") + QString::number(count);
     return message;
@@ -720,8 +776,11 @@ void AdvancedGridoraApp::open_file(const QString &path)
             return;
         chosen = dialog.selectedFiles().constFirst();
     }
-    // A cancelled or failed open leaves the workbook and its history as they were.
-    if (!WorkbookFiles::open(*this, chosen))
+    // A cancelled or failed open leaves the workbook and its history as they were, but what it
+    // read is gone.
+    const bool opened = WorkbookFiles::open(*this, chosen);
+    HeapTrim::request();
+    if (!opened)
         return;
     undo_stack->setClean();
     _update_title();

@@ -29,6 +29,36 @@ QString absolute(const QString &path)
 {
     return QFileInfo(path).absoluteFilePath();
 }
+
+QString quoted(const QString &text)
+{
+    return QStringLiteral("«") + text + QStringLiteral("»");
+}
+
+const QString help_hint = QStringLiteral("Справка: gridora --help\n");
+
+// Qt's parser explains itself in English; the user is told in Russian. Our options take no
+// values, so an argument it refuses is an unknown option or a value given to a known one.
+QString wrong_option(const QCommandLineParser &parser, const QStringList &arguments)
+{
+    QStringList unknown;
+    for (const QString &name : parser.unknownOptionNames())
+        unknown.append(quoted(name));
+    if (unknown.size() == 1)
+        return QStringLiteral("Неизвестный параметр %1.\n").arg(unknown.constFirst());
+    if (!unknown.isEmpty())
+        return QStringLiteral("Неизвестные параметры: %1.\n")
+            .arg(unknown.join(QStringLiteral(", ")));
+    for (const QString &argument : arguments.mid(1)) {
+        if (argument == QLatin1String("--"))
+            break;
+        const int equals = argument.indexOf(QLatin1Char('='));
+        if (argument.startsWith(QLatin1Char('-')) && equals > 0)
+            return QStringLiteral("Параметр %1 не принимает значения.\n")
+                .arg(quoted(argument.left(equals)));
+    }
+    return QStringLiteral("Неверная командная строка.\n");
+}
 } // namespace
 
 QString CommandLine::version()
@@ -50,8 +80,7 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     parser.addPositionalArgument(QStringLiteral("file"), QString());
     if (!parser.parse(arguments)) {
         command.mode = Mode::error;
-        command.text = QStringLiteral("Неверная командная строка: %1\nСправка: gridora --help\n")
-                           .arg(parser.errorText());
+        command.text = wrong_option(parser, arguments) + help_hint;
         return command;
     }
     const QStringList files = parser.positionalArguments();
@@ -65,8 +94,19 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         if (files.size() != 2) {
             command.mode = Mode::error;
             command.text = QStringLiteral("После --convert нужны два файла: книга, которую "
-                                          "открыть, и файл, в который сохранить.\n"
-                                          "Справка: gridora --help\n");
+                                          "открыть, и файл, в который сохранить.\n")
+                           + help_hint;
+            return command;
+        }
+        // Whatever the name says, what is written is a workbook: under another suffix, the
+        // programs that open the file by its name would take it for something else.
+        if (QFileInfo(files.at(1)).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive)
+            != 0) {
+            command.mode = Mode::error;
+            command.text = QStringLiteral("Книга сохраняется только в формате .xlsx, а имя "
+                                          "файла %1 кончается не на .xlsx.\n")
+                               .arg(quoted(files.at(1)))
+                           + help_hint;
             return command;
         }
         command.mode = Mode::convert;
@@ -75,8 +115,9 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     } else if (files.size() > 1) {
         command.mode = Mode::error;
         command.text = QStringLiteral("Редактор открывает при запуске одну книгу, а указано "
-                                      "файлов: %1.\nСправка: gridora --help\n")
-                           .arg(files.size());
+                                      "файлов: %1.\n")
+                           .arg(files.size())
+                       + help_hint;
     } else if (files.size() == 1) {
         command.file = absolute(files.at(0));
     }

@@ -96,13 +96,6 @@ void SheetWidget::commitData(QWidget *editor)
     }
 }
 
-void SheetWidget::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
-{
-    QTableWidget::closeEditor(editor, hint);
-    if (hint == QAbstractItemDelegate::SubmitModelCache)
-        _move_down();
-}
-
 void SheetWidget::finish_editing()
 {
     if (state() != EditingState || !_edited_index.isValid())
@@ -129,9 +122,6 @@ void SheetWidget::keyPressEvent(QKeyEvent *event)
     } else if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)
                && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         clear_cells();
-    } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-               && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        _move_down();
     } else {
         QTableWidget::keyPressEvent(event);
         return;
@@ -150,13 +140,6 @@ QModelIndex SheetWidget::moveCursor(CursorAction action, Qt::KeyboardModifiers m
             ensure_size(rowCount(), columnCount() + 1);
     }
     return QTableWidget::moveCursor(action, modifiers);
-}
-
-void SheetWidget::_move_down()
-{
-    const QModelIndex next = moveCursor(MoveDown, Qt::NoModifier);
-    if (next.isValid() && next != currentIndex())
-        setCurrentIndex(next);
 }
 
 bool SheetWidget::ensure_size(int rows, int columns)

@@ -48,11 +48,8 @@ protected:
 
 protected slots:
     void commitData(QWidget *editor) override;
-    // Return in a cell editor commits and moves on to the cell below.
-    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
-    void _move_down();
     void _row_header_menu(const QPoint &at);
 
     QPersistentModelIndex _edited_index;

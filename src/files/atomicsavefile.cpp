@@ -69,6 +69,10 @@ QString AtomicSaveFile::describe_failure(int error_number, const QString &folder
             .arg(reason);
     case ENOENT:
     case ENOTDIR:
+        // Some file systems (/proc, /sys) answer so for a file they will not make.
+        if (QFileInfo(folder).isDir())
+            return QStringLiteral("В папке %1 нельзя создавать файлы (%2).")
+                .arg(quoted(folder), reason);
         return QStringLiteral("Папки %1 нет (%2).").arg(quoted(folder), reason);
     default:
         return QStringLiteral("Файл не удаётся записать (%1). Прежний файл не изменён.")
