@@ -151,6 +151,10 @@ def cases():
         # 00.01.1900 in the 1900 calendar, which neither program writes.
         if value < 61 and has_names(code) or value < 1 and has_date_part(code):
             continue
+        # Within a second of midnight LibreOffice truncates the time where gnumeric rounds it
+        # to the next day; the cases with names, which come from LibreOffice, leave them out.
+        if has_names(code) and value * 86400 % 86400 > 86399:
+            continue
         out.append(('n', value, code))
     for value, code in itertools.product(TEXTS, TEXT_FORMATS):
         out.append(('t', value, code))
@@ -220,6 +224,9 @@ OVERRIDES = {
     # A negative serial is no date of the 1900 calendar; gnumeric shows a day of 1899, as would
     # neither workbook file's own program.
     (-1.0, 'dd.mm.yyyy'): 'error',
+    # Both general rules at once: LibreOffice's rounding to 15 digits (gnumeric writes 999.99)
+    # and the point that the code writes (LibreOffice leaves it out).
+    (999.995, '#.##'): ('rule', '1000.'),
 }
 
 
@@ -230,6 +237,8 @@ def choose(kind, value, code, lo, gn):
         return 'gnumeric', gn
     if override == 'error':
         return 'error', '#VALUE!'
+    if isinstance(override, tuple):
+        return override
     # Russian names come from LibreOffice, which writes them for a code that starts with [$-419].
     if has_names(code):
         return 'libreoffice', lo
@@ -260,7 +269,7 @@ def main():
         return
     items = []
     for kind, value, code in cases():
-        given = '[$-419]' + code if has_names(code) else code
+        given = '[$-419]' + code if has_names(code) and '[$-419]' not in code else code
         items.append((kind, value, code, given))
     with tempfile.TemporaryDirectory() as work:
         book = os.path.join(work, 'cases.xlsx')
