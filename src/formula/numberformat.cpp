@@ -286,8 +286,9 @@ bool lex(QStringView text, Section &s)
                    && (starts_with_ci(text, i, "am/pm") || starts_with_ci(text, i, "a/p"))) {
             const bool long_form = starts_with_ci(text, i, "am/pm");
             Token t(T::AmPm);
-            t.text = text.mid(i, long_form ? 2 : 1).toString();
-            t.text2 = text.mid(i + (long_form ? 3 : 2), long_form ? 2 : 1).toString();
+            // AM and PM always in capitals; A and P in the letter case of the code.
+            t.text = long_form ? QStringLiteral("AM") : QString(text[i]);
+            t.text2 = long_form ? QStringLiteral("PM") : QString(text[i + 2]);
             s.tokens.push_back(t);
             i += long_form ? 4 : 2;
         } else if (l == QLatin1Char('y') || l == QLatin1Char('m') || l == QLatin1Char('d')

@@ -67,6 +67,13 @@ DATE_FORMATS = [
     '[$-419]d mmmm yyyy', 'dd/mm/yyyy', 'yyyy-mm-dd hh:mm:ss', '[Red]dd.mm.yyyy', 'd mmm',
 ]
 
+# The first of each month of 2025 and the seven days from Monday 2025-12-15, for every name.
+MONTH_DAYS = [45658.0, 45689.0, 45717.0, 45748.0, 45778.0, 45809.0, 45839.0, 45870.0, 45901.0,
+              45931.0, 45962.0, 45992.0]
+WEEK_DAYS = [46006.0 + i for i in range(7)]
+NAME_FORMATS = ['mmm', 'mmmm', 'mmmmm', 'd mmmm', 'd mmm yyyy', 'mmmm yyyy', 'MMMM', 'am/pm h',
+                'ddd', 'dddd']
+
 TEXTS = ['abc', 'Аренда', '12', 'a b']
 TEXT_FORMATS = ['@', '"["@"]"', '0;0;0;@" руб"', '0.00', 'General', '0;-0;0;"<"@">"', '@@',
                 'dd.mm.yyyy', '0;0;0', '"x"', '[Red]@', '@*-', '_(@_)']
@@ -155,6 +162,10 @@ def cases():
         # to the next day; the cases with names, which come from LibreOffice, leave them out.
         if has_names(code) and value * 86400 % 86400 > 86399:
             continue
+        out.append(('n', value, code))
+    for value, code in itertools.product(MONTH_DAYS, NAME_FORMATS[:8]):
+        out.append(('n', value, code))
+    for value, code in itertools.product(WEEK_DAYS, NAME_FORMATS[8:]):
         out.append(('n', value, code))
     for value, code in itertools.product(TEXTS, TEXT_FORMATS):
         out.append(('t', value, code))
