@@ -14,7 +14,7 @@ void check(const NumberFormat &format, const NumberFormat::Shown &shown)
 {
     if (shown.color < 0 || shown.color > NumberFormat::palette_size)
         std::abort();
-    if (shown.fill.isNull() != (shown.fill_position < 0))
+    if (shown.fill_position < 0 && !shown.fill.isNull())
         std::abort();
     if (shown.fill_position > shown.text.size())
         std::abort();

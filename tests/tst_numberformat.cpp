@@ -170,8 +170,8 @@ void TestNumberFormat::builtin_ids()
     QFETCH(double, value);
     QFETCH(QString, shown);
     QCOMPARE(NumberFormat::builtin(id).text(value), shown);
-    QCOMPARE(NumberFormat::builtin_code(id).isEmpty(),
-             NumberFormat::builtin(id).code() == QLatin1String("General") && id != 0);
+    const QString code = NumberFormat::builtin_code(id);
+    QCOMPARE(NumberFormat::builtin(id).code(), code.isEmpty() ? QStringLiteral("General") : code);
 }
 
 void TestNumberFormat::colors_data()
@@ -266,6 +266,7 @@ void TestNumberFormat::unreadable_codes_show_general_data()
     QTest::newRow("condition without number") << "[>]0";
     QTest::newRow("escape at the end") << "0\\";
     QTest::newRow("exponent without sign") << "0E0";
+    QTest::newRow("exponent without digits") << "0.0E+";
     QTest::newRow("date letter among digits") << "0 h";
     QTest::newRow("digits among date letters") << "h:mm 0";
     QTest::newRow("text place among digits") << "0 @";

@@ -6,8 +6,8 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -564,7 +564,8 @@ bool resolve_number(Section &s)
         if (t.zone == Zone::Integer && t.ch != '#')
             s.integer_hashes_only = false;
     }
-    return true;
+    // An exponent needs its digits.
+    return !s.scientific || s.zone_count[static_cast<int>(Zone::Exponent)] > 0;
 }
 
 bool parse_section(QStringView text, Section &s)
@@ -612,6 +613,22 @@ struct Decimal
     std::string fraction;
 };
 
+// The first 15 significant digits of x > 0, rounded, and the power of ten of the first.
+int fifteen_digits(double x, char *digits)
+{
+    char buffer[40];
+    const char *end
+        = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific, 14).ptr;
+    digits[0] = buffer[0];
+    std::memcpy(digits + 1, buffer + 2, 14);
+    const char *exponent_text = buffer + 17; // past "d.dddddddddddddde"
+    if (*exponent_text == '+')
+        ++exponent_text;
+    int exponent = 0;
+    std::from_chars(exponent_text, end, exponent);
+    return exponent;
+}
+
 // |x| times 10^shift, rounded half up to `decimals` places after rounding to the 15 significant
 // digits that workbook programs keep.
 Decimal round_decimal(double x, int decimals, int shift = 0)
@@ -622,12 +639,8 @@ Decimal round_decimal(double x, int decimals, int shift = 0)
         d.fraction.assign(static_cast<size_t>(decimals), '0');
         return d;
     }
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.14e", x);
-    std::string digits;
-    digits.push_back(buffer[0]);
-    digits.append(buffer + 2, 14);
-    int point = std::atoi(buffer + 17) + 1 + shift;
+    std::string digits(15, '0');
+    int point = fifteen_digits(x, &digits[0]) + 1 + shift;
     int keep = point + decimals;
     if (keep < 0) {
         d.fraction.assign(static_cast<size_t>(decimals), '0');
@@ -928,6 +941,9 @@ NumberFormat::Shown NumberFormat::Parsed::number(const Section &s, double value,
         x *= 100;
     for (int i = 0; i < s.scale_thousands; ++i)
         x /= 1000;
+    // So many percent signs that the number overflows: it shows in the General form.
+    if (!std::isfinite(x))
+        return general(value);
     const int integers = s.zone_count[static_cast<int>(Zone::Integer)];
     const int decimals = s.zone_count[static_cast<int>(Zone::Decimal)];
     const int numerators = s.zone_count[static_cast<int>(Zone::Numerator)];
@@ -943,9 +959,8 @@ NumberFormat::Shown NumberFormat::Parsed::number(const Section &s, double value,
     if (s.scientific) {
         const int step = std::max(1, integers);
         if (x != 0 && std::isfinite(x)) {
-            char buffer[40];
-            std::snprintf(buffer, sizeof buffer, "%.14e", x);
-            const long long e = std::atoi(buffer + 17);
+            char digits[15];
+            const long long e = fifteen_digits(x, digits);
             exponent = (e >= 0 ? e / step : -((-e + step - 1) / step)) * step;
             mantissa = round_decimal(x, decimals, static_cast<int>(-exponent));
             if (static_cast<int>(mantissa.integer.size()) > step) {
@@ -1015,7 +1030,7 @@ NumberFormat::Shown NumberFormat::Parsed::number(const Section &s, double value,
             out += t.text;
             break;
         case T::Fill:
-            if (shown.fill.isNull()) {
+            if (shown.fill_position < 0) {
                 shown.fill = t.text[0];
                 shown.fill_position = static_cast<int>(out.size());
             }
@@ -1132,7 +1147,7 @@ NumberFormat::Shown NumberFormat::Parsed::date(const Section &s, double value, b
             out += t.text;
             break;
         case T::Fill:
-            if (shown.fill.isNull()) {
+            if (shown.fill_position < 0) {
                 shown.fill = t.text[0];
                 shown.fill_position = static_cast<int>(out.size());
             }
@@ -1323,7 +1338,7 @@ NumberFormat::Shown NumberFormat::format(double value) const
                 shown.text += t.text;
             else if (t.type == T::General)
                 shown.text += NumberText::display(std::fabs(value));
-            else if (t.type == T::Fill && shown.fill.isNull()) {
+            else if (t.type == T::Fill && shown.fill_position < 0) {
                 shown.fill = t.text[0];
                 shown.fill_position = static_cast<int>(shown.text.size());
             }
@@ -1370,7 +1385,7 @@ NumberFormat::Shown NumberFormat::format_text(const QString &text) const
             shown.text += t.text;
         else if (t.type == T::At)
             shown.text += text;
-        else if (t.type == T::Fill && shown.fill.isNull()) {
+        else if (t.type == T::Fill && shown.fill_position < 0) {
             shown.fill = t.text[0];
             shown.fill_position = static_cast<int>(shown.text.size());
         }

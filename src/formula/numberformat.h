@@ -39,7 +39,7 @@ public:
         // [White] 2, [Red] 3, [Green] 4, [Blue] 5, [Yellow] 6, [Magenta] 7, [Cyan] 8).
         int color = 0;
         // The character of a *x fill and where in the text it repeats to fill the cell; the text
-        // itself holds no fill. A null character when the section has none.
+        // itself holds no fill. Position -1 (and a null character) when the section has none.
         QChar fill;
         int fill_position = -1;
         // False when the value lies outside what the format can show (a date before 1900 or after
