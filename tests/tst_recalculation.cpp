@@ -108,11 +108,15 @@ void TestRecalculation::formulas_read_fresh_values_data()
     QTest::newRow("own cell") << QStringList{"=A1"} << QStringList{"#ERROR!"};
     QTest::newRow("own cell in a sum range")
         << QStringList{"1", "=SUM(A1:C1)"} << QStringList{"1", "#ERROR!"};
-    QTest::newRow("two-cell cycle, reader outside it reads 0")
-        << QStringList{"=B1", "=A1", "=A1+1"} << QStringList{"#ERROR!", "#ERROR!", "1"};
+    QTest::newRow("two-cell cycle, reader outside it is an error too")
+        << QStringList{"=B1", "=A1", "=A1+1"} << QStringList{"#ERROR!", "#ERROR!", "#ERROR!"};
     QTest::newRow("cycle through another sheet")
         << QStringList{"=Лист2!A1", "|", "=Лист1!A1"} << QStringList{"#ERROR!", "|", "#ERROR!"};
-    QTest::newRow("error reads 0") << QStringList{"=1/0", "=A1+5"} << QStringList{"#ERROR!", "5"};
+    QTest::newRow("error is no number") << QStringList{"=1/0", "=A1+5", "=SUM(A1:B1)"}
+                                        << QStringList{"#ERROR!", "#ERROR!", "#ERROR!"};
+    QTest::newRow("reference alone shows a formula's text")
+        << QStringList{"=IF(1>0,\"крупно\",\"мелко\")", "=A1", "=A1&\"!\"", "=A1+1"}
+        << QStringList{"крупно", "крупно", "крупно!", "1"};
     QTest::newRow("equals alone reads 0") << QStringList{"=", "=A1+1"} << QStringList{"0.0", "1"};
     QTest::newRow("negative zero result reads as its text")
         << QStringList{"=-0.0", "=1/A1"} << QStringList{"0", "#ERROR!"};
