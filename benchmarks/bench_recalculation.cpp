@@ -38,6 +38,18 @@ void fill_chain(SheetWidget *sheet, int rows)
         sheet->setItem(row, 0, new StyledFormulaWidgetItem(QStringLiteral("=A%1+1").arg(row)));
 }
 
+// One cell of column A, then =A{r-1} down the column: each formula is a reference alone, which
+// shows the value above of whatever kind.
+void fill_reference_chain(SheetWidget *sheet, int rows)
+{
+    sheet->setColumnCount(1);
+    sheet->setRowCount(rows);
+    const QSignalBlocker blocker(sheet);
+    sheet->setItem(0, 0, new StyledFormulaWidgetItem(QStringLiteral("1")));
+    for (int row = 1; row < rows; ++row)
+        sheet->setItem(row, 0, new StyledFormulaWidgetItem(QStringLiteral("=A%1").arg(row)));
+}
+
 // One edit as the user makes it: the cell's change pushed on the history, which recalculates.
 void edit(AdvancedGridoraApp &window, SheetWidget *sheet, int row, int col, int round)
 {
@@ -72,7 +84,20 @@ void edit_chain_head(benchmark::State &state)
         edit(window, sheet, 0, 0, ++round);
 }
 
+// An edit of the head of a chain of references alone: every one is computed again.
+void edit_reference_chain_head(benchmark::State &state)
+{
+    AdvancedGridoraApp window;
+    SheetWidget *sheet = window.current_sheet_widget();
+    fill_reference_chain(sheet, static_cast<int>(state.range(0)));
+    window.recalculate_all_sheets();
+    int round = 0;
+    for (auto _ : state)
+        edit(window, sheet, 0, 0, ++round);
+}
+
 } // namespace
 
 BENCHMARK(edit_in_ledger)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(edit_chain_head)->Arg(500000)->Unit(benchmark::kMillisecond);
+BENCHMARK(edit_reference_chain_head)->Arg(500000)->Unit(benchmark::kMillisecond);

@@ -74,11 +74,21 @@ public:
         QCoreApplication::processEvents();
     }
 
-    // The first character opens the cell's editor, which takes the focus for the others.
+    // The first character opens the cell's editor, which takes the focus for the others. A letter
+    // beyond ASCII has no key code of its own in QTest: it comes, as from a Russian layout, as a
+    // key event that carries only its text.
     void type(const QString &text)
     {
-        for (const QChar character : text)
-            QTest::keyClicks(focus(), QString(character));
+        for (const QChar character : text) {
+            if (character.unicode() < 128) {
+                QTest::keyClicks(focus(), QString(character));
+                continue;
+            }
+            QTest::sendKeyEvent(QTest::Press, focus(), Qt::Key_unknown, QString(character),
+                                Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, focus(), Qt::Key_unknown, QString(character),
+                                Qt::NoModifier);
+        }
     }
 
     void type_and_enter(const QString &text)

@@ -80,6 +80,7 @@ private slots:
     void first_change_of_an_empty_cell_undone_leaves_an_empty_styled_item();
     void number_over_formula_and_undo_restores_the_formula();
     void formula_over_number_and_references_read_the_restored_number();
+    void a_reference_alone_shows_a_text_and_errors_spread();
     void one_recalculation_per_push_undo_and_redo();
     void an_edit_that_changes_nothing_records_nothing_data();
     void an_edit_that_changes_nothing_records_nothing();
@@ -736,6 +737,63 @@ void TestEditing::formula_over_number_and_references_read_the_restored_number()
     d.window.redo_action->trigger();
     QCOMPARE(d.cell_text(0, 0), QStringLiteral("3"));
     QCOMPARE(d.cell_formula(0, 0), QStringLiteral("=1+2"));
+}
+
+void TestEditing::a_reference_alone_shows_a_text_and_errors_spread()
+{
+    EditingDriver &d = *_driver;
+    SheetWidget *first = d.sheet();
+    SheetWidget *second = d.window.add_new_sheet();
+    d.put(0, 0, QStringLiteral("Склад"), second);
+    d.window.tab_widget->setCurrentWidget(first);
+    const auto type_at = [&](int row, int col, const QString &text) {
+        d.press(row, col);
+        d.type_and_enter(text);
+    };
+
+    type_at(0, 1, QStringLiteral("Аренда"));
+    type_at(0, 0, QStringLiteral("=B1"));
+    type_at(1, 0, QStringLiteral("=B1+1"));
+    type_at(1, 2, QStringLiteral("1500"));
+    type_at(1, 3, QStringLiteral("=IF(C2>1000,\"крупно\",\"мелко\")"));
+    type_at(1, 4, QStringLiteral("=D2"));
+    type_at(2, 0, QStringLiteral("=Лист2!A1"));
+    QCOMPARE(d.cell_text(0, 0), QStringLiteral("Аренда"));
+    QCOMPARE(d.cell_formula(0, 0), QStringLiteral("=B1"));
+    // Text still reads 0 in arithmetic.
+    QCOMPARE(d.cell_text(1, 0), QStringLiteral("1"));
+    QCOMPARE(d.cell_text(1, 4), QStringLiteral("крупно"));
+    QCOMPARE(d.cell_text(2, 0), QStringLiteral("Склад"));
+    d.press(0, 0);
+    QCOMPARE(d.window.formula_bar->text(), QStringLiteral("=B1"));
+
+    // G2 fails; everything that reads it fails too, unless it asks about the failure.
+    type_at(1, 6, QStringLiteral("=1/0"));
+    type_at(2, 6, QStringLiteral("5"));
+    type_at(1, 7, QStringLiteral("=G2+G3"));
+    type_at(2, 7, QStringLiteral("=SUM(G2:G3)"));
+    type_at(3, 7, QStringLiteral("=IFERROR(G2,\"x\")"));
+    type_at(4, 7, QStringLiteral("=ISERROR(G2)"));
+    type_at(5, 7, QStringLiteral("=G2"));
+    const QString error = QStringLiteral("#ERROR!");
+    QCOMPARE(d.cell_text(1, 6), error);
+    QCOMPARE(d.cell_text(1, 7), error);
+    QCOMPARE(d.cell_text(2, 7), error);
+    QCOMPARE(d.cell_text(3, 7), QStringLiteral("x"));
+    QCOMPARE(d.cell_text(4, 7), QStringLiteral("TRUE"));
+    QCOMPARE(d.cell_text(5, 7), error);
+
+    // Mended, G2 is read again by all of them; undone, it fails again.
+    type_at(1, 6, QStringLiteral("7"));
+    QCOMPARE(d.cell_text(1, 7), QStringLiteral("12"));
+    QCOMPARE(d.cell_text(2, 7), QStringLiteral("12"));
+    QCOMPARE(d.cell_text(3, 7), QStringLiteral("7"));
+    QCOMPARE(d.cell_text(4, 7), QStringLiteral("FALSE"));
+    QCOMPARE(d.cell_text(5, 7), QStringLiteral("7"));
+    d.window.undo_action->trigger();
+    QCOMPARE(d.cell_text(1, 7), error);
+    QCOMPARE(d.cell_text(2, 7), error);
+    QCOMPARE(d.cell_text(3, 7), QStringLiteral("x"));
 }
 
 void TestEditing::one_recalculation_per_push_undo_and_redo()

@@ -123,14 +123,9 @@ const QHash<QString, Own> &own_rules()
         {"countif_mixed_greater", {"number", "3"}},
         {"countif_any_text_mixed", {"number", "2"}},
         {"countif_number_matches_text", {"number", "2"}},
-        // A formula that names cells and numbers only is read the editor's first way: a cell
-        // reads as its text read as a number, 0 for a text, a boolean or an error.
+        // In arithmetic a cell reads as its text read as a number: 0 for a text or a boolean.
         {"text_cell_times", {"number", "0"}},
         {"boolean_cell_plus", {"number", "1"}},
-        {"reference_boolean_cell", {"number", "0"}},
-        {"reference_text_cell", {"number", "0"}},
-        {"reference_error_cell", {"number", "0"}},
-        {"sum_error_in_range", {"number", "0"}},
         // Serials of the 1900 date system count the 29th of February 1900 as day 60.
         {"date_first_serial", {"number", "1"}},
         {"date_leap_day_1900", {"number", "60"}},

@@ -33,6 +33,8 @@ private slots:
     void random_commands_match_a_full_recalculation();
     void formula_set_under_an_unchanged_text_is_computed();
     void edit_recomputes_only_what_reads_it();
+    void a_change_of_kind_reaches_every_reader_data();
+    void a_change_of_kind_reaches_every_reader();
 
 private:
     QString random_content(std::mt19937 &random);
@@ -87,7 +89,7 @@ QString TestIncrementalRecalculation::random_content(std::mt19937 &random)
     // The second sheet under either of the names it takes in turn: references to it resolve and
     // break as it is renamed.
     const QString other = pick(random, 2) ? QStringLiteral("Лист2") : QStringLiteral("Данные");
-    switch (pick(random, 16)) {
+    switch (pick(random, 19)) {
     case 0:
     case 1:
         return QString::number(pick(random, 20) - 5);
@@ -120,6 +122,13 @@ QString TestIncrementalRecalculation::random_content(std::mt19937 &random)
         return QStringLiteral("=TODAY()*0+%1").arg(a);
     case 14:
         return QStringLiteral("=CONCAT(%1,\"-\",%2)").arg(a, b);
+    case 15:
+        // An error wherever the cell read is empty or 0, read by whatever reads this cell.
+        return QStringLiteral("=1/%1").arg(a);
+    case 16:
+        return QStringLiteral("#N/A");
+    case 17:
+        return QStringLiteral("=IFERROR(%1*1,\"нет\")").arg(a);
     default:
         return QStringLiteral("=%1").arg(a);
     }
@@ -299,6 +308,48 @@ void TestIncrementalRecalculation::edit_recomputes_only_what_reads_it()
     first->insert_rows();
     QVERIFY(recalculator->last_run_was_full());
     QCOMPARE(first->item(30, 3)->text(), QStringLiteral("2"));
+}
+
+void TestIncrementalRecalculation::a_change_of_kind_reaches_every_reader_data()
+{
+    QTest::addColumn<QStringList>("contents");
+    QTest::addColumn<QStringList>("shown");
+
+    // What A1 holds in turn, and what B1 (=A1), C1 (=A1+1), D1 (a range over A1 of more than a
+    // few cells), E1 (=ISERROR(A1)) and F1 (=B1+1, through a formula) then show.
+    QTest::newRow("number to text and back")
+        << QStringList{"4", "слово", "2"}
+        << QStringList{"4 5 4 FALSE 5", "слово 1 0 FALSE 1", "2 3 2 FALSE 3"};
+    QTest::newRow("number to a failing formula and back")
+        << QStringList{"4", "=1/0", "=2*3"}
+        << QStringList{"4 5 4 FALSE 5", "#ERROR! #ERROR! #ERROR! TRUE #ERROR!", "6 7 6 FALSE 7"};
+    QTest::newRow("a typed error code fails the readers")
+        << QStringList{"#N/A", "", "#DIV/0!"}
+        << QStringList{"#ERROR! #ERROR! #ERROR! TRUE #ERROR!", "0 1 0 FALSE 1",
+                       "#ERROR! #ERROR! #ERROR! TRUE #ERROR!"};
+    QTest::newRow("a formula's text to a number")
+        << QStringList{"=\"текст\"", "=1+1"} << QStringList{"текст 1 0 FALSE 1", "2 3 2 FALSE 3"};
+}
+
+void TestIncrementalRecalculation::a_change_of_kind_reaches_every_reader()
+{
+    QFETCH(QStringList, contents);
+    QFETCH(QStringList, shown);
+    SheetWidget *first = sheet(0);
+    put(first, QStringLiteral("B1"), QStringLiteral("=A1"));
+    put(first, QStringLiteral("C1"), QStringLiteral("=A1+1"));
+    put(first, QStringLiteral("D1"), QStringLiteral("=SUM(A1:A30)"));
+    put(first, QStringLiteral("E1"), QStringLiteral("=ISERROR(A1)"));
+    put(first, QStringLiteral("F1"), QStringLiteral("=B1+1"));
+    for (int step = 0; step < contents.size(); ++step) {
+        put(first, QStringLiteral("A1"), contents[step]);
+        QVERIFY(!_window->_recalculator->last_run_was_full());
+        QStringList texts;
+        for (int col = 1; col <= 5; ++col)
+            texts << first->item(0, col)->text();
+        QCOMPARE(texts.join(QLatin1Char(' ')), shown[step]);
+        QCOMPARE(differences_from_full_run(), QStringList());
+    }
 }
 
 QTEST_MAIN(TestIncrementalRecalculation)

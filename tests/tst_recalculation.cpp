@@ -23,6 +23,8 @@ private slots:
     void edits_recalculate_before_push_returns();
     void formulas_read_fresh_values_data();
     void formulas_read_fresh_values();
+    void references_read_every_kind_data();
+    void references_read_every_kind();
     void long_chains_need_no_recursion_data();
     void long_chains_need_no_recursion();
     void recalculation_keeps_formulas_styles_and_history();
@@ -108,11 +110,15 @@ void TestRecalculation::formulas_read_fresh_values_data()
     QTest::newRow("own cell") << QStringList{"=A1"} << QStringList{"#ERROR!"};
     QTest::newRow("own cell in a sum range")
         << QStringList{"1", "=SUM(A1:C1)"} << QStringList{"1", "#ERROR!"};
-    QTest::newRow("two-cell cycle, reader outside it reads 0")
-        << QStringList{"=B1", "=A1", "=A1+1"} << QStringList{"#ERROR!", "#ERROR!", "1"};
+    QTest::newRow("two-cell cycle, reader outside it is an error too")
+        << QStringList{"=B1", "=A1", "=A1+1"} << QStringList{"#ERROR!", "#ERROR!", "#ERROR!"};
     QTest::newRow("cycle through another sheet")
         << QStringList{"=Лист2!A1", "|", "=Лист1!A1"} << QStringList{"#ERROR!", "|", "#ERROR!"};
-    QTest::newRow("error reads 0") << QStringList{"=1/0", "=A1+5"} << QStringList{"#ERROR!", "5"};
+    QTest::newRow("error is no number") << QStringList{"=1/0", "=A1+5", "=SUM(A1:B1)"}
+                                        << QStringList{"#ERROR!", "#ERROR!", "#ERROR!"};
+    QTest::newRow("reference alone shows a formula's text")
+        << QStringList{"=IF(1>0,\"крупно\",\"мелко\")", "=A1", "=A1&\"!\"", "=A1+1"}
+        << QStringList{"крупно", "крупно", "крупно!", "1"};
     QTest::newRow("equals alone reads 0") << QStringList{"=", "=A1+1"} << QStringList{"0.0", "1"};
     QTest::newRow("negative zero result reads as its text")
         << QStringList{"=-0.0", "=1/A1"} << QStringList{"0", "#ERROR!"};
@@ -152,6 +158,131 @@ void TestRecalculation::formulas_read_fresh_values()
         }
         QCOMPARE(this->shown(sheet, 0, col), expected);
         ++col;
+    }
+}
+
+void TestRecalculation::references_read_every_kind_data()
+{
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<QString>("shown");
+    // The value's kind, and for an error its code, as the saved file holds them.
+    QTest::addColumn<QString>("kept");
+
+    // B1 "Аренда", B2 "TRUE", B3 the typed code "#N/A", B4 empty, B5 =1/0, B6 12, B7 =B1;
+    // 'Лист 2'!C3 "Склад".
+    QTest::newRow("text") << "=B1"
+                          << "Аренда"
+                          << "text";
+    QTest::newRow("absolute") << "=$B$1"
+                              << "Аренда"
+                              << "text";
+    QTest::newRow("in parentheses and blanks") << "= ( B1 ) "
+                                               << "Аренда"
+                                               << "text";
+    QTest::newRow("lower-case name") << "=b1"
+                                     << "Аренда"
+                                     << "text";
+    QTest::newRow("own sheet named") << "=Лист1!B1"
+                                     << "Аренда"
+                                     << "text";
+    QTest::newRow("quoted sheet") << "='Лист 2'!C3"
+                                  << "Склад"
+                                  << "text";
+    QTest::newRow("formula's text") << "=B7"
+                                    << "Аренда"
+                                    << "text";
+    QTest::newRow("boolean") << "=B2"
+                             << "TRUE"
+                             << "boolean";
+    QTest::newRow("typed error") << "=B3"
+                                 << "#ERROR!"
+                                 << "#N/A";
+    QTest::newRow("formula's error") << "=B5"
+                                     << "#ERROR!"
+                                     << "#DIV/0!";
+    QTest::newRow("empty") << "=B4"
+                           << "0"
+                           << "number";
+    QTest::newRow("number") << "=B6"
+                            << "12"
+                            << "number";
+    QTest::newRow("text in arithmetic") << "=B1+1"
+                                        << "1"
+                                        << "number";
+    QTest::newRow("text joined") << "=B1&B6"
+                                 << "Аренда12"
+                                 << "text";
+    QTest::newRow("typed error in arithmetic") << "=B3+1"
+                                               << "#ERROR!"
+                                               << "#N/A";
+    QTest::newRow("error in arithmetic") << "=2*B5"
+                                         << "#ERROR!"
+                                         << "#DIV/0!";
+    QTest::newRow("first error of the formula") << "=B5*0+B3"
+                                                << "#ERROR!"
+                                                << "#DIV/0!";
+    QTest::newRow("first error of the formula, other order") << "=B3*0+B5"
+                                                             << "#ERROR!"
+                                                             << "#N/A";
+    QTest::newRow("error in a total") << "=SUM(B5:B6)"
+                                      << "#ERROR!"
+                                      << "#DIV/0!";
+    QTest::newRow("first error of a range") << "=SUM(B1:B6)"
+                                            << "#ERROR!"
+                                            << "#N/A";
+    QTest::newRow("large range") << "=SUM(A1:C50)"
+                                 << "#ERROR!"
+                                 << "#N/A";
+    QTest::newRow("error in a function's total") << "=ROUND(SUM(B4:B6),0)"
+                                                 << "#ERROR!"
+                                                 << "#DIV/0!";
+    QTest::newRow("count passes errors over") << "=COUNT(B1:B6)"
+                                              << "1"
+                                              << "number";
+    QTest::newRow("asked whether an error") << "=ISERROR(B5)"
+                                            << "TRUE"
+                                            << "boolean";
+    QTest::newRow("error caught") << "=IFERROR(B5*2,\"нет\")"
+                                  << "нет"
+                                  << "text";
+    QTest::newRow("no error caught") << "=IFERROR(B6*2,\"нет\")"
+                                     << "24"
+                                     << "number";
+}
+
+void TestRecalculation::references_read_every_kind()
+{
+    QFETCH(QString, formula);
+    QFETCH(QString, shown);
+    QFETCH(QString, kept);
+    SheetWidget *second = _window->add_new_sheet();
+    _window->tab_widget->setTabText(1, QStringLiteral("Лист 2"));
+    put(second, 2, 2, QStringLiteral("Склад"));
+    const QStringList column{"Аренда", "TRUE", "#N/A", "", "=1/0", "12", "=B1"};
+    for (int row = 0; row < column.size(); ++row) {
+        if (!column[row].isEmpty())
+            put(_sheet, row, 1, column[row]);
+    }
+    put(_sheet, 9, 3, formula);
+    _window->recalculate_all_sheets();
+    QCOMPARE(this->shown(_sheet, 9, 3), shown);
+    const auto value = _window->_recalculator->last_value(_sheet, 9, 3);
+    QVERIFY(value);
+    switch (value->kind()) {
+    case FormulaValue::Kind::Number:
+        QCOMPARE(QStringLiteral("number"), kept);
+        break;
+    case FormulaValue::Kind::Text:
+        QCOMPARE(QStringLiteral("text"), kept);
+        break;
+    case FormulaValue::Kind::Boolean:
+        QCOMPARE(QStringLiteral("boolean"), kept);
+        break;
+    case FormulaValue::Kind::Error:
+        QCOMPARE(FormulaValue::error_text(value->error_code()), kept);
+        break;
+    default:
+        QFAIL("a formula's value is of no cell kind");
     }
 }
 

@@ -13,7 +13,8 @@ class CellSource
 public:
     virtual ~CellSource() = default;
     // The number a cell reads as in arithmetic: its text read as a number, 0 for anything else.
-    // Positions outside the sheet read 0.
+    // Positions outside the sheet read 0. A cell that holds an error reads 0 too, and the source
+    // notes its code (note_error), for no arithmetic may go on with it.
     virtual double value(int sheet, int row, int col) = 0;
     virtual int row_count() const = 0;
     virtual int column_count() const = 0;
@@ -43,4 +44,25 @@ public:
     // The serial date and time of now, the same for every formula of a run.
     virtual double now() const { return now_default(); }
     static double now_default();
+
+    // The first error that `value` met in a cell since clear_error(). Sources that hold only
+    // numbers never meet one.
+    bool met_error() const { return _met_error; }
+    FormulaValue::Error met_error_code() const { return _met_code; }
+    void clear_error() { _met_error = false; }
+    // A cell as arithmetic reads it: its number, or the error it holds.
+    FormulaValue arithmetic_value(int sheet, int row, int col);
+
+protected:
+    void note_error(FormulaValue::Error code)
+    {
+        if (!_met_error) {
+            _met_error = true;
+            _met_code = code;
+        }
+    }
+
+private:
+    bool _met_error = false;
+    FormulaValue::Error _met_code = FormulaValue::Error::Value;
 };

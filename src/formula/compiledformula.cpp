@@ -312,6 +312,26 @@ CompiledFormula CompiledFormula::_compile_substitution(QStringView formula,
             {reference.start, reference.end - reference.start, sum_count + static_cast<int>(j)});
     }
 
+    if (calls.empty() && references.size() == 1) {
+        // Blanks and parentheses around one reference leave the cell's own value, of any kind.
+        const auto only_around = [](QStringView around, QChar parenthesis, int *count) {
+            for (const QChar c : around) {
+                if (c == parenthesis)
+                    ++*count;
+                else if (!ExpressionEvaluator::is_blank(c.unicode()))
+                    return false;
+            }
+            return true;
+        };
+        int opening = 0;
+        int closing = 0;
+        const QStringView text(after_sums);
+        compiled._reference_only
+            = only_around(text.left(references.front().start), QLatin1Char('('), &opening)
+              && only_around(text.mid(references.front().end), QLatin1Char(')'), &closing)
+              && opening == closing;
+    }
+
     if (as_program) {
         std::sort(holes.begin(), holes.end(),
                   [](const auto &a, const auto &b) { return a.start < b.start; });
@@ -351,7 +371,23 @@ CompiledFormula CompiledFormula::_compile_substitution(QStringView formula,
 CompiledFormula::Result CompiledFormula::evaluate(CellSource &source,
                                                   const SheetDirectory &sheets) const
 {
+    if (_reference_only)
+        return _evaluate_reference(source);
+    source.clear_error();
     Result result = _evaluate_substitution(source, sheets);
+    if (source.met_error() && result.kind != Result::Kind::Failure) {
+        // A cell that the formula reads holds an error, which no arithmetic reads as a number:
+        // the formula's value is an error. The tree tells which one comes first in the formula;
+        // a formula without one takes the first that was read. Where this reading fails, the
+        // tree computes the value, seeing the errors itself.
+        FormulaValue value = FormulaValue::error(source.met_error_code());
+        if (const FormulaTree *formula_tree = tree()) {
+            FormulaValue computed = FormulaEvaluator::evaluate(*formula_tree, source);
+            if (computed.is_error())
+                value = std::move(computed);
+        }
+        return {Result::Kind::Value, 0.0, std::make_shared<const FormulaValue>(std::move(value))};
+    }
     if (result.kind != Result::Kind::Failure)
         return result;
     const FormulaTree *formula_tree = tree();
@@ -360,6 +396,24 @@ CompiledFormula::Result CompiledFormula::evaluate(CellSource &source,
     FormulaValue value = FormulaEvaluator::evaluate(*formula_tree, source);
     if (value.is_number())
         return {Result::Kind::Number, value.as_number()};
+    return {Result::Kind::Value, 0.0, std::make_shared<const FormulaValue>(std::move(value))};
+}
+
+CompiledFormula::Result CompiledFormula::_evaluate_reference(CellSource &source) const
+{
+    const Target &target = _references.front();
+    if (target.row < 0)
+        return {Result::Kind::Number, 0.0};
+    FormulaValue value = source.cell(target.sheet, target.row, target.col);
+    switch (value.kind()) {
+    case FormulaValue::Kind::Number:
+        return {Result::Kind::Number, value.as_number()};
+    case FormulaValue::Kind::Empty:
+        // An empty cell shows 0, as it reads in arithmetic.
+        return {Result::Kind::Number, 0.0};
+    default:
+        break;
+    }
     return {Result::Kind::Value, 0.0, std::make_shared<const FormulaValue>(std::move(value))};
 }
 

@@ -24,7 +24,8 @@ class SheetDirectory;
 // run together with the text around them, the formula keeps its expression and is evaluated by
 // substituting the texts, exactly as written. Evaluating gives the same result either way.
 // Where that reading fails and the formula is one of the full language, the formula's tree gives
-// its value instead, of any kind.
+// its value instead, of any kind. A formula that is only a reference gives the cell's value of
+// any kind, and one that reads a cell holding an error is an error.
 class CompiledFormula
 {
 public:
@@ -143,10 +144,13 @@ private:
     _compile_substitution(QStringView formula, const SheetDirectory &sheets, bool program);
     Result _evaluate_substitution(CellSource &source, const SheetDirectory &sheets) const;
     Result _evaluate_text(CellSource &source, const SheetDirectory &sheets) const;
+    Result _evaluate_reference(CellSource &source) const;
     void _set_tree_aside(const QString &formula);
 
     Kind _kind = Kind::Failure;
     bool _substitution_reads_cells = true;
+    // The formula is one reference alone, with blanks and parentheses around it at most.
+    bool _reference_only = false;
     bool _calls_subtotal = false;
     bool _volatile = false;
     double _constant = 0;

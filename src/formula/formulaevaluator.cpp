@@ -129,9 +129,8 @@ FormulaValue as_array(const FormulaValue &value, CellSource &source, bool for_ar
         for (int c = 0; c < items->columns; ++c) {
             const int row = area.top + r;
             const int col = area.left + c;
-            items->items.push_back(for_arithmetic
-                                       ? FormulaValue::number(source.value(area.sheet, row, col))
-                                       : source.cell(area.sheet, row, col));
+            items->items.push_back(for_arithmetic ? source.arithmetic_value(area.sheet, row, col)
+                                                  : source.cell(area.sheet, row, col));
         }
     }
     if (items->rows == 0 || items->columns == 0)
@@ -283,10 +282,11 @@ FormulaValue FormulaEvaluator::numeric(const FormulaValue &value, CellSource &so
         return FormulaValue::number(*number);
     }
     case FormulaValue::Kind::Reference: {
-        // A cell reads in arithmetic as its text reads as a number: anything else reads 0.
+        // A cell reads in arithmetic as its text reads as a number, an error as itself: anything
+        // else reads 0.
         const FormulaValue::Area &area = value.area();
         if (area.rows() == 1 && area.columns() == 1)
-            return FormulaValue::number(source.value(area.sheet, area.top, area.left));
+            return source.arithmetic_value(area.sheet, area.top, area.left);
         const FormulaValue cell = scalar(value, source);
         if (cell.is_error())
             return cell;
@@ -296,7 +296,7 @@ FormulaValue FormulaEvaluator::numeric(const FormulaValue &value, CellSource &so
             row = source.own_row();
         else
             col = source.own_column();
-        return FormulaValue::number(source.value(area.sheet, row, col));
+        return source.arithmetic_value(area.sheet, row, col);
     }
     case FormulaValue::Kind::Array:
         return numeric(scalar(value, source), source);

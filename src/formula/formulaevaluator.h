@@ -9,7 +9,8 @@ class CellSource;
 
 // Computes a parsed formula over the cells of a CellSource, in one pass over its postfix nodes
 // with a stack of values. A reference stays a reference until an operator or a function needs its
-// values. In arithmetic a cell reads as a number: its text read as one, 0 for anything else;
+// values. In arithmetic a cell reads as a number: its text read as one, an error as that error,
+// 0 for anything else;
 // comparisons, & and functions that take texts or booleans see the cell's own kind.
 class FormulaEvaluator
 {

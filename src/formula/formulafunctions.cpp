@@ -235,8 +235,8 @@ public:
 };
 
 // The numbers of aggregate arguments: a number, a boolean or a number text given directly
-// counts; within references and arrays only numbers do. A reference reads each cell as its kind,
-// and an error cell within a reference is passed over as every text is.
+// counts; within references and arrays only numbers do. A reference reads each cell as its kind:
+// texts and booleans are passed over, and an error cell makes the whole an error.
 bool collect_numbers(const Call &call,
                      size_t from,
                      std::vector<double> &out,
@@ -252,9 +252,15 @@ bool collect_numbers(const Call &call,
             for (int row = area.top; row <= area.bottom; ++row) {
                 for (int col = area.left; col <= area.right; ++col) {
                     const FormulaValue cell = call.source.cell(area.sheet, row, col);
-                    if (cell.is_number()
-                        && !(skip_subtotals && call.source.holds_subtotal(area.sheet, row, col)))
-                        out.push_back(cell.as_number());
+                    if (!cell.is_number() && !cell.is_error())
+                        continue;
+                    if (skip_subtotals && call.source.holds_subtotal(area.sheet, row, col))
+                        continue;
+                    if (cell.is_error()) {
+                        *failure = cell;
+                        return false;
+                    }
+                    out.push_back(cell.as_number());
                 }
             }
         } else if (arg.is_array()) {
@@ -533,6 +539,10 @@ FormulaValue conditional(Id id, Call &call)
             }
             const FormulaValue value
                 = call.source.cell(target.sheet, target.top + r, target.left + c);
+            // An error among the values to add up is the result, as in SUM; one in a row that
+            // meets no condition is never added.
+            if (value.is_error())
+                return value;
             if (value.is_number()) {
                 total += value.as_number();
                 ++count;

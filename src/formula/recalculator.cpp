@@ -27,6 +27,13 @@ constexpr int narrow_range = 32;
 // below marks a cell whose number for arithmetic is kept too.
 constexpr std::uint8_t kind_bits = 0x0f;
 constexpr std::uint8_t value_kept = 0x10;
+// A kept number of a cell that holds an error: the number is its code.
+constexpr std::uint8_t error_kept = 0x20;
+
+// A formula node's state in a run: not computed yet, computed, or computed to an error (a cycle's
+// formulas included).
+constexpr std::uint8_t computed = 1;
+constexpr std::uint8_t computed_error = 2;
 
 std::uint64_t cell_key(int sheet, int row, int col)
 {
@@ -59,17 +66,35 @@ public:
         const int node = _owner._cell_nodes[cell];
         if (node >= 0) {
             const auto at = static_cast<size_t>(node);
-            return _owner._done[at] ? _owner._values[at] : 0.0;
+            const std::uint8_t done = _owner._done[at];
+            if (done == computed)
+                return _owner._values[at];
+            if (done == computed_error)
+                note_error(_owner._kinded_value(at).error_code());
+            return 0.0;
         }
         std::uint8_t &kind = _owner._plain_kind[cell];
-        if (kind & value_kept)
+        if ((kind & (value_kept | error_kept)) == value_kept)
             return _owner._plain_value[cell];
+        if (kind & error_kept) {
+            note_error(static_cast<FormulaValue::Error>(_owner._plain_value[cell]));
+            return 0.0;
+        }
         if (_owner._plain_value.empty())
             _owner._plain_value.resize(_owner._cell_nodes.size());
-        const double value = WorkbookCellSource::text_value(layout.sheet->item(row, col));
+        const QTableWidgetItem *item = layout.sheet->item(row, col);
+        double value = WorkbookCellSource::text_value(item);
+        // Only a text that is no number can be an error code.
+        FormulaValue::Error code;
+        if (value == 0.0 && item && item->text().startsWith(QLatin1Char('#'))
+            && FormulaValue::error_from_text(item->text(), &code)) {
+            note_error(code);
+            kind |= error_kept;
+            value = static_cast<double>(code);
+        }
         _owner._plain_value[cell] = value;
         kind |= value_kept;
-        return value;
+        return kind & error_kept ? 0.0 : value;
     }
     int row_count() const override { return _own.rows; }
     int column_count() const override { return _own.columns; }
@@ -104,8 +129,8 @@ public:
             _owner._plain_number.resize(_owner._cell_nodes.size());
         const QTableWidgetItem *item = layout.sheet->item(row, col);
         FormulaValue value = item ? FormulaValue::from_cell_text(item->text()) : FormulaValue();
-        kind
-            = static_cast<std::uint8_t>((kind & value_kept) | (static_cast<int>(value.kind()) + 1));
+        kind = static_cast<std::uint8_t>((kind & (value_kept | error_kept))
+                                         | (static_cast<int>(value.kind()) + 1));
         _owner._plain_number[at]
             = value.is_error() ? static_cast<double>(value.error_code()) : value.as_number();
         return value;
@@ -120,7 +145,9 @@ public:
         if (found != _owner._range_totals.end())
             return found->second;
         const double total = CellSource::range_total(key.sheet, top, left, bottom, right);
-        _owner._range_totals.emplace(key, total);
+        // A range that holds an error keeps no total: each formula reading it must meet the error.
+        if (!met_error())
+            _owner._range_totals.emplace(key, total);
         return total;
     }
     int sheet_rows(int sheet) const override
@@ -892,7 +919,7 @@ void Recalculator::_order_and_evaluate(int formulas,
             if (start >= count) {
                 continue;
             } else if (self_reference[static_cast<size_t>(start)]) {
-                _done[static_cast<size_t>(node(start))] = 1;
+                _done[static_cast<size_t>(node(start))] = computed_error;
             } else {
                 _evaluate(node(start));
             }
@@ -939,7 +966,7 @@ void Recalculator::_order_and_evaluate(int formulas,
                 component.pop_back();
                 on_stack[static_cast<size_t>(member)] = 0;
                 if (member < count)
-                    _done[static_cast<size_t>(node(member))] = 1;
+                    _done[static_cast<size_t>(node(member))] = computed_error;
             } while (member != v);
         }
     }
@@ -957,9 +984,12 @@ void Recalculator::_evaluate(int node)
         value = result.value + 0.0;
     else if (result.kind == CompiledFormula::Result::Kind::Value && result.kinded->is_text())
         value = NumberText::read(result.kinded->as_text()).value_or(0.0);
+    const bool error
+        = result.kind == CompiledFormula::Result::Kind::Failure
+          || (result.kind == CompiledFormula::Result::Kind::Value && result.kinded->is_error());
     _results[i] = std::move(result);
     _values[i] = value;
-    _done[i] = 1;
+    _done[i] = error ? computed_error : computed;
     // Often enough for a bar to move smoothly, seldom enough to cost nothing.
     if (_progress && (++_computed & 1023) == 0)
         _progress(_computed, _to_compute);

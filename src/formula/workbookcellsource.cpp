@@ -17,7 +17,14 @@ WorkbookCellSource::WorkbookCellSource(const SheetDirectory &sheets, QTableWidge
 double WorkbookCellSource::value(int sheet, int row, int col)
 {
     const QTableWidget *target = sheet < 0 ? _own : _sheets.sheet(sheet);
-    return read(target, row, col);
+    const double number = read(target, row, col);
+    // Only a cell that reads 0 can hold an error.
+    if (number == 0.0) {
+        const FormulaValue held = cell(sheet, row, col);
+        if (held.is_error())
+            note_error(held.error_code());
+    }
+    return number;
 }
 
 int WorkbookCellSource::row_count() const

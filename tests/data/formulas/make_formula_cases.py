@@ -68,9 +68,12 @@ def data_sheet(sheet):
     # O1:O6 dates as serial numbers of the 1900 system, stored as plain numbers.
     for row, serial in enumerate([45000, 60, 61, 1, 36526, 59], start=1):
         sheet.cell(row, 15, serial)
-    # Q1:Q2 error values.
+    # Q1:Q2 error values; Q3 the error value #N/A held as a value, no formula; Q4 a formula that
+    # gives a text.
     sheet["Q1"] = "=1/0"
     sheet["Q2"] = "=NA()"
+    sheet["Q3"] = "#N/A"
+    sheet["Q4"] = '=IF(B10>50,"крупно","мелко")'
     # S1:S4 numbers with a SUBTOTAL of them in S4, which SUBTOTAL ranges skip.
     for row in range(1, 4):
         sheet.cell(row, 19, row)
@@ -151,6 +154,28 @@ CASES = [
     ("reference_absolute", "=" + D + "$B$2*2"),
     ("reference_error_cell", "=" + D + "Q1"),
     ("reference_sheet_with_blank", "='" + OTHER + "'!A1+1"),
+    # A reference alone gives the cell's value of any kind; an error read in arithmetic or a
+    # total makes the formula that error.
+    ("reference_formula_text", "=" + D + "Q4"),
+    ("reference_formula_text_joined", "=" + D + 'Q4&"!"'),
+    ("reference_absolute_text", "=" + D + "$A$2"),
+    ("reference_parenthesized_text", "=(" + D + "A2)"),
+    ("reference_quoted_sheet_text", "='" + DATA + "'!A2"),
+    ("reference_held_error", "=" + D + "Q3"),
+    ("held_error_plus", "=" + D + "Q3+1"),
+    ("error_cell_plus", "=" + D + "Q1+1"),
+    ("error_cell_times_zero", "=" + D + "Q1*0"),
+    ("error_cells_first_wins", "=" + D + "Q2+" + D + "Q1"),
+    ("sum_error_cell_and_range", "=SUM(" + D + "B1:B3," + D + "Q1)"),
+    ("sum_held_error_in_range", "=SUM(" + D + "Q3:Q4)"),
+    ("average_error_in_range", "=AVERAGE(" + D + "Q1:Q2)"),
+    ("max_error_in_range", "=MAX(" + D + "P1:Q1)"),
+    ("sumif_error_in_matched_value", "=SUMIF(" + D + 'S1:S2,"<2",' + D + "Q1:Q2)"),
+    ("sumif_error_in_unmatched_value", "=SUMIF(" + D + 'S1:S2,">5",' + D + "Q1:Q2)"),
+    ("count_error_in_range", "=COUNT(" + D + "Q1:Q4)"),
+    ("iferror_error_cell_plus", "=IFERROR(" + D + 'Q1+1,"x")'),
+    ("iserror_error_cell", "=ISERROR(" + D + "Q1)"),
+    ("iserror_held_error", "=ISERROR(" + D + "Q3)"),
     ("sum_sheet_with_blank", "=SUM('" + OTHER + "'!A1:A2)"),
 
     # Maths.
