@@ -365,7 +365,10 @@ void TestShortcutsAndGrowth::status_figures_have_ten_significant_digits_data()
         << QStringList{"0.99999999999", "0.99999999999"} << "2"
         << "1";
     QTest::newRow("more than ten digits of a whole number")
-        << QStringList{"12345678901", "1"} << "12345678900"
+        << QStringList{"12345678901", "1"} << "12345678902"
+        << "6172839451";
+    QTest::newRow("more than ten whole digits and a fraction")
+        << QStringList{"12345678901.25", "0.5"} << "12345678902"
         << "6172839451";
     QTest::newRow("negative") << QStringList{"-1", "-1", "-0.5"} << "-2.5"
                               << "-0.8333333333";

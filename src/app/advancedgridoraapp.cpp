@@ -74,11 +74,16 @@ QString sheet_name_fault(const QString &name)
 }
 
 // A figure of the status bar, rounded to ten significant digits: enough to read, where the
-// shortest exact digits would show the noise of binary fractions (3068.8333333333335).
+// shortest exact digits would show the noise of binary fractions (3068.8333333333335). Digits
+// before the point are never given up, though: a total of 12345678902 that read 12345678900
+// would be a different number, so a figure of more than ten whole digits only loses its fraction
+// (up to where doubles still hold every whole number).
 QString status_figure(double value)
 {
     if (!std::isfinite(value))
         return NumberText::display(value);
+    if (std::abs(value) >= 1e10 && std::abs(value) < 1e15)
+        return NumberText::display(std::round(value));
     char digits[NumberText::max_text_length];
     const auto written
         = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, 9);
