@@ -94,8 +94,8 @@ void generate(int cells, bool styled)
             // Styles fall on every kind of cell in turn.
             const CellStyles styles = styled && (cell / 10) % 10 == kind ? style_of(cell) : plain;
             if (kind == 9)
-                writer.write_formula(row, col, QStringLiteral("=A%1*2+B%1").arg(row + 1),
-                                     QStringLiteral("0"), styles);
+                writer.write_formula(row, col, QStringLiteral("A%1*2+B%1").arg(row + 1),
+                                     XlsxWriter::FormulaResult(), styles);
             else if (kind >= 6)
                 writer.write_text(row, col, QStringLiteral("текст %1").arg((row + col) % 5000),
                                   styles);

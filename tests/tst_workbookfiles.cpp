@@ -7,6 +7,7 @@
 #include "files/xlsxreader.h"
 #include "sheettesthelpers.h"
 #include "shownwindowtitle.h"
+#include "support/sheetpartworkbook.h"
 #include "support/testfiles.h"
 #include "xlsxtesthelpers.h"
 
@@ -15,7 +16,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -24,6 +27,7 @@
 #include <QUndoStack>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 #include <sys/stat.h>
@@ -87,6 +91,7 @@ private slots:
     void save_keeps_mode_and_link();
     void real_client_reads_saved_file();
     void save_releasing_cells_writes_the_same_file();
+    void numbers_stay_numbers();
 
 private:
     std::unique_ptr<AdvancedGridoraApp> _window;
@@ -535,4 +540,105 @@ void TestWorkbookFiles::save_releasing_cells_writes_the_same_file()
                 QVERIFY(!sheet->item(row, col));
         }
     }
+}
+
+namespace {
+// Every non-empty cell of a workbook as openpyxl reads it ("sheet!cell/0" → [type, value]); an
+// empty object when openpyxl cannot be run.
+QJsonObject openpyxl_cells(const QString &path)
+{
+    const QString python = QStringLiteral(GRIDORA_PYTHON);
+    if (python.isEmpty())
+        return {};
+    QProcess process;
+    process.start(
+        python,
+        {test_support::source_file(QStringLiteral("tests/data/read_with_openpyxl.py")), path});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+}
+} // namespace
+
+void TestWorkbookFiles::numbers_stay_numbers()
+{
+    // Numbers as the most widely used spreadsheet program writes them, in 17 digits where the
+    // double needs them, beside a text of digits that no double holds.
+    const QString input = _dir->filePath(QStringLiteral("seventeen.xlsx"));
+    QFile file(input);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(test_support::workbook_with_sheet(
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+        "<row r=\"1\"><c r=\"A1\"><v>19444.444444444445</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\"><v>0.13079200000000002</v></c></row>"
+        "<row r=\"3\"><c r=\"A3\"><v>1.2345678901234568E+17</v></c></row>"
+        "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>123456789012345678</t></is></c></row>"
+        "</sheetData></worksheet>"));
+    file.close();
+    QVERIFY(WorkbookFiles::open(*_window, input));
+    SheetWidget *sheet = _window->current_sheet_widget();
+    QCOMPARE(shown(sheet, QStringLiteral("A1")), QStringLiteral("19444.444444444445"));
+    // Typed by the user: the same rule holds for texts that were never in a file.
+    put(sheet, QStringLiteral("B1"), QStringLiteral("0.30000000000000004"));
+    put(sheet, QStringLiteral("B2"), QStringLiteral("2.50"));
+    put(sheet, QStringLiteral("B3"), QStringLiteral("007"));
+    put(sheet, QStringLiteral("B4"), QStringLiteral("=A1+A2"));
+    const QString saved = _dir->filePath(QStringLiteral("saved.xlsx"));
+    QVERIFY(WorkbookFiles::save(*_window, saved));
+
+    // What our own reader gets back: the same texts, the one with trailing zeros as its number.
+    const SheetData back = XlsxReader::read(saved).sheets.at(0);
+    QCOMPARE(back.value(0, 0), QStringLiteral("19444.444444444445"));
+    QCOMPARE(back.value(1, 0), QStringLiteral("0.13079200000000002"));
+    QCOMPARE(back.value(2, 0), QStringLiteral("1.2345678901234568e+17"));
+    QCOMPARE(back.value(3, 0), QStringLiteral("123456789012345678"));
+    QCOMPARE(back.value(0, 1), QStringLiteral("0.30000000000000004"));
+    QCOMPARE(back.value(1, 1), QStringLiteral("2.5"));
+
+    const QJsonArray expected_types{"n", "n", "n", "s", "n", "n", "s"};
+    const QJsonArray expected_values{19444.444444444445,
+                                     0.13079200000000002,
+                                     1.2345678901234568e+17,
+                                     "123456789012345678",
+                                     0.30000000000000004,
+                                     2.5,
+                                     "007"};
+    const QStringList cells{"A1", "A2", "A3", "A4", "B1", "B2", "B3"};
+    // exact: the reader gives every digit; LibreOffice writes its numbers in 15 digits.
+    const auto check = [&](const QJsonObject &read, const QString &reader, bool exact) {
+        for (int i = 0; i < cells.size(); ++i) {
+            const QJsonArray cell
+                = read.value(QStringLiteral("Лист1!%1/0").arg(cells.at(i))).toArray();
+            const QByteArray seen = QJsonDocument(cell).toJson(QJsonDocument::Compact);
+            const QJsonValue value = expected_values.at(i);
+            const bool same
+                = cell.at(0) == expected_types.at(i)
+                  && (exact || !value.isDouble()
+                          ? cell.at(1) == value
+                          : std::abs(cell.at(1).toDouble() / value.toDouble() - 1) < 1e-14);
+            QVERIFY2(same, qPrintable(reader + " " + cells.at(i) + " " + seen));
+        }
+        // The cached sum keeps every digit too.
+        if (exact)
+            QCOMPARE(read.value(QStringLiteral("Лист1!B4/1")).toArray().at(1).toDouble(),
+                     19444.444444444445 + 0.13079200000000002);
+    };
+    const QJsonObject by_openpyxl = openpyxl_cells(saved);
+    if (by_openpyxl.isEmpty())
+        QSKIP("openpyxl (python3-openpyxl) cannot be run: the saved file is not checked");
+    check(by_openpyxl, QStringLiteral("openpyxl"), true);
+
+    // LibreOffice reads the file and writes it again: a text it read would stay a text.
+    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (office.isEmpty())
+        QSKIP("LibreOffice (libreoffice-calc-nogui) is not installed");
+    const QString out = _dir->filePath(QStringLiteral("office"));
+    QProcess process;
+    process.start(office,
+                  {QStringLiteral("-env:UserInstallation=file://") + _dir->filePath("profile"),
+                   QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                   QStringLiteral("xlsx"), QStringLiteral("--outdir"), out, saved});
+    QVERIFY(process.waitForFinished(180000));
+    check(openpyxl_cells(out + QStringLiteral("/saved.xlsx")), QStringLiteral("LibreOffice"),
+          false);
 }

@@ -6,6 +6,7 @@
 #include "files/xlsxreader.h"
 #include "files/xlsxwriter.h"
 #include "support/sheetpartworkbook.h"
+#include "xlsxtesthelpers.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -354,8 +355,8 @@ void TestXlsxSheetReading::agrees_on_a_written_workbook()
             for (int col = 0; col < 7; ++col) {
                 const int kind = (row * 7 + col) % 5;
                 if (kind == 0)
-                    writer.write_formula(row, col, QStringLiteral("=A%1*2").arg(row + 1),
-                                         QString::number(row * 2));
+                    writer.write_formula(row, col, QStringLiteral("A%1*2").arg(row + 1),
+                                         xlsx_test::cached(QString::number(row * 2)), CellStyles());
                 else if (kind == 1)
                     writer.write_text(row, col, QStringLiteral("т & <%1> _x0041_").arg(row));
                 else

@@ -3,6 +3,7 @@
 #include "app/advancedgridoraapp.h"
 #include "app/fileprogress.h"
 #include "app/sheetwidget.h"
+#include "cells/sheetlimits.h"
 #include "cells/styledformulawidgetitem.h"
 #include "cells/tracing.h"
 #include "files/workbookdata.h"
@@ -34,9 +35,6 @@
 #include <vector>
 
 namespace {
-
-// The longest formula workbook files hold, in characters.
-constexpr int max_formula_length = 8192;
 
 // The formula's last value in its own kind; where no run computed it, what the cell shows.
 XlsxWriter::FormulaResult cached_result(
@@ -101,7 +99,7 @@ void write_formula(const AdvancedGridoraApp &window,
         }
     }
     const QString body = storable ? tree->print(true) : QString();
-    if (!storable || body.isEmpty() || body.size() > max_formula_length) {
+    if (!storable || body.isEmpty() || body.size() > SheetLimits::max_formula_length) {
         writer.write_text(row, col, item->formula, item->styles);
         return;
     }

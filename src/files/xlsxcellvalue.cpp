@@ -65,6 +65,9 @@ QString XlsxCellValue::number(std::string_view text)
     }
     if (!read)
         return QString::fromUtf8(text.data(), size);
+    // Negative zero is zero to every reader; its text would go back into a file as a text.
+    if (value == 0)
+        value = 0;
     return CellNumberText::from_double(value);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cells/sheetlimits.h"
+
 #include <cstdint>
 
 // The bounds within which a workbook file is read. A file beyond them is refused with a sentence
@@ -7,8 +9,8 @@
 struct XlsxLimits
 {
     // The grid of the format itself.
-    static constexpr int max_rows = 1048576;
-    static constexpr int max_columns = 16384;
+    static constexpr int max_rows = SheetLimits::max_rows;
+    static constexpr int max_columns = SheetLimits::max_columns;
     // Bytes inflated from the archive, all parts together; each part's declared size is checked
     // against it before it is read, and the bytes actually inflated are counted as well.
     static constexpr std::int64_t max_inflated_bytes = std::int64_t(1) << 30;
@@ -21,7 +23,7 @@ struct XlsxLimits
     // the cell limit refers to more.
     static constexpr int max_shared_strings = int(max_workbook_cells);
     // Characters of one cell's text, a formula's included: the format's own bound.
-    static constexpr int max_cell_text = 32767;
+    static constexpr int max_cell_text = SheetLimits::max_cell_text;
     // Characters of text the reader makes for the whole workbook: the shared strings once, and
     // every other cell's text, each formula that a shared formula gives a cell included. A small
     // file can describe far more text than it holds; this keeps memory near what real workbooks

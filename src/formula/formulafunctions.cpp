@@ -1,5 +1,6 @@
 #include "formula/formulafunctions.h"
 
+#include "cells/sheetlimits.h"
 #include "formula/cellsource.h"
 #include "formula/criteria.h"
 #include "formula/formulaevaluator.h"
@@ -196,8 +197,7 @@ const Entry entries[] = {
     {"VARP", VarP, 1, many},
 };
 
-// The longest text a cell holds in workbook files.
-constexpr int max_text = 32767;
+constexpr int max_text = SheetLimits::max_cell_text;
 
 FormulaValue error(Error code)
 {

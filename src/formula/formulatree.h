@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cells/sheetlimits.h"
 #include "formula/formulavalue.h"
 
 #include <QString>
@@ -13,8 +14,8 @@
 class FormulaTree
 {
 public:
-    static constexpr int max_rows = 1048576;
-    static constexpr int max_columns = 16384;
+    static constexpr int max_rows = SheetLimits::max_rows;
+    static constexpr int max_columns = SheetLimits::max_columns;
 
     enum class Op : std::uint8_t {
         Number,
