@@ -78,6 +78,8 @@ private slots:
 
     void hostile_data();
     void hostile();
+    void read_as_peers_read_data();
+    void read_as_peers_read();
     void two_sheets_open_as_tabs();
     void wide_sheet_is_headed_to_ad();
     void formula_opens_computed();
@@ -125,8 +127,8 @@ void TestWorkbookFiles::hostile_data()
                                           << "не распаковывается";
     QTest::newRow("missing workbook part") << "no_workbook.xlsx"
                                            << "нет описания книги";
-    QTest::newRow("missing sheet part") << "missing_sheet_part.xlsx"
-                                        << "sheet1.xml";
+    QTest::newRow("the only sheet's part missing") << "missing_sheet_part.xlsx"
+                                                   << "ни одного листа с ячейками: «Data»";
     QTest::newRow("XML not well formed") << "bad_xml.xlsx"
                                          << "XML-разметка неверна";
     QTest::newRow("entity expansion") << "entity_bomb.xlsx"
@@ -143,8 +145,8 @@ void TestWorkbookFiles::hostile_data()
                                             << "не меньше 1 048 576 строк × 16 384 столбцов";
     QTest::newRow("rows × columns beyond the limit") << "too_many_cells.xlsx"
                                                      << "5 000 000";
-    QTest::newRow("shared string index out of range") << "string_index.xlsx"
-                                                      << "общую строку";
+    QTest::newRow("shared string index that is no number") << "string_index.xlsx"
+                                                           << "общую строку № «x»";
     QTest::newRow("two sheets of one name") << "duplicate_names.xlsx"
                                             << "два листа";
     QTest::newRow("no sheets") << "no_sheets.xlsx"
@@ -194,6 +196,74 @@ void TestWorkbookFiles::hostile()
         }
         QVERIFY2(from_memory.contains(sentence), qPrintable(from_memory));
     }
+}
+
+void TestWorkbookFiles::read_as_peers_read_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("tabs");
+    QTest::addColumn<QString>("message");
+    const QStringList data{QStringLiteral("Data")};
+    QTest::newRow("empty shared string index") << "empty_string_index" << data << QString();
+    QTest::newRow("shared string index beyond the table")
+        << "string_index_out_of_range" << data << QString();
+    QTest::newRow("shared string index without a table") << "no_string_table" << data << QString();
+    QTest::newRow("sheet part missing")
+        << "missing_sheet_part" << data
+        << QStringLiteral("Лист «Gone» не открыт: это диаграмма, лист макросов или лист, которого "
+                          "нет в файле, и при сохранении его в книге не будет.");
+    QTest::newRow("sheet without a relationship")
+        << "sheet_without_relationship" << data << QStringLiteral("Лист «Lost» не открыт");
+    QTest::newRow("chart sheet") << "chart_sheet" << data << QStringLiteral("Лист «Chart1»");
+    QTest::newRow("macro sheet") << "macro_sheet" << data << QStringLiteral("Лист «Macro1»");
+}
+
+// Damage that LibreOffice and gnumeric read past: the sheets that are read show what
+// LibreOffice shows (recorded beside the fixtures), and a box names the sheets left out.
+void TestWorkbookFiles::read_as_peers_read()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, tabs);
+    QFETCH(QString, message);
+    QString text;
+    QString title;
+    QTimer *watch = test_support::answer_next_modal([&](QWidget *dialog) {
+        title = dialog->windowTitle();
+        if (auto *box = qobject_cast<QMessageBox *>(dialog))
+            text = box->text();
+        dialog->close();
+    });
+    QVERIFY(WorkbookFiles::open(*_window, fixture(QStringLiteral("peers/%1.xlsx").arg(file))));
+    delete watch;
+    if (message.isEmpty()) {
+        QCOMPARE(text, QString());
+    } else {
+        QCOMPARE(title, QStringLiteral("Внимание"));
+        QVERIFY2(text.startsWith(message), qPrintable(text));
+    }
+    QStringList opened;
+    for (int i = 0; i < _window->tab_widget->count(); ++i)
+        opened.append(_window->tab_widget->tabText(i));
+    QCOMPARE(opened, tabs);
+
+    const QString recorded
+        = QString::fromUtf8(file_bytes(fixture(QStringLiteral("peers/%1.libreoffice").arg(file))));
+    const auto *sheet = qobject_cast<SheetWidget *>(_window->tab_widget->widget(0));
+    const int start = recorded.indexOf(QStringLiteral("== %1\n").arg(tabs.first()));
+    QVERIFY(start >= 0);
+    const QString body
+        = recorded.mid(start).section(QLatin1Char('\n'), 1).section(QStringLiteral("\n=="), 0, 0);
+    const QStringList lines = body.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(!lines.isEmpty());
+    for (int row = 0; row < lines.size(); ++row) {
+        const QStringList fields = lines.at(row).split(QLatin1Char(','));
+        for (int col = 0; col < fields.size(); ++col)
+            QCOMPARE(shown(sheet, CellAddress::name(row, col)), fields.at(col));
+    }
+    // And the file, saved again, holds what was read.
+    const QString saved = _dir->filePath(QStringLiteral("again.xlsx"));
+    QVERIFY(WorkbookFiles::save(*_window, saved));
+    QCOMPARE(XlsxReader::read(saved).sheets.size(), tabs.size());
 }
 
 void TestWorkbookFiles::two_sheets_open_as_tabs()

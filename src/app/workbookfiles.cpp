@@ -9,6 +9,7 @@
 #include "files/workbookdata.h"
 #include "files/xlsxerror.h"
 #include "files/xlsxlimits.h"
+#include "files/xlsxmessages.h"
 #include "files/xlsxreader.h"
 #include "files/xlsxwriter.h"
 #include "formula/formulaparser.h"
@@ -194,9 +195,14 @@ void WorkbookFiles::fill_sheet(AdvancedGridoraApp &window,
     table->viewport()->update();
 }
 
-bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window, const QString &path, QString *failure)
+bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window,
+                                 const QString &path,
+                                 QString *failure,
+                                 QString *skipped)
 {
     failure->clear();
+    if (skipped)
+        skipped->clear();
     // Sheets made for the new workbook; until they replace the old ones they belong to no tab,
     // and a failure deletes them.
     std::vector<std::unique_ptr<SheetWidget>> made;
@@ -267,6 +273,8 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window, const QString &path
         for (auto &sheet : made)
             sheet.release();
         window.current_file_path = path;
+        if (skipped)
+            *skipped = XlsxMessages::skipped_sheets(workbook.skipped_sheets);
         return true;
     } catch (const Cancelled &) {
         return false;
@@ -283,8 +291,12 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window, const QString &path
 bool WorkbookFiles::open(AdvancedGridoraApp &window, const QString &path)
 {
     QString failure;
-    if (open_quietly(window, path, &failure))
+    QString skipped;
+    if (open_quietly(window, path, &failure, &skipped)) {
+        if (!skipped.isEmpty())
+            QMessageBox::warning(&window, QStringLiteral("Внимание"), skipped);
         return true;
+    }
     if (failure.isEmpty())
         return false;
     QMessageBox::critical(&window, QStringLiteral("Ошибка"),

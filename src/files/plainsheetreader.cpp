@@ -168,8 +168,9 @@ bool PlainSheetReader::_read_cell(SheetXmlScanner &scanner)
         if (cell.type == XlsxCellValue::Type::shared_string
             && XlsxCellValue::plain_digits(value_bytes, 9)) {
             const qint64 index = XlsxCellValue::digits_value(value_bytes);
+            // Beyond the table: an empty cell, as SheetBuilder::finish_cell() reads it.
             if (index >= shared_strings.size())
-                return false;
+                return true;
             const QString &shared = shared_strings.at(int(index));
             if (!shared.isEmpty())
                 _builder.store(shared, true);

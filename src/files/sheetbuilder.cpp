@@ -92,12 +92,17 @@ void SheetBuilder::finish_cell(Cell &cell)
         return;
     QString &value = cell.value;
     if (cell.type == XlsxCellValue::Type::shared_string) {
+        const QString trimmed = value.trimmed();
         bool ok = false;
-        const qint64 index = value.trimmed().toLongLong(&ok);
-        if (!ok || index < 0 || index >= _tables.shared_strings.size())
+        const qint64 index = trimmed.toLongLong(&ok);
+        if (!ok && !trimmed.isEmpty())
             XlsxMessages::shared_string_index(_sheet->name,
                                               CellAddress::name(_cell_row, _cell_column), value,
                                               _tables.shared_strings.size());
+        // An index left empty (as an accounting export writes it) or beyond the table, into one
+        // that may be missing altogether, is an empty cell to other spreadsheet programs.
+        if (!ok || index < 0 || index >= _tables.shared_strings.size())
+            return;
         value = _tables.shared_strings.at(int(index));
     } else if (cell.type == XlsxCellValue::Type::boolean) {
         const QString flag = value.trimmed();

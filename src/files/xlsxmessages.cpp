@@ -196,9 +196,34 @@ void XlsxMessages::duplicate_sheet(const QString &name)
     fail(QStringLiteral("В книге два листа с именем %1.").arg(quoted(name)));
 }
 
-void XlsxMessages::sheet_without_part(const QString &name)
+namespace {
+QString quoted_list(const QStringList &names)
 {
-    fail(QStringLiteral("Для листа %1 в книге не указана его часть.").arg(quoted(name)));
+    QStringList quoted;
+    for (const QString &name : names)
+        quoted.append(XlsxMessages::quoted(name));
+    return quoted.join(QStringLiteral(", "));
+}
+} // namespace
+
+void XlsxMessages::no_readable_sheets(const QStringList &skipped)
+{
+    fail(QStringLiteral("В книге нет ни одного листа с ячейками: %1 — это диаграммы, листы "
+                        "макросов или листы, которых нет в файле.")
+             .arg(quoted_list(skipped)));
+}
+
+QString XlsxMessages::skipped_sheets(const QStringList &skipped)
+{
+    if (skipped.isEmpty())
+        return QString();
+    if (skipped.size() == 1)
+        return QStringLiteral("Лист %1 не открыт: это диаграмма, лист макросов или лист, "
+                              "которого нет в файле, и при сохранении его в книге не будет.")
+            .arg(quoted(skipped.first()));
+    return QStringLiteral("Листы %1 не открыты: это диаграммы, листы макросов или листы, "
+                          "которых нет в файле, и при сохранении их в книге не будет.")
+        .arg(quoted_list(skipped));
 }
 
 void XlsxMessages::too_many_shared_strings()

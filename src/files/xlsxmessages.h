@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -43,7 +44,10 @@ public:
     [[noreturn]] static void no_sheets();
     [[noreturn]] static void unnamed_sheet();
     [[noreturn]] static void duplicate_sheet(const QString &name);
-    [[noreturn]] static void sheet_without_part(const QString &name);
+    // Every sheet was left out (see skipped_sheets()).
+    [[noreturn]] static void no_readable_sheets(const QStringList &skipped);
+    // The sentence that tells the user which sheets an open left out, or an empty text.
+    static QString skipped_sheets(const QStringList &skipped);
     [[noreturn]] static void too_many_shared_strings();
     // number: the entry's place in the table, from 1.
     [[noreturn]] static void long_shared_string(std::int64_t number);

@@ -159,23 +159,32 @@ WorkbookData Reader::run()
 
     WorkbookData workbook;
     workbook.sheets.reserve(entries_in_order.size());
-    for (const SheetEntry &entry : entries_in_order) {
+    for (int index = 0; index < entries_in_order.size(); ++index) {
+        const SheetEntry &entry = entries_in_order.at(index);
         if (entry.name.isEmpty())
             XlsxMessages::unnamed_sheet();
-        for (const SheetData &earlier : workbook.sheets)
-            if (earlier.name.compare(entry.name, Qt::CaseInsensitive) == 0)
+        for (int earlier = 0; earlier < index; ++earlier)
+            if (entries_in_order.at(earlier).name.compare(entry.name, Qt::CaseInsensitive) == 0)
                 XlsxMessages::duplicate_sheet(entry.name);
+        // As other spreadsheet programs do, the rest of the workbook opens without a sheet that
+        // has no cells to read: its part is missing, or it is a chart or macro sheet.
+        const auto relationship = parts.constFind(entry.id);
+        if (relationship == parts.constEnd()
+            || !relationship->type.endsWith(QLatin1String("/worksheet"))
+            || _package.locate(relationship->target) < 0) {
+            workbook.skipped_sheets.append(entry.name);
+            continue;
+        }
         SheetData sheet;
         sheet.name = entry.name;
-        const auto relationship = parts.constFind(entry.id);
-        if (relationship == parts.constEnd())
-            XlsxMessages::sheet_without_part(entry.name);
         read_sheet(relationship->target, &sheet);
         sheet.styles = _tables.styles;
         _cells_before += std::int64_t(std::max(sheet.row_count, XlsxLimits::min_sheet_rows))
                          * std::max(sheet.column_count, XlsxLimits::min_sheet_columns);
         workbook.sheets.append(std::move(sheet));
     }
+    if (workbook.sheets.isEmpty())
+        XlsxMessages::no_readable_sheets(workbook.skipped_sheets);
     return workbook;
 }
 

@@ -117,7 +117,7 @@ def main():
                '<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
                '<si><t>only</t></si></sst>')
     write_zip("string_index.xlsx", parts(strings=strings, sheets=[sheet(
-        '<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>7</v></c></row>')]))
+        '<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>x</v></c></row>')]))
     write_zip("duplicate_names.xlsx", parts(names=("Data", "data")))
     write_zip("no_sheets.xlsx", parts(names=()))
 
