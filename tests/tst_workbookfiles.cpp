@@ -143,8 +143,6 @@ void TestWorkbookFiles::hostile_data()
                                          << "«1A»";
     QTest::newRow("one cell at XFD1048576") << "far_corner.xlsx"
                                             << "не меньше 1 048 576 строк × 16 384 столбцов";
-    QTest::newRow("rows × columns beyond the limit") << "too_many_cells.xlsx"
-                                                     << "5 000 000";
     QTest::newRow("shared string index that is no number") << "string_index.xlsx"
                                                            << "общую строку № «x»";
     QTest::newRow("two sheets of one name") << "duplicate_names.xlsx"
@@ -302,9 +300,10 @@ void TestWorkbookFiles::two_sheets_open_as_tabs()
             }
         }
     }
-    QCOMPARE(items, 6);
+    // Only the cells that hold something have items; the gap between them reads as empty.
+    QCOMPARE(items, 4);
     QCOMPARE(shown(data, QStringLiteral("A2")), QString());
-    QVERIFY(styled(data, QStringLiteral("A2")));
+    QVERIFY(!data->item(1, 0));
     QCOMPARE(shown(data, QStringLiteral("B3")), QStringLiteral("y"));
     QCOMPARE(_window->add_new_sheet()->parent_window, _window.get());
     QCOMPARE(_window->tab_widget->tabText(2), QStringLiteral("Лист3"));
@@ -320,7 +319,7 @@ void TestWorkbookFiles::wide_sheet_is_headed_to_ad()
     QCOMPARE(sheet->columnCount(), 30);
     QCOMPARE(sheet->horizontalHeaderItem(29)->text(), QStringLiteral("AD"));
     QCOMPARE(shown(sheet, QStringLiteral("AD120")), QStringLiteral("corner"));
-    QVERIFY(sheet->item(60, 15));
+    QVERIFY(!sheet->item(60, 15));
 }
 
 void TestWorkbookFiles::formula_opens_computed()

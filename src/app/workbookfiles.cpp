@@ -175,10 +175,15 @@ void WorkbookFiles::fill_sheet(AdvancedGridoraApp &window,
             const QVector<QString> &line = row < data.rows.size() ? data.rows.at(row) : no_values;
             const QVector<int> &styles
                 = row < data.style_rows.size() ? data.style_rows.at(row) : no_styles;
-            for (int col = 0; col < data.column_count; ++col) {
+            // Only a cell that holds something gets an item, so that memory follows what the
+            // file holds: the bound on opened cells counts these.
+            const int used = std::max(line.size(), styles.size());
+            for (int col = 0; col < used; ++col) {
+                const int style = col < styles.size() ? styles.at(col) - 1 : -1;
+                if (style < 0 && (col >= line.size() || line.at(col).isNull()))
+                    continue;
                 auto *item
                     = new StyledFormulaWidgetItem(col < line.size() ? line.at(col) : QString());
-                const int style = col < styles.size() ? styles.at(col) - 1 : -1;
                 if (style >= 0 && style < int(shown_styles.size())) {
                     const StyledFormulaWidgetItem &shown = *shown_styles.at(std::size_t(style));
                     item->styles = shown.styles;

@@ -36,7 +36,8 @@ public:
                              const QString &path,
                              QString *failure,
                              SavedCells saved = SavedCells::kept);
-    // Puts a read sheet's values into a new sheet as items, every cell of its grid one item.
+    // Puts a read sheet's values into a new sheet as items, one for every cell with a value or
+    // a style.
     static void fill_sheet(AdvancedGridoraApp &window,
                            SheetWidget *table,
                            const SheetData &data,

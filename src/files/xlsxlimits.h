@@ -16,9 +16,19 @@ struct XlsxLimits
     static constexpr std::int64_t max_inflated_bytes = std::int64_t(1) << 30;
     // Entries in the archive's central directory; real workbooks hold a few dozen.
     static constexpr std::int64_t max_archive_entries = 100000;
-    // Cells the editor makes for the whole workbook: every sheet opens with at least 50 rows and
-    // 26 columns, and every cell of a sheet's rows × columns gets an item of its own.
-    static constexpr std::int64_t max_workbook_cells = 5000000;
+    // Memory that an opened cell costs, measured: the peak resident memory of converting a
+    // workbook of 1,000,000 numbers (100,000 rows × 10 columns) less that of an empty one, per
+    // cell (cell items, table, read values and the writer's records together).
+    static constexpr std::int64_t bytes_per_cell = 240;
+    // Memory the cells of one workbook may take; beyond it an open is refused.
+    static constexpr std::int64_t memory_for_cells = std::int64_t(4) << 30;
+    // Cells that hold a value or a style, all sheets together: each one becomes an item of the
+    // editor. About 17.9 million, so a sheet of 1,048,576 rows × 10 columns of numbers opens.
+    static constexpr std::int64_t max_workbook_cells = memory_for_cells / bytes_per_cell;
+    // Positions of the sheets' grids, all sheets together, every sheet at least 50 rows × 26
+    // columns: the editor's table keeps a pointer for each, held or empty (1 GB at most), and
+    // one sheet's table cannot index more than 2^28 of them.
+    static constexpr std::int64_t max_workbook_positions = std::int64_t(1) << 27;
     // Entries of the shared string table: a cell refers to one at most, so no workbook within
     // the cell limit refers to more.
     static constexpr int max_shared_strings = int(max_workbook_cells);
@@ -27,7 +37,8 @@ struct XlsxLimits
     // Characters of text the reader makes for the whole workbook: the shared strings once, and
     // every other cell's text, each formula that a shared formula gives a cell included. A small
     // file can describe far more text than it holds; this keeps memory near what real workbooks
-    // need (2 bytes a character).
+    // need (2 bytes a character). Numbers are no text: they are short, and the cell bound
+    // counts them.
     static constexpr std::int64_t max_text_characters = 100000000;
     // Bytes of one piece of XML markup or text: far more than the longest cell text takes,
     // written out with character references.

@@ -54,13 +54,16 @@ public:
     [[noreturn]] static void too_much_text();
 
     // Sheets and cells.
-    // rows and columns: what the data spans; cells: what the editor makes for this sheet;
-    // cells_before: what it makes for the sheets before it.
+    // rows and columns: what the data spans; positions: the grid the editor makes for this
+    // sheet; positions_before: for the sheets before it.
     [[noreturn]] static void sheet_too_large(const QString &sheet,
                                              std::int64_t rows,
                                              std::int64_t columns,
-                                             std::int64_t cells,
-                                             std::int64_t cells_before);
+                                             std::int64_t positions,
+                                             std::int64_t positions_before);
+    // The workbook holds more cells with a value or a style than the editor opens; `sheet` is
+    // where the count passed the bound.
+    [[noreturn]] static void too_many_cells(const QString &sheet);
     // A cell's text or formula (one starting with '=') longer than the format allows; length is
     // how long it is when known, or -1 while it is still being read.
     [[noreturn]] static void
