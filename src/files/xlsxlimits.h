@@ -16,9 +16,9 @@ struct XlsxLimits
     static constexpr std::int64_t max_inflated_bytes = std::int64_t(1) << 30;
     // Entries in the archive's central directory; real workbooks hold a few dozen.
     static constexpr std::int64_t max_archive_entries = 100000;
-    // Memory that an opened cell costs, measured: the peak resident memory of converting a
-    // workbook of 1,000,000 numbers (100,000 rows × 10 columns) less that of an empty one, per
-    // cell (cell items, table, read values and the writer's records together).
+    // Memory that an opened cell costs, measured: the peak resident memory of `gridora --convert`
+    // on 100,000 rows × 10 columns less that on one cell, per cell (items, table, read values and
+    // the writer's records together): 228 bytes for numbers, 237 for short texts.
     static constexpr std::int64_t bytes_per_cell = 240;
     // Memory the cells of one workbook may take; beyond it an open is refused.
     static constexpr std::int64_t memory_for_cells = std::int64_t(4) << 30;
