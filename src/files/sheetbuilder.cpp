@@ -164,7 +164,7 @@ bool SheetBuilder::grow(bool may_fail)
             _sheet->rows.resize(rows);
     }
     if (!held()) {
-        if (_cells->held >= XlsxLimits::max_workbook_cells) {
+        if (_cells->held >= XlsxLimits::max_opened_cells) {
             if (!may_fail)
                 return false;
             XlsxMessages::too_many_cells(_sheet->name);

@@ -24,14 +24,17 @@ struct XlsxLimits
     static constexpr std::int64_t memory_for_cells = std::int64_t(4) << 30;
     // Cells that hold a value or a style, all sheets together: each one becomes an item of the
     // editor. About 17.9 million, so a sheet of 1,048,576 rows × 10 columns of numbers opens.
-    static constexpr std::int64_t max_workbook_cells = memory_for_cells / bytes_per_cell;
+    static constexpr std::int64_t max_opened_cells = memory_for_cells / bytes_per_cell;
+    // Cells of the sheets' grids that typing and pasting may grow a workbook to: a paste costs
+    // time for every cell of its block, empty ones included.
+    static constexpr std::int64_t max_workbook_cells = 5000000;
     // Positions of the sheets' grids, all sheets together, every sheet at least 50 rows × 26
     // columns: the editor's table keeps a pointer for each, held or empty (1 GB at most), and
     // one sheet's table cannot index more than 2^28 of them.
     static constexpr std::int64_t max_workbook_positions = std::int64_t(1) << 27;
     // Entries of the shared string table: a cell refers to one at most, so no workbook within
     // the cell limit refers to more.
-    static constexpr int max_shared_strings = int(max_workbook_cells);
+    static constexpr int max_shared_strings = int(max_opened_cells);
     // Characters of one cell's text, a formula's included: the format's own bound.
     static constexpr int max_cell_text = SheetLimits::max_cell_text;
     // Characters of text the reader makes for the whole workbook: the shared strings once, and

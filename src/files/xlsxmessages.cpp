@@ -262,7 +262,7 @@ void XlsxMessages::too_many_cells(const QString &sheet)
     fail(QStringLiteral("В книге больше %1 ячеек с данными или оформлением (предел пройден на "
                         "листе %2). Каждая занимает в памяти редактора около %3 байт, и больше "
                         "%1 ячеек, около %4 ГБ, Gridora не открывает.")
-             .arg(number_text(XlsxLimits::max_workbook_cells), quoted(sheet))
+             .arg(number_text(XlsxLimits::max_opened_cells), quoted(sheet))
              .arg(XlsxLimits::bytes_per_cell)
              .arg(XlsxLimits::memory_for_cells >> 30));
 }
