@@ -18,7 +18,8 @@ struct XlsxLimits
     static constexpr std::int64_t max_archive_entries = 100000;
     // Memory that an opened cell costs, measured: the peak resident memory of `gridora --convert`
     // on 100,000 rows × 10 columns less that on one cell, per cell (items, table, read values and
-    // the writer's records together): 228 bytes for numbers, 237 for short texts.
+    // the writer's records together): 223 bytes for numbers, 231 for short texts, and 218 for
+    // a sheet of 1,048,576 × 10 numbers.
     static constexpr std::int64_t bytes_per_cell = 240;
     // Memory the cells of one workbook may take; beyond it an open is refused.
     static constexpr std::int64_t memory_for_cells = std::int64_t(4) << 30;
