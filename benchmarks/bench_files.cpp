@@ -7,6 +7,11 @@
 // repeated_opens reports resident memory after each of four opens (rss_MB_open_N) and after the
 // New that follows each (rss_MB_after_N).
 //
+// whole_sheet_of_numbers opens and saves 1,048,576 rows × 10 columns of numbers (10,485,760
+// cells) as the conversion from the command line does: open_s, save_s and peak_rss_MB. It takes
+// minutes and several GB; run it alone, so that the peak is its own:
+//   bench_files --benchmark_filter=whole_sheet
+//
 // Counters (seconds): inflate, parse (XML and values), items (tabs and cell items), recalc,
 // write_cells (collecting the cells and handing them to the writer),
 // write_close (XML and deflate), verify (every written part inflated and checked whole),
@@ -14,6 +19,7 @@
 
 #include "app/advancedgridoraapp.h"
 #include "app/hugepageheap.h"
+#include "app/workbookfiles.h"
 #include "cells/cellstyles.h"
 #include "cells/tracing.h"
 #include "files/xlsxwriter.h"
@@ -21,6 +27,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
@@ -94,8 +101,8 @@ void generate(int cells, bool styled)
             // Styles fall on every kind of cell in turn.
             const CellStyles styles = styled && (cell / 10) % 10 == kind ? style_of(cell) : plain;
             if (kind == 9)
-                writer.write_formula(row, col, QStringLiteral("=A%1*2+B%1").arg(row + 1),
-                                     QStringLiteral("0"), styles);
+                writer.write_formula(row, col, QStringLiteral("A%1*2+B%1").arg(row + 1),
+                                     XlsxWriter::FormulaResult(), styles);
             else if (kind >= 6)
                 writer.write_text(row, col, QStringLiteral("текст %1").arg((row + col) % 5000),
                                   styles);
@@ -158,6 +165,64 @@ void open_recalculate_save(benchmark::State &state)
     state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
 }
 
+// A sheet of numbers only, written in a child process like the inputs above.
+void generate_numbers(const QString &path, int rows, int columns)
+{
+    const pid_t child = ::fork();
+    if (child != 0) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return;
+    }
+    XlsxWriter writer(path, {QStringLiteral("Data")});
+    writer.add_sheet(QStringLiteral("Data"));
+    for (int row = 0; row < rows; ++row)
+        for (int col = 0; col < columns; ++col)
+            writer.write_text(row, col, QString::number((row * 37 + col) % 100000 / 8.0));
+    writer.close();
+    ::_exit(0);
+}
+
+void whole_sheet_of_numbers(benchmark::State &state)
+{
+    const int rows = 1048576;
+    const int columns = int(state.range(0));
+    const QString input = input_path(rows * columns, false) + QStringLiteral(".numbers.xlsx");
+    const QString output = input + QStringLiteral(".saved.xlsx");
+    if (!QFile::exists(input))
+        generate_numbers(input, rows, columns);
+    if (!QFile::exists(input)) {
+        state.SkipWithError("the input workbook was not written");
+        return;
+    }
+    double open_s = 0;
+    double save_s = 0;
+    for (auto _ : state) {
+        AdvancedGridoraApp window;
+        QString failure;
+        QElapsedTimer clock;
+        clock.start();
+        if (!WorkbookFiles::open_quietly(window, input, &failure)) {
+            state.SkipWithError(failure.toStdString().c_str());
+            return;
+        }
+        open_s = double(clock.nsecsElapsed()) / 1e9;
+        clock.restart();
+        if (!WorkbookFiles::save_quietly(window, output, &failure,
+                                         WorkbookFiles::SavedCells::released)) {
+            state.SkipWithError(failure.toStdString().c_str());
+            return;
+        }
+        save_s = double(clock.nsecsElapsed()) / 1e9;
+    }
+    struct rusage usage;
+    ::getrusage(RUSAGE_SELF, &usage);
+    state.counters["cells"] = double(rows) * columns;
+    state.counters["open_s"] = open_s;
+    state.counters["save_s"] = save_s;
+    state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
+}
+
 // Resident memory now, from /proc, in MB.
 double resident_mb()
 {
@@ -194,6 +259,8 @@ void repeated_opens(benchmark::State &state)
     }
 }
 } // namespace
+
+BENCHMARK(whole_sheet_of_numbers)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 BENCHMARK(repeated_opens)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

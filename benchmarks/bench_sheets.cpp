@@ -7,6 +7,7 @@
 // (the window and its sheets destroyed); the complexity line fits the total to the count.
 
 #include "app/advancedgridoraapp.h"
+#include "cells/cellstyles.h"
 #include "files/xlsxwriter.h"
 
 #include <QApplication>
@@ -35,7 +36,9 @@ void generate(int sheets)
     for (int i = 0; i < sheets; ++i) {
         writer.add_sheet(names.at(i));
         writer.write_text(0, 0, QString::number(i));
-        writer.write_formula(0, 1, QStringLiteral("=A1*2"), QString::number(i * 2));
+        XlsxWriter::FormulaResult doubled;
+        doubled.number = i * 2;
+        writer.write_formula(0, 1, QStringLiteral("A1*2"), doubled, CellStyles());
     }
     writer.close();
 }

@@ -67,6 +67,7 @@ private slots:
     void convert_without_display();
     void convert_failures_data();
     void convert_failures();
+    void convert_names_skipped_sheets();
     void help_and_version();
     void desktop_entry_passes_the_file();
     void restart_asks_for_huge_pages_data();
@@ -222,6 +223,21 @@ void TestCommandLine::convert_failures()
     QVERIFY2(result.errors.startsWith(message), qPrintable(result.errors));
     QVERIFY(result.errors.size() > message.size() || message.endsWith(QLatin1Char('\n')));
     QVERIFY(!QFile::exists(output));
+}
+
+void TestCommandLine::convert_names_skipped_sheets()
+{
+    const QString output = _dir.filePath(QStringLiteral("без диаграммы.xlsx"));
+    const Run result = run(
+        {QStringLiteral("--convert"),
+         QStringLiteral(GRIDORA_SOURCE_DIR "/tests/data/xlsx/peers/chart_sheet.xlsx"), output});
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.errors,
+             QStringLiteral("Лист «Chart1» не открыт: это диаграмма, лист макросов или лист, "
+                            "которого нет в файле, и при сохранении его в книге не будет.\n"));
+    const WorkbookData workbook = XlsxReader::read(output);
+    QCOMPARE(workbook.sheets.size(), 1);
+    QCOMPARE(workbook.sheets.at(0).name, QStringLiteral("Data"));
 }
 
 void TestCommandLine::help_and_version()

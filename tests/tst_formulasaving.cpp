@@ -2,6 +2,7 @@
 #include "app/sheetwidget.h"
 #include "app/workbookfiles.h"
 #include "cells/celladdress.h"
+#include "cells/sheetlimits.h"
 #include "cells/styledformulawidgetitem.h"
 #include "editing/changecellcommand.h"
 #include "files/xlsxreader.h"
@@ -28,6 +29,8 @@ private slots:
     void saved_formulas_data();
     void saved_formulas();
     void libreoffice_reads_formulas_as_formulas();
+    void formula_longer_than_files_hold_stays_text_data();
+    void formula_longer_than_files_hold_stays_text();
 
 private:
     void put(SheetWidget *sheet, const QString &cell, const QString &text);
@@ -207,6 +210,31 @@ void TestFormulaSaving::libreoffice_reads_formulas_as_formulas()
         const QString type = cells.value(key).toArray().at(0).toString();
         QVERIFY2(type == QLatin1String(c.formula ? "f" : "s"), qPrintable(key + " " + type));
     }
+}
+
+void TestFormulaSaving::formula_longer_than_files_hold_stays_text_data()
+{
+    QTest::addColumn<int>("terms");
+    QTest::addColumn<bool>("as_formula");
+    // "1+" repeated, then "1": 2 × terms + 1 characters after the "=".
+    const int longest = (SheetLimits::max_formula_length - 1) / 2;
+    QTest::newRow("as long as files hold") << longest << true;
+    QTest::newRow("one term longer") << longest + 1 << false;
+}
+
+void TestFormulaSaving::formula_longer_than_files_hold_stays_text()
+{
+    QFETCH(int, terms);
+    QFETCH(bool, as_formula);
+    const QString typed = QStringLiteral("=") + QStringLiteral("1+").repeated(terms) + "1";
+    put(_window->current_sheet_widget(), QStringLiteral("A1"), typed);
+    const QString path = _dir->filePath(QStringLiteral("long.xlsx"));
+    QVERIFY(WorkbookFiles::save(*_window, path));
+    const QJsonObject cells = read_with_openpyxl(path);
+    if (cells.isEmpty())
+        QSKIP("openpyxl (python3-openpyxl) is not installed");
+    QCOMPARE(cells.value(QStringLiteral("Лист1!A1/f")).toArray(),
+             QJsonArray({as_formula ? "f" : "s", typed}));
 }
 
 QTEST_MAIN(TestFormulaSaving)

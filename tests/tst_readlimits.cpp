@@ -11,7 +11,10 @@
 #include "support/testfiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -75,6 +78,7 @@ private slots:
     void bounds_data();
     void bounds();
     void cell_count_message_says_what_it_counts();
+    void sparse_sheet_opens_with_items_for_its_cells();
     void costly_workbooks_open_or_are_refused_data();
     void costly_workbooks_open_or_are_refused();
 };
@@ -161,8 +165,10 @@ void TestReadLimits::bounds()
 
 void TestReadLimits::cell_count_message_says_what_it_counts()
 {
-    // Four columns of data, but every sheet in the editor has at least 26.
-    const QByteArray one_sheet = sheet_of(R"(<row r="192308"><c r="D192308"><v>1</v></c></row>)");
+    // Two cells, but the editor's table keeps a place for every cell of the grid they span.
+    const QByteArray one_sheet = sheet_of(
+        R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="1048576"><c r="DY1048576"><v>1</v></c>)"
+        R"(</row>)");
     QString refusal;
     try {
         XlsxReader::read_bytes(test_support::workbook_with_sheet(one_sheet));
@@ -170,11 +176,36 @@ void TestReadLimits::cell_count_message_says_what_it_counts()
         refusal = error.message();
     }
     QCOMPARE(refusal,
-             QStringLiteral("Лист «Лист1» слишком велик: его данные занимают не меньше 192 308 "
-                            "строк × 4 столбцов, в редакторе это 192 308 строк × 26 столбцов, "
-                            "5 000 008 ячеек: лист в Gridora не бывает меньше 50 строк × 26 "
-                            "столбцов. Gridora открывает книги не больше чем из 5 000 000 ячеек "
-                            "на всех листах вместе."));
+             QStringLiteral("Лист «Лист1» слишком велик: его данные занимают не меньше 1 048 576 "
+                            "строк × 129 столбцов, в редакторе это сетка из 1 048 576 строк × 129 "
+                            "столбцов, 135 266 304 клеток. Gridora открывает книги, листы которых "
+                            "вместе не больше 134 217 728 клеток сетки (пустых и заполненных)."));
+}
+
+void TestReadLimits::sparse_sheet_opens_with_items_for_its_cells()
+{
+    // 200,000 rows of 5 columns were once counted as 26 columns of items each, and refused.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sparse.xlsx"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(test_support::workbook_with_sheet(sheet_of(
+        R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="200000"><c r="E200000"><v>2</v></c>)"
+        R"(</row>)")));
+    file.close();
+    AdvancedGridoraApp window;
+    QString failure;
+    QVERIFY(WorkbookFiles::open_quietly(window, path, &failure));
+    QCOMPARE(failure, QString());
+    const auto *sheet = qobject_cast<const QTableWidget *>(window.tab_widget->widget(0));
+    QCOMPARE(sheet->rowCount(), 200000);
+    QCOMPARE(sheet->columnCount(), 26);
+    QCOMPARE(sheet->item(199999, 4)->text(), QStringLiteral("2"));
+    int items = 0;
+    for (int row = 0; row < sheet->rowCount(); ++row)
+        for (int col = 0; col < 5; ++col)
+            items += sheet->item(row, col) ? 1 : 0;
+    QCOMPARE(items, 2);
 }
 
 void TestReadLimits::costly_workbooks_open_or_are_refused_data()

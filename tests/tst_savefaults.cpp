@@ -40,8 +40,8 @@ void write_big(const QString &path)
     for (int row = 0; row < big_rows; ++row) {
         for (int col = 0; col < big_columns; ++col) {
             if (col % 10 == 9)
-                writer.write_formula(row, col, QStringLiteral("=A%1*2").arg(row + 1),
-                                     QString::number(row * 2));
+                writer.write_formula(row, col, QStringLiteral("A%1*2").arg(row + 1),
+                                     xlsx_test::cached(QString::number(row * 2)), CellStyles());
             else if (col % 10 >= 6)
                 writer.write_text(row, col, QStringLiteral("t%1").arg(row % 977));
             else

@@ -7,6 +7,7 @@
 #include "files/xlsxreader.h"
 #include "sheettesthelpers.h"
 #include "shownwindowtitle.h"
+#include "support/sheetpartworkbook.h"
 #include "support/testfiles.h"
 #include "xlsxtesthelpers.h"
 
@@ -15,7 +16,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -24,6 +27,7 @@
 #include <QUndoStack>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 #include <sys/stat.h>
@@ -74,6 +78,8 @@ private slots:
 
     void hostile_data();
     void hostile();
+    void read_as_peers_read_data();
+    void read_as_peers_read();
     void two_sheets_open_as_tabs();
     void wide_sheet_is_headed_to_ad();
     void formula_opens_computed();
@@ -87,6 +93,7 @@ private slots:
     void save_keeps_mode_and_link();
     void real_client_reads_saved_file();
     void save_releasing_cells_writes_the_same_file();
+    void numbers_stay_numbers();
 
 private:
     std::unique_ptr<AdvancedGridoraApp> _window;
@@ -120,8 +127,8 @@ void TestWorkbookFiles::hostile_data()
                                           << "не распаковывается";
     QTest::newRow("missing workbook part") << "no_workbook.xlsx"
                                            << "нет описания книги";
-    QTest::newRow("missing sheet part") << "missing_sheet_part.xlsx"
-                                        << "sheet1.xml";
+    QTest::newRow("the only sheet's part missing") << "missing_sheet_part.xlsx"
+                                                   << "ни одного листа с ячейками: «Data»";
     QTest::newRow("XML not well formed") << "bad_xml.xlsx"
                                          << "XML-разметка неверна";
     QTest::newRow("entity expansion") << "entity_bomb.xlsx"
@@ -136,10 +143,8 @@ void TestWorkbookFiles::hostile_data()
                                          << "«1A»";
     QTest::newRow("one cell at XFD1048576") << "far_corner.xlsx"
                                             << "не меньше 1 048 576 строк × 16 384 столбцов";
-    QTest::newRow("rows × columns beyond the limit") << "too_many_cells.xlsx"
-                                                     << "5 000 000";
-    QTest::newRow("shared string index out of range") << "string_index.xlsx"
-                                                      << "общую строку";
+    QTest::newRow("shared string index that is no number") << "string_index.xlsx"
+                                                           << "общую строку № «x»";
     QTest::newRow("two sheets of one name") << "duplicate_names.xlsx"
                                             << "два листа";
     QTest::newRow("no sheets") << "no_sheets.xlsx"
@@ -191,6 +196,74 @@ void TestWorkbookFiles::hostile()
     }
 }
 
+void TestWorkbookFiles::read_as_peers_read_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("tabs");
+    QTest::addColumn<QString>("message");
+    const QStringList data{QStringLiteral("Data")};
+    QTest::newRow("empty shared string index") << "empty_string_index" << data << QString();
+    QTest::newRow("shared string index beyond the table")
+        << "string_index_out_of_range" << data << QString();
+    QTest::newRow("shared string index without a table") << "no_string_table" << data << QString();
+    QTest::newRow("sheet part missing")
+        << "missing_sheet_part" << data
+        << QStringLiteral("Лист «Gone» не открыт: это диаграмма, лист макросов или лист, которого "
+                          "нет в файле, и при сохранении его в книге не будет.");
+    QTest::newRow("sheet without a relationship")
+        << "sheet_without_relationship" << data << QStringLiteral("Лист «Lost» не открыт");
+    QTest::newRow("chart sheet") << "chart_sheet" << data << QStringLiteral("Лист «Chart1»");
+    QTest::newRow("macro sheet") << "macro_sheet" << data << QStringLiteral("Лист «Macro1»");
+}
+
+// Damage that LibreOffice and gnumeric read past: the sheets that are read show what
+// LibreOffice shows (recorded beside the fixtures), and a box names the sheets left out.
+void TestWorkbookFiles::read_as_peers_read()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, tabs);
+    QFETCH(QString, message);
+    QString text;
+    QString title;
+    QTimer *watch = test_support::answer_next_modal([&](QWidget *dialog) {
+        title = dialog->windowTitle();
+        if (auto *box = qobject_cast<QMessageBox *>(dialog))
+            text = box->text();
+        dialog->close();
+    });
+    QVERIFY(WorkbookFiles::open(*_window, fixture(QStringLiteral("peers/%1.xlsx").arg(file))));
+    delete watch;
+    if (message.isEmpty()) {
+        QCOMPARE(text, QString());
+    } else {
+        QCOMPARE(title, QStringLiteral("Внимание"));
+        QVERIFY2(text.startsWith(message), qPrintable(text));
+    }
+    QStringList opened;
+    for (int i = 0; i < _window->tab_widget->count(); ++i)
+        opened.append(_window->tab_widget->tabText(i));
+    QCOMPARE(opened, tabs);
+
+    const QString recorded
+        = QString::fromUtf8(file_bytes(fixture(QStringLiteral("peers/%1.libreoffice").arg(file))));
+    const auto *sheet = qobject_cast<SheetWidget *>(_window->tab_widget->widget(0));
+    const int start = recorded.indexOf(QStringLiteral("== %1\n").arg(tabs.first()));
+    QVERIFY(start >= 0);
+    const QString body
+        = recorded.mid(start).section(QLatin1Char('\n'), 1).section(QStringLiteral("\n=="), 0, 0);
+    const QStringList lines = body.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(!lines.isEmpty());
+    for (int row = 0; row < lines.size(); ++row) {
+        const QStringList fields = lines.at(row).split(QLatin1Char(','));
+        for (int col = 0; col < fields.size(); ++col)
+            QCOMPARE(shown(sheet, CellAddress::name(row, col)), fields.at(col));
+    }
+    // And the file, saved again, holds what was read.
+    const QString saved = _dir->filePath(QStringLiteral("again.xlsx"));
+    QVERIFY(WorkbookFiles::save(*_window, saved));
+    QCOMPARE(XlsxReader::read(saved).sheets.size(), tabs.size());
+}
+
 void TestWorkbookFiles::two_sheets_open_as_tabs()
 {
     const QString path = _dir->filePath(QStringLiteral("two.xlsx"));
@@ -227,9 +300,10 @@ void TestWorkbookFiles::two_sheets_open_as_tabs()
             }
         }
     }
-    QCOMPARE(items, 6);
+    // Only the cells that hold something have items; the gap between them reads as empty.
+    QCOMPARE(items, 4);
     QCOMPARE(shown(data, QStringLiteral("A2")), QString());
-    QVERIFY(styled(data, QStringLiteral("A2")));
+    QVERIFY(!data->item(1, 0));
     QCOMPARE(shown(data, QStringLiteral("B3")), QStringLiteral("y"));
     QCOMPARE(_window->add_new_sheet()->parent_window, _window.get());
     QCOMPARE(_window->tab_widget->tabText(2), QStringLiteral("Лист3"));
@@ -245,7 +319,7 @@ void TestWorkbookFiles::wide_sheet_is_headed_to_ad()
     QCOMPARE(sheet->columnCount(), 30);
     QCOMPARE(sheet->horizontalHeaderItem(29)->text(), QStringLiteral("AD"));
     QCOMPARE(shown(sheet, QStringLiteral("AD120")), QStringLiteral("corner"));
-    QVERIFY(sheet->item(60, 15));
+    QVERIFY(!sheet->item(60, 15));
 }
 
 void TestWorkbookFiles::formula_opens_computed()
@@ -535,4 +609,105 @@ void TestWorkbookFiles::save_releasing_cells_writes_the_same_file()
                 QVERIFY(!sheet->item(row, col));
         }
     }
+}
+
+namespace {
+// Every non-empty cell of a workbook as openpyxl reads it ("sheet!cell/0" → [type, value]); an
+// empty object when openpyxl cannot be run.
+QJsonObject openpyxl_cells(const QString &path)
+{
+    const QString python = QStringLiteral(GRIDORA_PYTHON);
+    if (python.isEmpty())
+        return {};
+    QProcess process;
+    process.start(
+        python,
+        {test_support::source_file(QStringLiteral("tests/data/read_with_openpyxl.py")), path});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+}
+} // namespace
+
+void TestWorkbookFiles::numbers_stay_numbers()
+{
+    // Numbers as the most widely used spreadsheet program writes them, in 17 digits where the
+    // double needs them, beside a text of digits that no double holds.
+    const QString input = _dir->filePath(QStringLiteral("seventeen.xlsx"));
+    QFile file(input);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(test_support::workbook_with_sheet(
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+        "<row r=\"1\"><c r=\"A1\"><v>19444.444444444445</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\"><v>0.13079200000000002</v></c></row>"
+        "<row r=\"3\"><c r=\"A3\"><v>1.2345678901234568E+17</v></c></row>"
+        "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>123456789012345678</t></is></c></row>"
+        "</sheetData></worksheet>"));
+    file.close();
+    QVERIFY(WorkbookFiles::open(*_window, input));
+    SheetWidget *sheet = _window->current_sheet_widget();
+    QCOMPARE(shown(sheet, QStringLiteral("A1")), QStringLiteral("19444.444444444445"));
+    // Typed by the user: the same rule holds for texts that were never in a file.
+    put(sheet, QStringLiteral("B1"), QStringLiteral("0.30000000000000004"));
+    put(sheet, QStringLiteral("B2"), QStringLiteral("2.50"));
+    put(sheet, QStringLiteral("B3"), QStringLiteral("007"));
+    put(sheet, QStringLiteral("B4"), QStringLiteral("=A1+A2"));
+    const QString saved = _dir->filePath(QStringLiteral("saved.xlsx"));
+    QVERIFY(WorkbookFiles::save(*_window, saved));
+
+    // What our own reader gets back: the same texts, the one with trailing zeros as its number.
+    const SheetData back = XlsxReader::read(saved).sheets.at(0);
+    QCOMPARE(back.value(0, 0), QStringLiteral("19444.444444444445"));
+    QCOMPARE(back.value(1, 0), QStringLiteral("0.13079200000000002"));
+    QCOMPARE(back.value(2, 0), QStringLiteral("1.2345678901234568e+17"));
+    QCOMPARE(back.value(3, 0), QStringLiteral("123456789012345678"));
+    QCOMPARE(back.value(0, 1), QStringLiteral("0.30000000000000004"));
+    QCOMPARE(back.value(1, 1), QStringLiteral("2.5"));
+
+    const QJsonArray expected_types{"n", "n", "n", "s", "n", "n", "s"};
+    const QJsonArray expected_values{19444.444444444445,
+                                     0.13079200000000002,
+                                     1.2345678901234568e+17,
+                                     "123456789012345678",
+                                     0.30000000000000004,
+                                     2.5,
+                                     "007"};
+    const QStringList cells{"A1", "A2", "A3", "A4", "B1", "B2", "B3"};
+    // exact: the reader gives every digit; LibreOffice writes its numbers in 15 digits.
+    const auto check = [&](const QJsonObject &read, const QString &reader, bool exact) {
+        for (int i = 0; i < cells.size(); ++i) {
+            const QJsonArray cell
+                = read.value(QStringLiteral("Лист1!%1/0").arg(cells.at(i))).toArray();
+            const QByteArray seen = QJsonDocument(cell).toJson(QJsonDocument::Compact);
+            const QJsonValue value = expected_values.at(i);
+            const bool same
+                = cell.at(0) == expected_types.at(i)
+                  && (exact || !value.isDouble()
+                          ? cell.at(1) == value
+                          : std::abs(cell.at(1).toDouble() / value.toDouble() - 1) < 1e-14);
+            QVERIFY2(same, qPrintable(reader + " " + cells.at(i) + " " + seen));
+        }
+        // The cached sum keeps every digit too.
+        if (exact)
+            QCOMPARE(read.value(QStringLiteral("Лист1!B4/1")).toArray().at(1).toDouble(),
+                     19444.444444444445 + 0.13079200000000002);
+    };
+    const QJsonObject by_openpyxl = openpyxl_cells(saved);
+    if (by_openpyxl.isEmpty())
+        QSKIP("openpyxl (python3-openpyxl) cannot be run: the saved file is not checked");
+    check(by_openpyxl, QStringLiteral("openpyxl"), true);
+
+    // LibreOffice reads the file and writes it again: a text it read would stay a text.
+    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (office.isEmpty())
+        QSKIP("LibreOffice (libreoffice-calc-nogui) is not installed");
+    const QString out = _dir->filePath(QStringLiteral("office"));
+    QProcess process;
+    process.start(office,
+                  {QStringLiteral("-env:UserInstallation=file://") + _dir->filePath("profile"),
+                   QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                   QStringLiteral("xlsx"), QStringLiteral("--outdir"), out, saved});
+    QVERIFY(process.waitForFinished(180000));
+    check(openpyxl_cells(out + QStringLiteral("/saved.xlsx")), QStringLiteral("LibreOffice"),
+          false);
 }

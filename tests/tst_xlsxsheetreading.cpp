@@ -6,6 +6,7 @@
 #include "files/xlsxreader.h"
 #include "files/xlsxwriter.h"
 #include "support/sheetpartworkbook.h"
+#include "xlsxtesthelpers.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -112,7 +113,7 @@ void TestXlsxSheetReading::agrees_on_sheet_parts_data()
         R"(<c><v>0.30000000000000004</v></c><c><v>1234567890123456789</v></c>)"
         R"(<c><v>-</v></c><c><v>1e</v></c><c><v>2.50</v></c><c><v></v></c></row></sheetData>)")
                                   << true
-                                  << "0,0=7\n0,1=-0\n0,2=5\n0,3=0.30000000000000004\n0,4=1."
+                                  << "0,0=7\n0,1=0\n0,2=5\n0,3=0.30000000000000004\n0,4=1."
                                      "2345678901234568e+18\n0,5=-\n0,6=1e\n0,7=2.5";
     QTest::newRow("shared strings") << QByteArray(
         R"(<sheetData><row r="2"><c r="A2" t="s"><v>0</v></c><c t="s"><v>1</v></c>)"
@@ -215,8 +216,13 @@ z </t></is></c><c t="inlineStr"><is><t>_x0042_</t></is></c><c t="inlineStr"><is>
         << false << "";
     QTest::newRow("row number zero")
         << QByteArray(R"(<sheetData><row r="0"><c><v>1</v></c></row></sheetData>)") << false << "";
-    QTest::newRow("shared string beyond the table")
-        << QByteArray(R"(<sheetData><row><c t="s"><v>4</v></c></row></sheetData>)") << false << "";
+    // Read as an empty cell, as other spreadsheet programs read them.
+    QTest::newRow("shared string beyond the table or empty")
+        << QByteArray(R"(<sheetData><row><c t="s"><v>4</v></c><c t="s"><v/></c><c t="s"><v> </v>)"
+                      R"(</c><c t="s"><v>-1</v></c><c><v>5</v></c></row></sheetData>)")
+        << true << "0,4=5";
+    QTest::newRow("shared string index that is no number")
+        << QByteArray(R"(<sheetData><row><c t="s"><v>x</v></c></row></sheetData>)") << false << "";
     QTest::newRow("shared string index with blanks")
         << QByteArray(R"(<sheetData><row><c t="s"><v> 1 </v></c></row></sheetData>)") << true
         << "0,0=rich";
@@ -354,8 +360,8 @@ void TestXlsxSheetReading::agrees_on_a_written_workbook()
             for (int col = 0; col < 7; ++col) {
                 const int kind = (row * 7 + col) % 5;
                 if (kind == 0)
-                    writer.write_formula(row, col, QStringLiteral("=A%1*2").arg(row + 1),
-                                         QString::number(row * 2));
+                    writer.write_formula(row, col, QStringLiteral("A%1*2").arg(row + 1),
+                                         xlsx_test::cached(QString::number(row * 2)), CellStyles());
                 else if (kind == 1)
                     writer.write_text(row, col, QStringLiteral("т & <%1> _x0041_").arg(row));
                 else

@@ -1,5 +1,4 @@
 #include "files/cellnumbertext.h"
-#include "files/formulatokenizer.h"
 #include "files/xlsxreader.h"
 #include "xlsxtesthelpers.h"
 
@@ -24,8 +23,6 @@ private slots:
 
     void number_cells_data();
     void number_cells();
-    void storable_formulas_data();
-    void storable_formulas();
     void texts_come_back_unchanged_data();
     void texts_come_back_unchanged();
     void formulas_come_back_data();
@@ -58,11 +55,19 @@ void TestXlsxWriter::number_cells_data()
     QTest::newRow("exponent form as shown") << "1e-05" << true;
     QTest::newRow("large in exponent form") << "1e+20" << true;
     QTest::newRow("sixteen digits") << "1234567890123456" << true;
-    QTest::newRow("point zero") << "5.0" << false;
+    QTest::newRow("seventeen digits") << "19444.444444444445" << true;
+    QTest::newRow("seventeen digits below one") << "0.13079200000000002" << true;
+    QTest::newRow("seventeen digits of a sum") << "0.30000000000000004" << true;
+    QTest::newRow("trailing zeros") << "2.50" << true;
+    QTest::newRow("point zero") << "5.0" << true;
+    QTest::newRow("zero point zero") << "0.000" << true;
+    QTest::newRow("more digits than the double holds") << "123456789012345678" << false;
+    QTest::newRow("digits beyond the shortest") << "0.1000000000000000055511" << false;
+    QTest::newRow("point without digits") << "5." << false;
+    QTest::newRow("trailing zeros of a whole number") << "2.50e+20" << false;
     QTest::newRow("blanks around") << " 5 " << false;
     QTest::newRow("underscore") << "1_000" << false;
     QTest::newRow("leading zeros") << "007" << false;
-    QTest::newRow("seventeen digits the file would round") << "0.30000000000000004" << false;
     QTest::newRow("exponent typed otherwise") << "1e20" << false;
     QTest::newRow("plus sign") << "+5" << false;
     QTest::newRow("negative zero") << "-0" << false;
@@ -81,63 +86,12 @@ void TestXlsxWriter::number_cells()
     QCOMPARE(CellNumberText::is_number_cell(text), number);
 }
 
-void TestXlsxWriter::storable_formulas_data()
-{
-    QTest::addColumn<QString>("body");
-    QTest::addColumn<bool>("storable");
-    QTest::newRow("product") << "A1*2" << true;
-    QTest::newRow("all operators and parentheses") << "(A1+B2)*-3/4-1.5E+3" << true;
-    QTest::newRow("absolute parts") << "$A$1+B$2+$C3" << true;
-    QTest::newRow("SUM of ranges, cells and numbers") << "SUM(A1:B3, C1, 5, D1*2)" << true;
-    QTest::newRow("sheet reference") << "Лист2!A1+1" << true;
-    QTest::newRow("quoted sheet with blank") << "'Лист 2'!B3*2" << true;
-    QTest::newRow("quoted sheet with apostrophe") << "'It''s'!A1" << true;
-    QTest::newRow("SUM over another sheet's range") << "SUM(Лист2!A1:B2)" << true;
-    QTest::newRow("last cell of the grid") << "XFD1048576" << true;
-    QTest::newRow("unknown sheet") << "Нет!A1" << false;
-    QTest::newRow("unquoted sheet name with a point") << "Лист.2!A1" << false;
-    QTest::newRow("column beyond the grid") << "XFE1" << false;
-    QTest::newRow("row beyond the grid") << "A1048577" << false;
-    QTest::newRow("row zero") << "A0" << false;
-    QTest::newRow("two references glued") << "A1B2" << false;
-    QTest::newRow("lower-case reference") << "a1*2" << false;
-    QTest::newRow("lower-case function") << "sum(A1)" << false;
-    QTest::newRow("other function") << "AVERAGE(A1:A3)" << false;
-    QTest::newRow("unclosed call") << "SUM(" << false;
-    QTest::newRow("empty SUM") << "SUM()" << false;
-    QTest::newRow("empty argument") << "SUM(A1,)" << false;
-    QTest::newRow("two points") << "1.0.0" << false;
-    QTest::newRow("trailing operator") << "1+" << false;
-    QTest::newRow("empty") << "" << false;
-    QTest::newRow("blank only") << "  " << false;
-    QTest::newRow("intersection by blank") << "A1 B1" << false;
-    QTest::newRow("range outside SUM") << "A1:B2" << false;
-    QTest::newRow("text literal") << "\"x\"" << false;
-    QTest::newRow("power") << "2^3" << false;
-    QTest::newRow("number too large") << "1E999" << false;
-    QTest::newRow("unquoted sheet that looks like a cell") << "A1!B2" << false;
-    QTest::newRow("nesting beyond the limit")
-        << QString(200, QLatin1Char('(')) + "1" + QString(200, QLatin1Char(')')) << false;
-    QTest::newRow("longer than the format holds") << QString("1+").repeated(4100) + "1" << false;
-}
-
-void TestXlsxWriter::storable_formulas()
-{
-    QFETCH(QString, body);
-    QFETCH(bool, storable);
-    const QStringList sheets{QStringLiteral("Лист1"), QStringLiteral("Лист2"),
-                             QStringLiteral("Лист.2"), QStringLiteral("Лист 2"),
-                             QStringLiteral("It's")};
-    QCOMPARE(FormulaTokenizer::is_storable(body, sheets), storable);
-}
-
 void TestXlsxWriter::texts_come_back_unchanged_data()
 {
     QTest::addColumn<QString>("text");
     const QStringList texts{"5",
                             "2.5",
                             "-3",
-                            "5.0",
                             " 5 ",
                             "1_000",
                             "007",
@@ -165,7 +119,13 @@ void TestXlsxWriter::texts_come_back_unchanged()
 {
     QFETCH(QString, text);
     const QString path = _dir->filePath(QStringLiteral("texts.xlsx"));
-    write_workbook(path, {{QStringLiteral("Лист1"), {{QStringLiteral("B2"), text, QString()}}}});
+    {
+        // As a save writes a text that is no formula of the language, "=" texts included.
+        XlsxWriter writer(path, {QStringLiteral("Лист1")});
+        writer.add_sheet(QStringLiteral("Лист1"));
+        writer.write_text(1, 1, text);
+        writer.close();
+    }
     const WorkbookData workbook = XlsxReader::read(path);
     QCOMPARE(workbook.sheets.size(), 1);
     QCOMPARE(workbook.sheets.at(0).value(1, 1), text);
@@ -175,31 +135,25 @@ void TestXlsxWriter::formulas_come_back_data()
 {
     QTest::addColumn<QString>("formula");
     QTest::addColumn<QString>("shown");
-    QTest::addColumn<bool>("as_formula");
     QTest::newRow("number result") << "=A1*2"
-                                   << "8" << true;
+                                   << "8";
     QTest::newRow("fraction result") << "=1/3"
-                                     << "0.3333333333333333" << true;
+                                     << "0.3333333333333333";
     QTest::newRow("error result") << "=1/0"
-                                  << "#ERROR!" << true;
+                                  << "#ERROR!";
     QTest::newRow("other sheet") << "='Лист 2'!A1+SUM(Лист1!A1:A3)"
-                                 << "0" << true;
-    QTest::newRow("not in the grammar") << "=AVERAGE(A1:A3)"
-                                        << "#ERROR!" << false;
-    QTest::newRow("unknown sheet") << "=Нет!A1"
-                                   << "#ERROR!" << false;
+                                 << "0";
 }
 
 void TestXlsxWriter::formulas_come_back()
 {
     QFETCH(QString, formula);
     QFETCH(QString, shown);
-    QFETCH(bool, as_formula);
     const QString path = _dir->filePath(QStringLiteral("formulas.xlsx"));
     write_workbook(path, {{QStringLiteral("Лист1"), {{QStringLiteral("C3"), formula, shown}}},
                           {QStringLiteral("Лист 2"), {}}});
     QCOMPARE(XlsxReader::read(path).sheets.at(0).value(2, 2), formula);
-    // Inside the file: a formula element, or a plain text cell.
+    // Inside the file: a formula element.
     int code = 0;
     zip *archive = zip_open(QFile::encodeName(path), ZIP_RDONLY, &code);
     QVERIFY(archive);
@@ -209,7 +163,7 @@ void TestXlsxWriter::formulas_come_back()
     xml.resize(int(zip_fread(part, xml.data(), zip_uint64_t(xml.size()))));
     zip_fclose(part);
     zip_discard(archive);
-    QCOMPARE(xml.contains("<f>"), as_formula);
+    QVERIFY(xml.contains("<f>"));
 }
 
 QTEST_MAIN(TestXlsxWriter)

@@ -4,6 +4,8 @@
 // workbooks written and described in a text form.
 
 #include "cells/celladdress.h"
+#include "cells/cellstyles.h"
+#include "files/cellnumbertext.h"
 #include "files/workbookdata.h"
 #include "files/xlsxwriter.h"
 #include "support/cellnames.h"
@@ -47,8 +49,19 @@ inline QString describe(const WorkbookData &workbook)
     return out;
 }
 
+// A formula's cached value: a number where the text is one, a text otherwise.
+inline XlsxWriter::FormulaResult cached(const QString &shown)
+{
+    XlsxWriter::FormulaResult result;
+    if (!CellNumberText::parse_file_number(shown, &result.number)) {
+        result.kind = XlsxWriter::FormulaResult::Kind::Text;
+        result.text = shown;
+    }
+    return result;
+}
+
 // Writes sheets of (cell name, text) pairs; a text beginning with "=" goes in as a formula
-// showing `shown`.
+// caching `shown`: the caller gives formulas that files hold as they are.
 struct CellSpec
 {
     QString name;
@@ -68,7 +81,7 @@ inline void write_workbook(const QString &path,
         for (const CellSpec &cell : sheet.second) {
             const auto [row, col] = at(cell.name);
             if (cell.text.startsWith(QLatin1Char('=')))
-                writer.write_formula(row, col, cell.text, cell.shown);
+                writer.write_formula(row, col, cell.text.mid(1), cached(cell.shown), CellStyles());
             else
                 writer.write_text(row, col, cell.text);
         }

@@ -130,11 +130,15 @@ int CommandLine::convert(AdvancedGridoraApp &window,
                          QTextStream &errors)
 {
     QString failure;
-    if (!WorkbookFiles::open_quietly(window, input, &failure)) {
+    QString skipped;
+    if (!WorkbookFiles::open_quietly(window, input, &failure, &skipped)) {
         errors << QStringLiteral("Не удалось открыть файл:\n") << failure << '\n';
         errors.flush();
         return 1;
     }
+    // The rest of the workbook is converted all the same.
+    if (!skipped.isEmpty())
+        errors << skipped << '\n';
     // The window is never used again: its cells give their memory to the writer as they go.
     if (!WorkbookFiles::save_quietly(window, output, &failure,
                                      WorkbookFiles::SavedCells::released)) {

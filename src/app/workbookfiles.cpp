@@ -3,11 +3,13 @@
 #include "app/advancedgridoraapp.h"
 #include "app/fileprogress.h"
 #include "app/sheetwidget.h"
+#include "cells/sheetlimits.h"
 #include "cells/styledformulawidgetitem.h"
 #include "cells/tracing.h"
 #include "files/workbookdata.h"
 #include "files/xlsxerror.h"
 #include "files/xlsxlimits.h"
+#include "files/xlsxmessages.h"
 #include "files/xlsxreader.h"
 #include "files/xlsxwriter.h"
 #include "formula/formulaparser.h"
@@ -34,9 +36,6 @@
 #include <vector>
 
 namespace {
-
-// The longest formula workbook files hold, in characters.
-constexpr int max_formula_length = 8192;
 
 // The formula's last value in its own kind; where no run computed it, what the cell shows.
 XlsxWriter::FormulaResult cached_result(
@@ -101,7 +100,7 @@ void write_formula(const AdvancedGridoraApp &window,
         }
     }
     const QString body = storable ? tree->print(true) : QString();
-    if (!storable || body.isEmpty() || body.size() > max_formula_length) {
+    if (!storable || body.isEmpty() || body.size() > SheetLimits::max_formula_length) {
         writer.write_text(row, col, item->formula, item->styles);
         return;
     }
@@ -176,10 +175,15 @@ void WorkbookFiles::fill_sheet(AdvancedGridoraApp &window,
             const QVector<QString> &line = row < data.rows.size() ? data.rows.at(row) : no_values;
             const QVector<int> &styles
                 = row < data.style_rows.size() ? data.style_rows.at(row) : no_styles;
-            for (int col = 0; col < data.column_count; ++col) {
+            // Only a cell that holds something gets an item, so that memory follows what the
+            // file holds: the bound on opened cells counts these.
+            const int used = std::max(line.size(), styles.size());
+            for (int col = 0; col < used; ++col) {
+                const int style = col < styles.size() ? styles.at(col) - 1 : -1;
+                if (style < 0 && (col >= line.size() || line.at(col).isNull()))
+                    continue;
                 auto *item
                     = new StyledFormulaWidgetItem(col < line.size() ? line.at(col) : QString());
-                const int style = col < styles.size() ? styles.at(col) - 1 : -1;
                 if (style >= 0 && style < int(shown_styles.size())) {
                     const StyledFormulaWidgetItem &shown = *shown_styles.at(std::size_t(style));
                     item->styles = shown.styles;
@@ -196,9 +200,14 @@ void WorkbookFiles::fill_sheet(AdvancedGridoraApp &window,
     table->viewport()->update();
 }
 
-bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window, const QString &path, QString *failure)
+bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window,
+                                 const QString &path,
+                                 QString *failure,
+                                 QString *skipped)
 {
     failure->clear();
+    if (skipped)
+        skipped->clear();
     // Sheets made for the new workbook; until they replace the old ones they belong to no tab,
     // and a failure deletes them.
     std::vector<std::unique_ptr<SheetWidget>> made;
@@ -269,6 +278,8 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window, const QString &path
         for (auto &sheet : made)
             sheet.release();
         window.current_file_path = path;
+        if (skipped)
+            *skipped = XlsxMessages::skipped_sheets(workbook.skipped_sheets);
         return true;
     } catch (const Cancelled &) {
         return false;
@@ -285,8 +296,12 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window, const QString &path
 bool WorkbookFiles::open(AdvancedGridoraApp &window, const QString &path)
 {
     QString failure;
-    if (open_quietly(window, path, &failure))
+    QString skipped;
+    if (open_quietly(window, path, &failure, &skipped)) {
+        if (!skipped.isEmpty())
+            QMessageBox::warning(&window, QStringLiteral("Внимание"), skipped);
         return true;
+    }
     if (failure.isEmpty())
         return false;
     QMessageBox::critical(&window, QStringLiteral("Ошибка"),

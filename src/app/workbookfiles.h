@@ -16,13 +16,18 @@ class WorkbookFiles
 public:
     // Steps after the path is known: read, build the new sheets out of sight, recalculate them,
     // and only then put them in place of the old ones and take the path. False when the file
-    // could not be read or the user cancelled; the window is then left as it was.
+    // could not be read or the user cancelled; the window is then left as it was. Sheets the
+    // file holds no cells of are left out, and a message box says which.
     static bool open(AdvancedGridoraApp &window, const QString &path);
     // Writes every tab in tab order to the path; false when nothing could be written.
     static bool save(AdvancedGridoraApp &window, const QString &path);
     // The same without message boxes: true on success; false with the reason in `failure`, or
-    // with an empty `failure` when the user cancelled.
-    static bool open_quietly(AdvancedGridoraApp &window, const QString &path, QString *failure);
+    // with an empty `failure` when the user cancelled. `skipped`: the sentence naming the sheets
+    // left out, or an empty text.
+    static bool open_quietly(AdvancedGridoraApp &window,
+                             const QString &path,
+                             QString *failure,
+                             QString *skipped = nullptr);
     // What a save leaves in the sheets. `released`, for a process that ends once the file is
     // written: each row's items are deleted as soon as the writer has their cells, and the sheets
     // are left empty, whether the save succeeds or not.
@@ -31,7 +36,8 @@ public:
                              const QString &path,
                              QString *failure,
                              SavedCells saved = SavedCells::kept);
-    // Puts a read sheet's values into a new sheet as items, every cell of its grid one item.
+    // Puts a read sheet's values into a new sheet as items, one for every cell with a value or
+    // a style.
     static void fill_sheet(AdvancedGridoraApp &window,
                            SheetWidget *table,
                            const SheetData &data,

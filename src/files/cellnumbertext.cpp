@@ -91,17 +91,24 @@ bool CellNumberText::is_number_cell(const QString &text, double *value)
     // Negative zero would come back as 0 from every other reader.
     if (number == 0.0 && std::signbit(number))
         return false;
-    char written[64];
-    const char *stop
-        = std::to_chars(written, written + sizeof written, number, std::chars_format::general, 16)
-              .ptr;
-    double stored = 0;
-    if (!parse_ascii(written, stop, &stored))
-        return false;
+    // Zeros after a decimal point name no digit of the value: 2.50 is 2.5, and 5.0 is 5.
+    int significant = length;
+    if (std::memchr(typed, '.', std::size_t(length))
+        && !std::memchr(typed, 'e', std::size_t(length)) && typed[length - 1] == '0') {
+        while (typed[significant - 1] == '0')
+            --significant;
+        if (typed[significant - 1] == '.')
+            --significant;
+    }
     char back[64];
-    if (shortest_text(stored, back) != length || std::memcmp(back, typed, length) != 0)
+    if (shortest_text(number, back) != significant || std::memcmp(back, typed, significant) != 0)
         return false;
     if (value)
-        *value = stored;
+        *value = number;
     return true;
+}
+
+int CellNumberText::file_text(double value, char *out)
+{
+    return int(std::to_chars(out, out + NumberDigits::max_length, value).ptr - out);
 }

@@ -168,8 +168,9 @@ bool PlainSheetReader::_read_cell(SheetXmlScanner &scanner)
         if (cell.type == XlsxCellValue::Type::shared_string
             && XlsxCellValue::plain_digits(value_bytes, 9)) {
             const qint64 index = XlsxCellValue::digits_value(value_bytes);
+            // Beyond the table: an empty cell, as SheetBuilder::finish_cell() reads it.
             if (index >= shared_strings.size())
-                return false;
+                return true;
             const QString &shared = shared_strings.at(int(index));
             if (!shared.isEmpty())
                 _builder.store(shared, true);
@@ -179,7 +180,9 @@ bool PlainSheetReader::_read_cell(SheetXmlScanner &scanner)
             && _builder.date_kind(cell.style) == NumberFormats::DateKind::not_a_date
             && !value_bytes.empty() && value_bytes.size() <= 40
             && value_bytes.find_first_not_of("0123456789.eE+-") == std::string_view::npos) {
-            _builder.store(XlsxCellValue::number(value_bytes));
+            bool is_number = false;
+            const QString text = XlsxCellValue::number(value_bytes, &is_number);
+            _builder.store(text, is_number);
             return true;
         }
     }

@@ -20,11 +20,11 @@ void SheetBuilder::TextBudget::count(std::int64_t characters)
 
 SheetBuilder::SheetBuilder(SheetData *sheet,
                            const Tables &tables,
-                           std::int64_t cells_before,
+                           WorkbookCells *cells,
                            TextBudget *text)
     : _sheet(sheet)
     , _tables(tables)
-    , _cells_before(cells_before)
+    , _cells(cells)
     , _text(text)
 {}
 
@@ -91,13 +91,20 @@ void SheetBuilder::finish_cell(Cell &cell)
     if (!cell.has_value)
         return;
     QString &value = cell.value;
+    // A shared string was counted with its table, and a number is no text.
+    bool counted = cell.type == XlsxCellValue::Type::shared_string;
     if (cell.type == XlsxCellValue::Type::shared_string) {
+        const QString trimmed = value.trimmed();
         bool ok = false;
-        const qint64 index = value.trimmed().toLongLong(&ok);
-        if (!ok || index < 0 || index >= _tables.shared_strings.size())
+        const qint64 index = trimmed.toLongLong(&ok);
+        if (!ok && !trimmed.isEmpty())
             XlsxMessages::shared_string_index(_sheet->name,
                                               CellAddress::name(_cell_row, _cell_column), value,
                                               _tables.shared_strings.size());
+        // An index left empty (as an accounting export writes it) or beyond the table, into one
+        // that may be missing altogether, is an empty cell to other spreadsheet programs.
+        if (!ok || index < 0 || index >= _tables.shared_strings.size())
+            return;
         value = _tables.shared_strings.at(int(index));
     } else if (cell.type == XlsxCellValue::Type::boolean) {
         const QString flag = value.trimmed();
@@ -116,13 +123,24 @@ void SheetBuilder::finish_cell(Cell &cell)
             as_date = NumberFormats::date_text(serial, kind, _tables.date1904);
         if (as_date.isEmpty()) {
             const QByteArray bytes = value.toUtf8();
-            value = XlsxCellValue::number(std::string_view(bytes.constData(), bytes.size()));
+            value = XlsxCellValue::number(std::string_view(bytes.constData(), bytes.size()),
+                                          &counted);
         } else {
             value = as_date;
         }
     }
     if (!value.isEmpty())
-        store(value, cell.type == XlsxCellValue::Type::shared_string);
+        store(value, counted);
+}
+
+bool SheetBuilder::held() const
+{
+    if (_cell_row < _sheet->rows.size() && _cell_column < _sheet->rows.at(_cell_row).size()
+        && !_sheet->rows.at(_cell_row).at(_cell_column).isNull())
+        return true;
+    return _cell_row < _sheet->style_rows.size()
+           && _cell_column < _sheet->style_rows.at(_cell_row).size()
+           && _sheet->style_rows.at(_cell_row).at(_cell_column) != 0;
 }
 
 bool SheetBuilder::grow(bool may_fail)
@@ -132,17 +150,26 @@ bool SheetBuilder::grow(bool may_fail)
     if (row >= _sheet->row_count || col >= _sheet->column_count) {
         const int rows = std::max(_sheet->row_count, row + 1);
         const int cols = std::max(_sheet->column_count, col + 1);
-        const std::int64_t cells = std::int64_t(std::max(rows, XlsxLimits::min_sheet_rows))
-                                   * std::max(cols, XlsxLimits::min_sheet_columns);
-        if (_cells_before + cells > XlsxLimits::max_workbook_cells) {
+        const std::int64_t positions = std::int64_t(std::max(rows, XlsxLimits::min_sheet_rows))
+                                       * std::max(cols, XlsxLimits::min_sheet_columns);
+        if (_cells->positions_before + positions > XlsxLimits::max_workbook_positions) {
             if (!may_fail)
                 return false;
-            XlsxMessages::sheet_too_large(_sheet->name, rows, cols, cells, _cells_before);
+            XlsxMessages::sheet_too_large(_sheet->name, rows, cols, positions,
+                                          _cells->positions_before);
         }
         _sheet->row_count = rows;
         _sheet->column_count = cols;
         if (_sheet->rows.size() < rows)
             _sheet->rows.resize(rows);
+    }
+    if (!held()) {
+        if (_cells->held >= XlsxLimits::max_opened_cells) {
+            if (!may_fail)
+                return false;
+            XlsxMessages::too_many_cells(_sheet->name);
+        }
+        ++_cells->held;
     }
     return true;
 }

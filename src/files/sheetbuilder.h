@@ -49,6 +49,16 @@ public:
         std::int64_t _used = 0;
     };
 
+    // What the editor makes for the workbook so far: a table position for every cell of each
+    // sheet's grid, and an item for every cell that holds a value or a style.
+    struct WorkbookCells
+    {
+        // Positions of the sheets read before the current one.
+        std::int64_t positions_before = 0;
+        // Cells with a value or a style, the current sheet's included.
+        std::int64_t held = 0;
+    };
+
     // What one cell's element held.
     struct Cell
     {
@@ -68,12 +78,8 @@ public:
         bool has_formula() const { return !formula.isEmpty() || shared; }
     };
 
-    // cells_before: the cells that the editor makes for the sheets read before this one;
-    // text: the workbook's text so far, which this sheet's texts add to.
-    SheetBuilder(SheetData *sheet,
-                 const Tables &tables,
-                 std::int64_t cells_before,
-                 TextBudget *text);
+    // cells, text: the workbook's cells and text so far, which this sheet's add to.
+    SheetBuilder(SheetData *sheet, const Tables &tables, WorkbookCells *cells, TextBudget *text);
 
     const QString &sheet_name() const;
     const Tables &tables() const { return _tables; }
@@ -105,9 +111,11 @@ public:
     NumberFormats::DateKind date_kind(int style) const;
 
 private:
-    // Widens the sheet's extent to the current cell; false, or with may_fail a failure, when the
-    // workbook would hold more cells than the editor opens.
+    // Widens the sheet's extent to the current cell and counts it as held unless it was already;
+    // false, or with may_fail a failure, when the workbook would hold more than the editor opens.
     bool grow(bool may_fail);
+    // Whether the current cell holds a value or a style already.
+    bool held() const;
 
     struct SharedMaster
     {
@@ -120,7 +128,7 @@ private:
 
     SheetData *_sheet;
     const Tables &_tables;
-    std::int64_t _cells_before;
+    WorkbookCells *_cells;
     TextBudget *_text;
     int _row = -1;
     int _next_column = 0;

@@ -3,6 +3,7 @@
 #include "cells/cellstyles.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // One sheet as read from a file: its name and its cells by position. A row holds the values up to
@@ -34,4 +35,7 @@ struct SheetData
 struct WorkbookData
 {
     QVector<SheetData> sheets;
+    // Sheets of the file left out, in its order: their part is missing, or holds no cells (a
+    // chart sheet, a macro sheet).
+    QStringList skipped_sheets;
 };

@@ -35,8 +35,10 @@ XlsxCellValue::Type XlsxCellValue::type(std::string_view text)
     return Type::other;
 }
 
-QString XlsxCellValue::number(std::string_view text)
+QString XlsxCellValue::number(std::string_view text, bool *is_number)
 {
+    if (is_number)
+        *is_number = true;
     const int size = int(text.size());
     if (size > 0 && size <= 15) {
         int i = text[0] == '-' ? 1 : 0;
@@ -63,8 +65,14 @@ QString XlsxCellValue::number(std::string_view text)
         read = CellNumberText::parse_file_number(QString::fromUtf8(text.data(), size).trimmed(),
                                                  &value);
     }
-    if (!read)
+    if (!read) {
+        if (is_number)
+            *is_number = false;
         return QString::fromUtf8(text.data(), size);
+    }
+    // Negative zero is zero to every reader; its text would go back into a file as a text.
+    if (value == 0)
+        value = 0;
     return CellNumberText::from_double(value);
 }
 

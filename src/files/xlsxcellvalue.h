@@ -20,7 +20,8 @@ public:
     // A number read from a sheet as the editor shows it: the plain digits a file usually holds are
     // kept as they are, other numbers are written the editor's way, and text that is no number
     // stays as it is.
-    static QString number(std::string_view text);
+    // is_number: whether the text read as a number.
+    static QString number(std::string_view text, bool *is_number = nullptr);
 
     // (row, column) from 0 of a cell reference such as B3 (letters in either case); false when the
     // text is no reference at all. Positions beyond the format's grid come back as they are, for

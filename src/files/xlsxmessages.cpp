@@ -196,9 +196,34 @@ void XlsxMessages::duplicate_sheet(const QString &name)
     fail(QStringLiteral("В книге два листа с именем %1.").arg(quoted(name)));
 }
 
-void XlsxMessages::sheet_without_part(const QString &name)
+namespace {
+QString quoted_list(const QStringList &names)
 {
-    fail(QStringLiteral("Для листа %1 в книге не указана его часть.").arg(quoted(name)));
+    QStringList quoted;
+    for (const QString &name : names)
+        quoted.append(XlsxMessages::quoted(name));
+    return quoted.join(QStringLiteral(", "));
+}
+} // namespace
+
+void XlsxMessages::no_readable_sheets(const QStringList &skipped)
+{
+    fail(QStringLiteral("В книге нет ни одного листа с ячейками: %1 — это диаграммы, листы "
+                        "макросов или листы, которых нет в файле.")
+             .arg(quoted_list(skipped)));
+}
+
+QString XlsxMessages::skipped_sheets(const QStringList &skipped)
+{
+    if (skipped.isEmpty())
+        return QString();
+    if (skipped.size() == 1)
+        return QStringLiteral("Лист %1 не открыт: это диаграмма, лист макросов или лист, "
+                              "которого нет в файле, и при сохранении его в книге не будет.")
+            .arg(quoted(skipped.first()));
+    return QStringLiteral("Листы %1 не открыты: это диаграммы, листы макросов или листы, "
+                          "которых нет в файле, и при сохранении их в книге не будет.")
+        .arg(quoted_list(skipped));
 }
 
 void XlsxMessages::too_many_shared_strings()
@@ -210,26 +235,36 @@ void XlsxMessages::too_many_shared_strings()
 void XlsxMessages::sheet_too_large(const QString &sheet,
                                    std::int64_t rows,
                                    std::int64_t columns,
-                                   std::int64_t cells,
-                                   std::int64_t cells_before)
+                                   std::int64_t positions,
+                                   std::int64_t positions_before)
 {
-    // The count is of the cells the editor would make, which is more than the data when a sheet
-    // is narrower or shorter than the editor's smallest; the message says so.
+    // The grid is the editor's, which is larger than the data when a sheet is narrower or
+    // shorter than the editor's smallest; the message says so.
     QString made
-        = QStringLiteral("%1 строк × %2 столбцов, %3 ячеек")
+        = QStringLiteral("%1 строк × %2 столбцов, %3 клеток")
               .arg(number_text(std::max<std::int64_t>(rows, XlsxLimits::min_sheet_rows)),
                    number_text(std::max<std::int64_t>(columns, XlsxLimits::min_sheet_columns)),
-                   number_text(cells));
+                   number_text(positions));
     if (rows < XlsxLimits::min_sheet_rows || columns < XlsxLimits::min_sheet_columns)
         made += QStringLiteral(": лист в Gridora не бывает меньше 50 строк × 26 столбцов");
-    if (cells_before > 0)
-        made += QStringLiteral("; вместе с предыдущими листами %1 ячеек")
-                    .arg(number_text(cells_before + cells));
+    if (positions_before > 0)
+        made += QStringLiteral("; вместе с предыдущими листами %1 клеток")
+                    .arg(number_text(positions_before + positions));
     fail(QStringLiteral("Лист %1 слишком велик: его данные занимают не меньше %2 строк × "
-                        "%3 столбцов, в редакторе это %4. Gridora открывает книги не "
-                        "больше чем из %5 ячеек на всех листах вместе.")
+                        "%3 столбцов, в редакторе это сетка из %4. Gridora открывает книги, "
+                        "листы которых вместе не больше %5 клеток сетки (пустых и заполненных).")
              .arg(quoted(sheet), number_text(rows), number_text(columns), made,
-                  number_text(XlsxLimits::max_workbook_cells)));
+                  number_text(XlsxLimits::max_workbook_positions)));
+}
+
+void XlsxMessages::too_many_cells(const QString &sheet)
+{
+    fail(QStringLiteral("В книге больше %1 ячеек с данными или оформлением (предел пройден на "
+                        "листе %2). Каждая занимает в памяти редактора около %3 байт, и больше "
+                        "%1 ячеек, около %4 ГБ, Gridora не открывает.")
+             .arg(number_text(XlsxLimits::max_opened_cells), quoted(sheet))
+             .arg(XlsxLimits::bytes_per_cell)
+             .arg(XlsxLimits::memory_for_cells >> 30));
 }
 
 void XlsxMessages::long_cell_text(const QString &sheet,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -43,20 +44,26 @@ public:
     [[noreturn]] static void no_sheets();
     [[noreturn]] static void unnamed_sheet();
     [[noreturn]] static void duplicate_sheet(const QString &name);
-    [[noreturn]] static void sheet_without_part(const QString &name);
+    // Every sheet was left out (see skipped_sheets()).
+    [[noreturn]] static void no_readable_sheets(const QStringList &skipped);
+    // The sentence that tells the user which sheets an open left out, or an empty text.
+    static QString skipped_sheets(const QStringList &skipped);
     [[noreturn]] static void too_many_shared_strings();
     // number: the entry's place in the table, from 1.
     [[noreturn]] static void long_shared_string(std::int64_t number);
     [[noreturn]] static void too_much_text();
 
     // Sheets and cells.
-    // rows and columns: what the data spans; cells: what the editor makes for this sheet;
-    // cells_before: what it makes for the sheets before it.
+    // rows and columns: what the data spans; positions: the grid the editor makes for this
+    // sheet; positions_before: for the sheets before it.
     [[noreturn]] static void sheet_too_large(const QString &sheet,
                                              std::int64_t rows,
                                              std::int64_t columns,
-                                             std::int64_t cells,
-                                             std::int64_t cells_before);
+                                             std::int64_t positions,
+                                             std::int64_t positions_before);
+    // The workbook holds more cells with a value or a style than the editor opens; `sheet` is
+    // where the count passed the bound.
+    [[noreturn]] static void too_many_cells(const QString &sheet);
     // A cell's text or formula (one starting with '=') longer than the format allows; length is
     // how long it is when known, or -1 while it is still being read.
     [[noreturn]] static void

@@ -47,7 +47,7 @@ private:
     bool _short_shared_strings = false;
     SheetBuilder::Tables _tables;
     XlsxStyleSheet _style_sheet;
-    std::int64_t _cells_before = 0;
+    SheetBuilder::WorkbookCells _cells;
     SheetBuilder::TextBudget _text_characters;
 };
 
@@ -159,23 +159,33 @@ WorkbookData Reader::run()
 
     WorkbookData workbook;
     workbook.sheets.reserve(entries_in_order.size());
-    for (const SheetEntry &entry : entries_in_order) {
+    for (int index = 0; index < entries_in_order.size(); ++index) {
+        const SheetEntry &entry = entries_in_order.at(index);
         if (entry.name.isEmpty())
             XlsxMessages::unnamed_sheet();
-        for (const SheetData &earlier : workbook.sheets)
-            if (earlier.name.compare(entry.name, Qt::CaseInsensitive) == 0)
+        for (int earlier = 0; earlier < index; ++earlier)
+            if (entries_in_order.at(earlier).name.compare(entry.name, Qt::CaseInsensitive) == 0)
                 XlsxMessages::duplicate_sheet(entry.name);
+        // As other spreadsheet programs do, the rest of the workbook opens without a sheet that
+        // has no cells to read: its part is missing, or it is a chart or macro sheet.
+        const auto relationship = parts.constFind(entry.id);
+        if (relationship == parts.constEnd()
+            || !relationship->type.endsWith(QLatin1String("/worksheet"))
+            || _package.locate(relationship->target) < 0) {
+            workbook.skipped_sheets.append(entry.name);
+            continue;
+        }
         SheetData sheet;
         sheet.name = entry.name;
-        const auto relationship = parts.constFind(entry.id);
-        if (relationship == parts.constEnd())
-            XlsxMessages::sheet_without_part(entry.name);
         read_sheet(relationship->target, &sheet);
         sheet.styles = _tables.styles;
-        _cells_before += std::int64_t(std::max(sheet.row_count, XlsxLimits::min_sheet_rows))
-                         * std::max(sheet.column_count, XlsxLimits::min_sheet_columns);
+        _cells.positions_before
+            += std::int64_t(std::max(sheet.row_count, XlsxLimits::min_sheet_rows))
+               * std::max(sheet.column_count, XlsxLimits::min_sheet_columns);
         workbook.sheets.append(std::move(sheet));
     }
+    if (workbook.sheets.isEmpty())
+        XlsxMessages::no_readable_sheets(workbook.skipped_sheets);
     return workbook;
 }
 
@@ -185,7 +195,8 @@ void Reader::read_sheet(const QString &part, SheetData *sheet)
         const std::int64_t budget_before = _package.budget();
         if (const auto bytes = _package.read_whole(part, plain_part_limit)) {
             const SheetBuilder::TextBudget text_before = _text_characters;
-            SheetBuilder builder(sheet, _tables, _cells_before, &_text_characters);
+            const SheetBuilder::WorkbookCells cells_before = _cells;
+            SheetBuilder builder(sheet, _tables, &_cells, &_text_characters);
             PlainSheetReader plain(builder);
             if (plain.read(std::string_view(bytes->constData(), std::size_t(bytes->size())))) {
                 ++_plain_sheets;
@@ -194,12 +205,13 @@ void Reader::read_sheet(const QString &part, SheetData *sheet)
             // The streaming reader starts again from nothing, with the same budgets.
             _package.restore_budget(budget_before);
             _text_characters = text_before;
+            _cells = cells_before;
             SheetData empty;
             empty.name = sheet->name;
             *sheet = std::move(empty);
         }
     }
-    SheetBuilder builder(sheet, _tables, _cells_before, &_text_characters);
+    SheetBuilder builder(sheet, _tables, &_cells, &_text_characters);
     StreamingSheetReader::read(_package, part, builder);
 }
 

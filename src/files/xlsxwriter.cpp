@@ -2,10 +2,11 @@
 
 #include "cells/celladdress.h"
 #include "cells/cellstyles.h"
+#include "cells/numberdigits.h"
+#include "cells/sheetlimits.h"
 #include "cells/tracing.h"
 #include "files/atomicsavefile.h"
 #include "files/cellnumbertext.h"
-#include "files/formulatokenizer.h"
 #include "files/numberformats.h"
 #include "files/xlsxcellformats.h"
 #include "files/xlsxerror.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,7 +36,7 @@ QByteArray file_text(const QString &text)
     return XlsxTextCodec::encode(text).toUtf8();
 }
 
-constexpr int max_text_length = 32767;
+constexpr int max_text_length = SheetLimits::max_cell_text;
 
 // The library caches a formula's value only as a number or a text. A boolean or an error goes in
 // as a text behind this mark (characters of the private use area no formula produces) and its
@@ -169,6 +171,7 @@ void XlsxWriter::add_sheet(const QString &name)
         throw XlsxError(QStringLiteral("Лист %1 не удаётся добавить в книгу.").arg(quoted(name)));
     _sheet_name = name;
     _added.append(name);
+    _exact_numbers.emplace_back();
 }
 
 void XlsxWriter::check_position(int row, int col) const
@@ -189,6 +192,26 @@ void XlsxWriter::fail_cell(int row, int col, int error) const
     throw XlsxError(QStringLiteral("Ячейку %1 на листе %2 не удаётся записать (%3).")
                         .arg(CellAddress::name(row, col), quoted(_sheet_name),
                              QString::fromUtf8(lxw_strerror(lxw_error(error)))));
+}
+
+void XlsxWriter::_keep_exact(int row, int col, double value)
+{
+    char digits[64];
+    const char *end
+        = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 16).ptr;
+    double written = 0;
+    std::from_chars(digits, end, written);
+    if (written != value)
+        _exact_numbers.back().push_back({row, col, value});
+}
+
+int XlsxWriter::_write_number(int row, int col, double value, lxw_format *format)
+{
+    const lxw_error error
+        = worksheet_write_number(_sheet, lxw_row_t(row), lxw_col_t(col), value, format);
+    if (error == LXW_NO_ERROR)
+        _keep_exact(row, col, value);
+    return error;
 }
 
 void XlsxWriter::write_text(int row, int col, const QString &text)
@@ -214,17 +237,15 @@ void XlsxWriter::write_text(int row, int col, const QString &text, const CellSty
     NumberFormats::DateKind date_kind = NumberFormats::DateKind::not_a_date;
     lxw_error error;
     if (CellNumberText::is_number_cell(text, &number)) {
-        error
-            = worksheet_write_number(_sheet, at_row, at_col, number,
-                                     _formats->format(styles, NumberFormats::DateKind::not_a_date));
+        error = lxw_error(_write_number(
+            row, col, number, _formats->format(styles, NumberFormats::DateKind::not_a_date)));
     } else if (text == QLatin1String("TRUE") || text == QLatin1String("FALSE")) {
         // As other spreadsheet programs store a typed TRUE: a value formulas can compute with.
         error = worksheet_write_boolean(
             _sheet, at_row, at_col, text.at(0) == QLatin1Char('T'),
             _formats->format(styles, NumberFormats::DateKind::not_a_date));
     } else if (NumberFormats::serial(text, &number, &date_kind)) {
-        error = worksheet_write_number(_sheet, at_row, at_col, number,
-                                       _formats->format(styles, date_kind));
+        error = lxw_error(_write_number(row, col, number, _formats->format(styles, date_kind)));
     } else {
         if (text.size() > max_text_length)
             fail_cell(row, col, LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED);
@@ -232,36 +253,6 @@ void XlsxWriter::write_text(int row, int col, const QString &text, const CellSty
             = worksheet_write_string(_sheet, at_row, at_col, file_text(text).constData(),
                                      _formats->format(styles, NumberFormats::DateKind::not_a_date));
     }
-    if (error != LXW_NO_ERROR)
-        fail_cell(row, col, error);
-}
-
-void XlsxWriter::write_formula(int row, int col, const QString &formula, const QString &shown)
-{
-    write_formula(row, col, formula, shown, CellStyles());
-}
-
-void XlsxWriter::write_formula(
-    int row, int col, const QString &formula, const QString &shown, const CellStyles &styles)
-{
-    const QString body = formula.mid(1);
-    if (!formula.startsWith(QLatin1Char('='))
-        || !FormulaTokenizer::is_storable(body, _sheet_names)) {
-        write_text(row, col, formula, styles);
-        return;
-    }
-    lxw_format *format = _formats->format(styles, NumberFormats::DateKind::not_a_date);
-    check_position(row, col);
-    const QByteArray text = body.toUtf8();
-    double value = 0;
-    lxw_error error;
-    if (CellNumberText::parse_file_number(shown, &value))
-        error = worksheet_write_formula_num(_sheet, lxw_row_t(row), lxw_col_t(col),
-                                            text.constData(), format, value);
-    else
-        error = worksheet_write_formula_str(_sheet, lxw_row_t(row), lxw_col_t(col),
-                                            text.constData(), format,
-                                            file_text(shown.left(max_text_length)).constData());
     if (error != LXW_NO_ERROR)
         fail_cell(row, col, error);
 }
@@ -277,6 +268,8 @@ void XlsxWriter::write_formula(
     case FormulaResult::Kind::Number:
         error = worksheet_write_formula_num(_sheet, lxw_row_t(row), lxw_col_t(col),
                                             text.constData(), format, result.number);
+        if (error == LXW_NO_ERROR)
+            _keep_exact(row, col, result.number);
         break;
     case FormulaResult::Kind::Text:
         error = worksheet_write_formula_str(
@@ -299,7 +292,33 @@ void XlsxWriter::write_formula(
         fail_cell(row, col, error);
 }
 
-void XlsxWriter::_mark_cached_kinds()
+bool XlsxWriter::_write_exact_numbers(const QByteArray &xml,
+                                      const std::vector<ExactNumber> &exact,
+                                      QByteArray *out)
+{
+    out->clear();
+    out->reserve(xml.size() + int(exact.size()) * 2);
+    int last = 0;
+    char digits[NumberDigits::max_length];
+    for (const ExactNumber &number : exact) {
+        const QByteArray cell
+            = "<c r=\"" + CellAddress::name(number.row, number.col).toLatin1() + '"';
+        const int at = xml.indexOf(cell, last);
+        const int tag_end = at < 0 ? -1 : xml.indexOf('>', at);
+        const int value = tag_end < 0 ? -1 : xml.indexOf("<v>", tag_end);
+        const int value_end = value < 0 ? -1 : xml.indexOf("</v>", value);
+        // A typed cell (a text, a boolean) holds no number of ours.
+        if (value_end < 0 || xml.mid(at, tag_end - at).contains(" t=\""))
+            return false;
+        out->append(xml.constData() + last, value + 3 - last);
+        out->append(digits, CellNumberText::file_text(number.value, digits));
+        last = value_end;
+    }
+    out->append(xml.constData() + last, xml.size() - last);
+    return true;
+}
+
+void XlsxWriter::_rewrite_sheet_parts()
 {
     // The file may be a descriptor's path, where no archive can be rewritten beside it: the new
     // archive is built in memory, copying every part but the changed ones as they are, and then
@@ -326,7 +345,18 @@ void XlsxWriter::_mark_cached_kinds()
         if (!ok)
             break;
         zip_source_t *source = nullptr;
-        if (QByteArray(name).startsWith("xl/worksheets/")) {
+        // The library names the sheet parts by the order the sheets were added in.
+        const QByteArray part_name(name);
+        bool numbered = false;
+        const int sheet = part_name.startsWith("xl/worksheets/sheet") && part_name.endsWith(".xml")
+                              ? part_name.mid(19, part_name.size() - 23).toInt(&numbered) - 1
+                              : -1;
+        const std::vector<ExactNumber> *exact
+            = numbered && sheet >= 0 && sheet < int(_exact_numbers.size())
+                      && !_exact_numbers[std::size_t(sheet)].empty()
+                  ? &_exact_numbers[std::size_t(sheet)]
+                  : nullptr;
+        if (exact || (_has_marked_values && part_name.startsWith("xl/worksheets/"))) {
             zip_stat_t stat;
             zip_file_t *part = zip_fopen_index(in, zip_uint64_t(index), 0);
             ok = part && zip_stat_index(in, zip_uint64_t(index), 0, &stat) == 0;
@@ -337,8 +367,19 @@ void XlsxWriter::_mark_cached_kinds()
             }
             if (part)
                 zip_fclose(part);
+            bool changed = false;
             if (ok && xml.contains(value_mark)) {
-                const QByteArray fixed = unmark_values(xml);
+                xml = unmark_values(xml);
+                changed = true;
+            }
+            if (ok && exact) {
+                QByteArray numbers;
+                ok = _write_exact_numbers(xml, *exact, &numbers);
+                xml = std::move(numbers);
+                changed = true;
+            }
+            if (ok && changed) {
+                const QByteArray &fixed = xml;
                 void *copy = std::malloc(size_t(std::max(1, int(fixed.size()))));
                 ok = copy != nullptr;
                 if (ok) {
@@ -403,9 +444,12 @@ void XlsxWriter::close()
                                        "изменён.")
                             .arg(QString::fromUtf8(lxw_strerror(error))));
     }
-    if (_has_marked_values) {
+    bool exact_numbers = false;
+    for (const std::vector<ExactNumber> &sheet : _exact_numbers)
+        exact_numbers = exact_numbers || !sheet.empty();
+    if (_has_marked_values || exact_numbers) {
         try {
-            _mark_cached_kinds();
+            _rewrite_sheet_parts();
         } catch (...) {
             _file.reset();
             throw;

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class AtomicSaveFile;
 class CellStyles;
 class XlsxCellFormats;
+struct lxw_format;
 struct lxw_workbook;
 struct lxw_worksheet;
 
@@ -24,18 +27,14 @@ public:
     XlsxWriter &operator=(const XlsxWriter &) = delete;
 
     void add_sheet(const QString &name);
-    // A cell's text: a number cell when it comes back from the file as exactly this text, TRUE and
-    // FALSE as booleans, a date or time in the ISO forms the reader gives as a date with a format
-    // that shows it so, a text cell otherwise; empty text writes nothing unless the cell has
-    // styles. Styles are the cell's bold, italic and colours; an empty map writes none.
+    // Each cell is written once.
+    // A cell's text: a number cell when the text names its number exactly (see
+    // CellNumberText::is_number_cell), TRUE and FALSE as booleans, a date or time in the ISO forms
+    // the reader gives as a date with a format that shows it so, a text cell otherwise; empty text
+    // writes nothing unless the cell has styles. Styles are the cell's bold, italic and colours; an
+    // empty map writes none.
     void write_text(int row, int col, const QString &text, const CellStyles &styles);
     void write_text(int row, int col, const QString &text);
-    // A formula ("=..."), with the text the cell shows as its cached value. A formula the format
-    // might not parse goes in as text.
-    void write_formula(
-        int row, int col, const QString &formula, const QString &shown, const CellStyles &styles);
-    void write_formula(int row, int col, const QString &formula, const QString &shown);
-
     // The value a formula last computed, in its own kind; `text` holds a text value, or an error
     // code as files write it ("#DIV/0!").
     struct FormulaResult
@@ -56,8 +55,25 @@ public:
     void close();
 
 private:
+    // A number cell, or a formula's cached number, that the library writes in 16 digits where
+    // the double needs 17: put right in the sheet's part once the file is closed.
+    struct ExactNumber
+    {
+        int row;
+        int col;
+        double value;
+    };
+
     void check_position(int row, int col) const;
-    void _mark_cached_kinds();
+    // The library's error code.
+    int _write_number(int row, int col, double value, lxw_format *format);
+    void _keep_exact(int row, int col, double value);
+    void _rewrite_sheet_parts();
+    // Writes every number of `exact` (ascending by row, then column) in full into its cell of a
+    // sheet part; false when a cell is not where the library puts it.
+    static bool _write_exact_numbers(const QByteArray &xml,
+                                     const std::vector<ExactNumber> &exact,
+                                     QByteArray *out);
     [[noreturn]] void fail_cell(int row, int col, int error) const;
 
     std::unique_ptr<AtomicSaveFile> _file;
@@ -69,4 +85,6 @@ private:
     QStringList _added;
     // Booleans and errors cached by formulas wait in the file as marked texts until close().
     bool _has_marked_values = false;
+    // By sheet, in the order added: the numbers to write in full at close().
+    std::vector<std::vector<ExactNumber>> _exact_numbers;
 };

@@ -1,6 +1,6 @@
 #include "formula/formulafunctions.h"
 
-#include "cells/celllimits.h"
+#include "cells/sheetlimits.h"
 #include "formula/cellsource.h"
 #include "formula/criteria.h"
 #include "formula/formulaevaluator.h"
@@ -200,8 +200,7 @@ const Entry entries[] = {
     {"TEXT", Text, 2, 2},
 };
 
-// The longest text a cell holds.
-constexpr int max_text = CellLimits::max_cell_text;
+constexpr int max_text = SheetLimits::max_cell_text;
 
 FormulaValue error(Error code)
 {

@@ -1,6 +1,6 @@
 #include "formula/formulaparser.h"
 
-#include "cells/celllimits.h"
+#include "cells/sheetlimits.h"
 #include "formula/formulafunctions.h"
 #include "formula/numbertext.h"
 
@@ -223,7 +223,7 @@ bool Lexer::read_column(int &p, int &col, bool &absolute) const
         ++q;
         ++letters;
     }
-    if (letters == 0 || letters > 3 || value > CellLimits::max_columns)
+    if (letters == 0 || letters > 3 || value > SheetLimits::max_columns)
         return false;
     col = value - 1;
     p = q;
@@ -239,12 +239,12 @@ bool Lexer::read_row(int &p, int &row, bool &absolute) const
     qint64 value = 0;
     int digits = 0;
     while (is_digit(at(q))) {
-        if (value <= CellLimits::max_rows)
+        if (value <= SheetLimits::max_rows)
             value = value * 10 + (at(q) - '0');
         ++q;
         ++digits;
     }
-    if (digits == 0 || value < 1 || value > CellLimits::max_rows)
+    if (digits == 0 || value < 1 || value > SheetLimits::max_rows)
         return false;
     row = static_cast<int>(value - 1);
     p = q;
@@ -314,7 +314,7 @@ bool Lexer::read_reference(Token &token)
                 && at(s) != '(') {
                 ref.shape = Reference::Shape::Columns;
                 ref.top = 0;
-                ref.bottom = CellLimits::max_rows - 1;
+                ref.bottom = SheetLimits::max_rows - 1;
                 token.type = Token::Type::Reference;
                 token.reference = ref;
                 _p = s;
@@ -331,7 +331,7 @@ bool Lexer::read_reference(Token &token)
             if (s >= 0 && read_row(s, ref.bottom, ref.bottom_absolute) && ends_word(s)) {
                 ref.shape = Reference::Shape::Rows;
                 ref.left = 0;
-                ref.right = CellLimits::max_columns - 1;
+                ref.right = SheetLimits::max_columns - 1;
                 token.type = Token::Type::Reference;
                 token.reference = ref;
                 _p = s;

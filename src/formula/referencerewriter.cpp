@@ -1,6 +1,6 @@
 #include "formula/referencerewriter.h"
 
-#include "cells/celllimits.h"
+#include "cells/sheetlimits.h"
 #include "cells/rowchange.h"
 #include "formula/formulaparser.h"
 #include "formula/formulatree.h"
@@ -91,9 +91,9 @@ std::optional<QString> ReferenceRewriter::_shift(QStringView formula,
         using Shape = FormulaTree::Reference::Shape;
         bool kept = true;
         if (rows && ref.shape != Shape::Columns)
-            kept = move_span(ref.top, ref.bottom, change, CellLimits::max_rows);
+            kept = move_span(ref.top, ref.bottom, change, SheetLimits::max_rows);
         else if (!rows && ref.shape != Shape::Rows)
-            kept = move_span(ref.left, ref.right, change, CellLimits::max_columns);
+            kept = move_span(ref.left, ref.right, change, SheetLimits::max_columns);
         const FormulaTree::Reference &before = tree->references[static_cast<size_t>(node.index)];
         if (kept && ref.top == before.top && ref.bottom == before.bottom && ref.left == before.left
             && ref.right == before.right)

@@ -111,13 +111,11 @@ def main():
     write_zip("beyond_rows.xlsx", parts(sheets=[sheet('<row r="1048577"><c r="A1048577"><v>1</v></c></row>')]))
     write_zip("bad_reference.xlsx", parts(sheets=[sheet('<row r="1"><c r="1A"><v>1</v></c></row>')]))
     write_zip("far_corner.xlsx", parts(sheets=[sheet('<row r="1048576"><c r="XFD1048576"><v>1</v></c></row>')]))
-    write_zip("too_many_cells.xlsx", parts(sheets=[sheet(
-        '<row r="1"><c r="A1"><v>1</v></c></row><row r="200000"><c r="Z200000"><v>2</v></c></row>')]))
     strings = ('<?xml version="1.0" encoding="UTF-8"?>'
                '<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
                '<si><t>only</t></si></sst>')
     write_zip("string_index.xlsx", parts(strings=strings, sheets=[sheet(
-        '<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>7</v></c></row>')]))
+        '<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>x</v></c></row>')]))
     write_zip("duplicate_names.xlsx", parts(names=("Data", "data")))
     write_zip("no_sheets.xlsx", parts(names=()))
 
