@@ -39,6 +39,7 @@ private slots:
     void moving_past_the_edge_grows_the_sheet_data();
     void moving_past_the_edge_grows_the_sheet();
     void growth_stops_at_the_limits();
+    void a_workbook_opened_beyond_the_growth_bound_still_grows();
     void status_bar_accounts_for_the_selection_data();
     void status_bar_accounts_for_the_selection();
     void status_figures_have_ten_significant_digits_data();
@@ -301,6 +302,22 @@ void TestShortcutsAndGrowth::growth_stops_at_the_limits()
     d.key(Qt::Key_Down);
     QCOMPARE(sheet->rowCount(), 50);
     QCOMPARE(sheet->currentRow(), 49);
+}
+
+// A file may open with more positions than typing may grow a workbook to; such a workbook must
+// still take another row, or nothing could be added to it at all.
+void TestShortcutsAndGrowth::a_workbook_opened_beyond_the_growth_bound_still_grows()
+{
+    EditingDriver &d = *_driver;
+    SheetWidget *sheet = d.sheet();
+    const int rows = int(XlsxLimits::max_workbook_cells / 10) + 1000;
+    sheet->setColumnCount(10);
+    sheet->setRowCount(rows);
+    QVERIFY(sheet->ensure_size(rows + 1, 10));
+    QCOMPARE(sheet->rowCount(), rows + 1);
+    // One growth still adds no more than the bound.
+    QVERIFY(!sheet->ensure_size(rows + 1 + int(XlsxLimits::max_workbook_cells / 10) + 1, 10));
+    QCOMPARE(sheet->rowCount(), rows + 1);
 }
 
 void TestShortcutsAndGrowth::status_bar_accounts_for_the_selection_data()

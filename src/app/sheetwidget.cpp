@@ -150,8 +150,11 @@ bool SheetWidget::ensure_size(int rows, int columns)
         return true;
     if (rows > XlsxLimits::max_rows || columns > XlsxLimits::max_columns)
         return false;
-    // The same bound as for a file's cells: every position of a sheet is a cell that saving
-    // writes and the window keeps.
+    // A paste or an edit costs time for every position it adds, so a workbook within the bound
+    // for grown workbooks stays within it. One opened beyond that bound (a file may hold more)
+    // still takes more rows, a growth within the bound at a time, up to the positions a file may
+    // open with.
+    const qint64 added = qint64(rows) * columns - qint64(rowCount()) * columnCount();
     qint64 cells = qint64(rows) * columns;
     if (QTabWidget *tabs = parent_window ? parent_window->tab_widget : nullptr) {
         for (int index = 0; index < tabs->count(); ++index) {
@@ -160,7 +163,9 @@ bool SheetWidget::ensure_size(int rows, int columns)
                 cells += qint64(other->rowCount()) * other->columnCount();
         }
     }
-    if (cells > XlsxLimits::max_workbook_cells)
+    const qint64 before = cells - added;
+    if (cells > XlsxLimits::max_workbook_positions || added > XlsxLimits::max_workbook_cells
+        || (cells > XlsxLimits::max_workbook_cells && before <= XlsxLimits::max_workbook_cells))
         return false;
     const bool wider = columns > columnCount();
     setRowCount(rows);
