@@ -266,6 +266,9 @@ QString ShownText::shown(const QString &text, const QString &format, QColor *col
         *colour = QColor();
     if (format.isEmpty() || text.isEmpty())
         return text;
+    // The text format shows the text as it is, a number's text too.
+    if (TypedValue::kind(format) == TypedValue::Kind::text)
+        return text;
     const std::optional<double> number = NumberText::read(text);
     if (!number || !std::isfinite(*number))
         return text;

@@ -170,8 +170,10 @@ WorkbookData Reader::run()
         const auto relationship = parts.constFind(entry.id);
         if (relationship == parts.constEnd())
             XlsxMessages::sheet_without_part(entry.name);
-        read_sheet(relationship->target, &sheet);
+        // Before the cells: a sheet may add styles of its own, such as the text format that keeps
+        // a text reading as a number a text.
         sheet.styles = _tables.styles;
+        read_sheet(relationship->target, &sheet);
         _cells_before += std::int64_t(std::max(sheet.row_count, XlsxLimits::min_sheet_rows))
                          * std::max(sheet.column_count, XlsxLimits::min_sheet_columns);
         workbook.sheets.append(std::move(sheet));
@@ -196,6 +198,7 @@ void Reader::read_sheet(const QString &part, SheetData *sheet)
             _text_characters = text_before;
             SheetData empty;
             empty.name = sheet->name;
+            empty.styles = _tables.styles;
             *sheet = std::move(empty);
         }
     }

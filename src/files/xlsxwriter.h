@@ -25,9 +25,9 @@ public:
 
     void add_sheet(const QString &name);
     // A cell's text: a number cell when it comes back from the file as exactly this text, TRUE and
-    // FALSE as booleans, a date or time in the ISO forms the reader gives as a date with a format
-    // that shows it so, a text cell otherwise; empty text writes nothing unless the cell has
-    // styles. Styles are the cell's bold, italic and colours; an empty map writes none.
+    // FALSE as booleans, a text cell otherwise, and always in a cell of the text format (@);
+    // empty text writes nothing unless the cell has styles. Styles are the cell's bold, italic,
+    // colours and number format; an empty map writes none.
     void write_text(int row, int col, const QString &text, const CellStyles &styles);
     void write_text(int row, int col, const QString &text);
     // A formula ("=..."), with the text the cell shows as its cached value. A formula the format
