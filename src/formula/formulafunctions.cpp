@@ -4,6 +4,7 @@
 #include "formula/criteria.h"
 #include "formula/formulaevaluator.h"
 #include "formula/lookupcache.h"
+#include "formula/numberformat.h"
 #include "formula/numbertext.h"
 #include "formula/serialdate.h"
 
@@ -101,6 +102,7 @@ enum Id {
     StDevP,
     Var,
     VarP,
+    Text,
 };
 
 struct Entry
@@ -194,6 +196,7 @@ const Entry entries[] = {
     {"STDEVP", StDevP, 1, many},
     {"VAR", Var, 1, many},
     {"VARP", VarP, 1, many},
+    {"TEXT", Text, 2, 2},
 };
 
 // The longest text a cell holds in workbook files.
@@ -971,6 +974,34 @@ FormulaValue text_function(Id id, Call &call)
     }
 }
 
+// TEXT(value, format): the value as the number format shows it. A text that reads as a number
+// is that number; a code that cannot be read, or a value it cannot show, is #VALUE!.
+FormulaValue text_of_value(Call &call)
+{
+    const FormulaValue value = call.scalar(0);
+    if (value.is_error())
+        return value;
+    const FormulaValue code = call.textual(1);
+    if (code.is_error())
+        return code;
+    const NumberFormat format(code.as_text());
+    if (!format.is_valid())
+        return error(Error::Value);
+    NumberFormat::Shown shown;
+    if (value.is_text()) {
+        const auto read = NumberText::read(value.as_text());
+        shown = read ? format.format(*read) : format.format_text(value.as_text());
+    } else if (value.is_boolean()) {
+        shown = format.format_text(value.as_boolean() ? QStringLiteral("TRUE")
+                                                      : QStringLiteral("FALSE"));
+    } else {
+        shown = format.format(value.is_number() ? value.as_number() : 0);
+    }
+    if (!shown.fits)
+        return error(Error::Value);
+    return FormulaValue::text(shown.text);
+}
+
 FormulaValue date_function(Id id, Call &call)
 {
     if (id == Date) {
@@ -1395,6 +1426,8 @@ FormulaValue FormulaFunctions::call(int function, Args &arguments, CellSource &s
         return information(id, call);
     case Na:
         return error(Error::NA);
+    case Text:
+        return text_of_value(call);
     }
     return error(Error::Value);
 }
