@@ -1,5 +1,6 @@
 #include "formula/typedvalue.h"
 
+#include "formula/numberformat.h"
 #include "formula/numbertext.h"
 #include "formula/serialdate.h"
 
@@ -149,37 +150,23 @@ TypedValue::Kind TypedValue::kind(const QString &format)
 {
     if (format.isEmpty())
         return Kind::other;
-    const QString bare = bare_section(format);
-    if (bare == QLatin1String("general"))
+    const NumberFormat read(format);
+    if (!read.is_valid())
         return Kind::other;
-    bool date = false;
-    bool time = false;
-    bool month_or_minute = false;
-    bool digits = false;
-    for (const QChar c : bare) {
-        const ushort u = c.unicode();
-        if (u == 'd' || u == 'y')
-            date = true;
-        else if (u == 'h' || u == 's')
-            time = true;
-        else if (u == 'm')
-            month_or_minute = true;
-        else if (u == '0' || u == '#' || u == '?')
-            digits = true;
-    }
-    if (month_or_minute && !time)
-        date = true;
-    if (date && time)
-        return Kind::date_time;
-    if (date)
+    switch (read.kind()) {
+    case NumberFormat::Kind::Date:
         return Kind::date;
-    if (time)
+    case NumberFormat::Kind::Time:
         return Kind::time;
-    if (bare.contains(QLatin1Char('%')) && digits)
+    case NumberFormat::Kind::DateTime:
+        return Kind::date_time;
+    case NumberFormat::Kind::Percent:
         return Kind::percent;
-    if (bare.contains(QLatin1Char('@')) && !digits)
+    case NumberFormat::Kind::Text:
         return Kind::text;
-    return Kind::other;
+    default:
+        return Kind::other;
+    }
 }
 
 QString TypedValue::format_for(Kind kind, int decimals)

@@ -27,8 +27,8 @@ public:
     // which stays as the design reads it.
     static std::optional<Reading> read(const QString &typed);
 
-    // What a format code shows: d, y, and m outside hours are dates; h, s and elapsed [h] [m] [s]
-    // times; % outside quotes a percentage; @ alone text. Looks at the first section only.
+    // What a format code's first section shows, as the number-format engine reads it; a code it
+    // cannot read shows nothing of these.
     static Kind kind(const QString &format);
 
     // The form in which a cell holding `text` under `format` is edited: a date as 16.12.2025
