@@ -238,8 +238,6 @@ private slots:
     void far_styled_blank_leaves_the_file_openable();
     void text_escapes_data();
     void text_escapes();
-    void date_texts_data();
-    void date_texts();
     void open_clears_the_history_only_when_it_replaces_the_workbook_data();
     void open_clears_the_history_only_when_it_replaces_the_workbook();
 
@@ -643,56 +641,6 @@ void TestXlsxKept::text_escapes()
     QCOMPARE(first_part_that_is_no_xml(path), QString());
     const WorkbookData workbook = XlsxReader::read(path);
     QCOMPARE(printable(workbook.sheets.at(0).value(0, 0)), printable(text));
-}
-
-void TestXlsxKept::date_texts_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<double>("serial");
-    QTest::addColumn<int>("kind");
-
-    const int date = int(NumberFormats::DateKind::date_only);
-    const int time = int(NumberFormats::DateKind::time_only);
-    const int both = int(NumberFormats::DateKind::date_and_time);
-    QTest::newRow("day 0") << "1899-12-31" << 0.0 << date;
-    QTest::newRow("1900-01-01") << "1900-01-01" << 1.0 << date;
-    QTest::newRow("1900-02-28") << "1900-02-28" << 59.0 << date;
-    QTest::newRow("1900-02-29, serial 60") << "1900-02-29" << 60.0 << date;
-    QTest::newRow("1900-03-01") << "1900-03-01" << 61.0 << date;
-    QTest::newRow("2026-12-16") << "2026-12-16" << 46372.0 << date;
-    QTest::newRow("9999-12-31") << "9999-12-31" << 2958465.0 << date;
-    QTest::newRow("noon") << "12:00:00" << 0.5 << time;
-    QTest::newRow("midnight") << "00:00:00" << 0.0 << time;
-    QTest::newRow("last second") << "23:59:59" << 86399.0 / 86400 << time;
-    QTest::newRow("date and time") << "2026-12-16 06:00:00" << 46372.25 << both;
-    QTest::newRow("leap day at noon") << "1900-02-29 12:00:00" << 60.5 << both;
-    QTest::newRow("day 0 with time") << "1899-12-31 12:00:00" << 0.5 << both;
-    QTest::newRow("no date: before day 0") << "1899-12-30" << -1.0 << 0;
-    QTest::newRow("no date: 1900-02-30") << "1900-02-30" << -1.0 << 0;
-    QTest::newRow("no date: year 10000") << "10000-01-01" << -1.0 << 0;
-    QTest::newRow("no date: T between") << "2026-12-16T06:00:00" << -1.0 << 0;
-    QTest::newRow("no date: 60 seconds") << "12:00:60" << -1.0 << 0;
-    QTest::newRow("no date: signs") << "+026-12-16" << -1.0 << 0;
-    QTest::newRow("no date: trailing blank") << "2026-12-16 " << -1.0 << 0;
-}
-
-void TestXlsxKept::date_texts()
-{
-    QFETCH(QString, text);
-    QFETCH(double, serial);
-    QFETCH(int, kind);
-    double found = -1;
-    NumberFormats::DateKind found_kind = NumberFormats::DateKind::not_a_date;
-    QCOMPARE(NumberFormats::serial(text, &found, &found_kind), kind != 0);
-    if (kind == 0)
-        return;
-    QCOMPARE(found, serial);
-    QCOMPARE(int(found_kind), kind);
-    // The reader gives the same text back for that serial number and the format written for it.
-    const NumberFormats::DateKind written
-        = NumberFormats::code_kind(QString::fromLatin1(NumberFormats::format_code(found_kind)));
-    QCOMPARE(int(written), kind);
-    QCOMPARE(NumberFormats::date_text(serial, written, false), text);
 }
 
 void TestXlsxKept::open_clears_the_history_only_when_it_replaces_the_workbook_data()

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -129,6 +130,10 @@ public:
     void change_decimals(int step);
     // Asks for a format code and sets it.
     void set_custom_number_format();
+    // The selected cells' styles changed by `function` as one command; the current cell takes
+    // part also while it is empty.
+    void _change_number_format(std::function<void(StyledFormulaWidgetItem *)> function,
+                               const QString &description);
 
     // Files. Opening asks before unsaved changes go. Saving returns whether the workbook was
     // written.

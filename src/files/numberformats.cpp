@@ -196,7 +196,7 @@ bool NumberFormats::iso_serial(const QString &text, double *serial, DateKind *ki
     } else {
         day = QDate::fromString(trimmed, Qt::ISODate);
     }
-    if (!day.isValid() || day.year() < 1900)
+    if (!day.isValid() || day < QDate(1899, 12, 31))
         return false;
     // Day 60 of the 1900 calendar is a 29 February 1900 that never was: days from March 1900 on
     // count from 1899-12-30, earlier ones from 1899-12-31.

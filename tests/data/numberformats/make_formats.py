@@ -37,3 +37,21 @@ sheet["C3"] = "=YEAR(B1)"
 sheet.column_dimensions["A"].width = 16
 sheet.column_dimensions["B"].width = 20
 book.save(sys.argv[1] if len(sys.argv) > 1 else "formats.xlsx")
+
+# The same day in a workbook of the 1904 calendar, and as an ISO date cell (t="d").
+import os
+
+from openpyxl.utils.datetime import CALENDAR_MAC_1904
+
+folder = os.path.dirname(os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "formats.xlsx"))
+mac = openpyxl.Workbook()
+mac.epoch = CALENDAR_MAC_1904
+mac.active["A1"] = datetime.date(2020, 1, 1)
+mac.active["A1"].number_format = "DD.MM.YYYY"
+mac.active["A2"] = 12.5
+mac.save(os.path.join(folder, "dates1904.xlsx"))
+iso = openpyxl.Workbook(iso_dates=True)
+iso.active["A1"] = datetime.datetime(2020, 1, 1, 6, 0)
+iso.active["A2"] = datetime.date(2020, 1, 1)
+iso.active["A2"].number_format = "General"
+iso.save(os.path.join(folder, "isodates.xlsx"))
