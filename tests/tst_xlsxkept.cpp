@@ -365,7 +365,8 @@ void TestXlsxKept::typed_texts_keep_their_kind_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("kind");
-    // The value openpyxl reads, empty where only the kind is checked.
+    // The value openpyxl reads, empty where only the kind is checked. Texts that look like ISO
+    // dates are texts: only a typed Russian date, or a number under a date format, is a date.
     QTest::addColumn<QString>("value");
 
     QTest::newRow("TRUE") << "TRUE"
@@ -381,29 +382,29 @@ void TestXlsxKept::typed_texts_keep_their_kind_data()
                                                   << "s"
                                                   << "TRUE ";
     QTest::newRow("date") << "2026-12-16"
-                          << "d"
-                          << "2026-12-16T00:00:00";
+                          << "s"
+                          << "2026-12-16";
     QTest::newRow("date and time") << "2026-12-16 13:45:30"
-                                   << "d"
-                                   << "2026-12-16T13:45:30";
+                                   << "s"
+                                   << "2026-12-16 13:45:30";
     QTest::newRow("midnight kept with its time") << "2026-12-16 00:00:00"
-                                                 << "d"
-                                                 << "2026-12-16T00:00:00";
+                                                 << "s"
+                                                 << "2026-12-16 00:00:00";
     QTest::newRow("last second of the calendar") << "9999-12-31 23:59:59"
-                                                 << "d"
-                                                 << "9999-12-31T23:59:59";
+                                                 << "s"
+                                                 << "9999-12-31 23:59:59";
     QTest::newRow("time") << "13:45:30"
-                          << "d"
+                          << "s"
                           << "13:45:30";
     QTest::newRow("day before the leap day that never was") << "1900-02-28"
-                                                            << "d"
-                                                            << "1900-02-28T00:00:00";
+                                                            << "s"
+                                                            << "1900-02-28";
     QTest::newRow("the leap day that never was") << "1900-02-29"
-                                                 << "d"
-                                                 << "";
+                                                 << "s"
+                                                 << "1900-02-29";
     QTest::newRow("day after it") << "1900-03-01"
-                                  << "d"
-                                  << "1900-03-01T00:00:00";
+                                  << "s"
+                                  << "1900-03-01";
     QTest::newRow("no such day") << "2026-02-30"
                                  << "s"
                                  << "2026-02-30";

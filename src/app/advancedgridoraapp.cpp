@@ -874,25 +874,45 @@ void AdvancedGridoraApp::_change_style(const QString &key,
         undo_stack->push(command);
 }
 
+void AdvancedGridoraApp::_change_number_format(
+    std::function<void(StyledFormulaWidgetItem *)> function, const QString &description)
+{
+    SheetWidget *sheet = current_sheet_widget();
+    if (!sheet)
+        return;
+    QVector<std::pair<int, int>> selection;
+    for (const QTableWidgetItem *item : sheet->selectedItems())
+        selection.append({item->row(), item->column()});
+    // A format is often chosen before anything is typed: the current cell takes it, empty or not.
+    const int row = sheet->currentRow();
+    const int col = sheet->currentColumn();
+    if (row >= 0 && col >= 0 && !sheet->item(row, col)
+        && sheet->selectionModel()->isSelected(sheet->currentIndex()))
+        selection.append({row, col});
+    if (selection.isEmpty())
+        return;
+    undo_stack->push(new ChangeStyleCommand(sheet, selection, std::move(function), description));
+}
+
 void AdvancedGridoraApp::set_number_format(const QString &format, const QString &description)
 {
     // General is the absence of a format; a null value reads as absent wherever styles go.
-    _change_style(CellStyles::number_format_key, format.isEmpty() ? QVariant() : QVariant(format),
-                  QStringLiteral("Формат: ") + description);
+    _change_number_format(
+        ChangeStyleCommand::setting(CellStyles::number_format_key,
+                                    format.isEmpty() ? QVariant() : QVariant(format)),
+        QStringLiteral("Формат: ") + description);
 }
 
 void AdvancedGridoraApp::change_decimals(int step)
 {
-    const ChangeStyleCommand::StyleFunction function = [step](StyledFormulaWidgetItem *item) {
-        const QString format = TypedValue::with_decimals(item->styles.number_format(), step);
-        if (format != item->styles.number_format())
-            item->styles.set(CellStyles::number_format_key, format);
-    };
-    if (auto *command
-        = ChangeStyleCommand::for_selection(current_sheet_widget(), function,
-                                            step > 0 ? QStringLiteral("Увеличение разрядности")
-                                                     : QStringLiteral("Уменьшение разрядности")))
-        undo_stack->push(command);
+    _change_number_format(
+        [step](StyledFormulaWidgetItem *item) {
+            const QString format = TypedValue::with_decimals(item->styles.number_format(), step);
+            if (format != item->styles.number_format())
+                item->styles.set(CellStyles::number_format_key, format);
+        },
+        step > 0 ? QStringLiteral("Увеличение разрядности")
+                 : QStringLiteral("Уменьшение разрядности"));
 }
 
 void AdvancedGridoraApp::set_custom_number_format()
