@@ -289,12 +289,40 @@ void TestXlsxKept::producers_keep_everything()
         QVERIFY2(sheet, qPrintable(it.key()));
         const StyledFormulaWidgetItem *item = styled(sheet, where.at(1));
         QVERIFY2(item, qPrintable(it.key()));
-        if (!cell.value("text").isNull())
-            QVERIFY2(item->text() == cell.value("text").toString(),
+        // A date opens as its serial number under its date format; the fixtures give the day
+        // itself, in ISO form.
+        double serial = 0;
+        NumberFormats::DateKind kind = NumberFormats::DateKind::not_a_date;
+        const QString text = cell.value("text").toString();
+        // The 29 February 1900 that never was is the 1900 calendar's day 60.
+        const bool leap_day = text == QLatin1String("1900-02-29");
+        if (leap_day) {
+            serial = 60;
+            kind = NumberFormats::DateKind::date_only;
+        }
+        if (!cell.value("text").isNull()
+            && (leap_day || NumberFormats::iso_serial(text, &serial, &kind))) {
+            QVERIFY2(NumberFormats::code_kind(item->styles.number_format())
+                         != NumberFormats::DateKind::not_a_date,
+                     qPrintable(it.key() + QStringLiteral(": ") + describe(item->styles)));
+            QVERIFY2(qAbs(item->text().toDouble() - serial) < 1e-9,
                      qPrintable(it.key() + QStringLiteral(": ") + printable(item->text())));
-        QVERIFY2(item->styles == toolbar_styles(cell),
+        } else if (!cell.value("text").isNull()) {
+            QVERIFY2(item->text() == text,
+                     qPrintable(it.key() + QStringLiteral(": ") + printable(item->text())));
+        }
+        // The four styles as the toolbar sets them; number formats are the files tests' concern.
+        CellStyles look = item->styles;
+        if (look.contains(CellStyles::number_format_key)) {
+            QVector<CellStyleEntry> entries = look.entries();
+            look = CellStyles();
+            for (const CellStyleEntry &entry : entries)
+                if (entry.key != CellStyles::number_format_key)
+                    look.set(entry.key, entry.value);
+        }
+        QVERIFY2(look == toolbar_styles(cell),
                  qPrintable(it.key() + QStringLiteral(": ") + describe(item->styles)));
-        if (item->styles != CellStyles::defaults()) {
+        if (look != CellStyles::defaults()) {
             ++styled_cells;
             // Shown as the style commands show it.
             QCOMPARE(item->font().bold(), item->styles.bold());
@@ -311,8 +339,15 @@ void TestXlsxKept::producers_keep_everything()
         for (int row = 0; row < sheet->rowCount(); ++row)
             for (int col = 0; col < sheet->columnCount(); ++col)
                 if (const auto *item
-                    = dynamic_cast<const StyledFormulaWidgetItem *>(sheet->item(row, col)))
-                    all_styled += item->styles != CellStyles::defaults();
+                    = dynamic_cast<const StyledFormulaWidgetItem *>(sheet->item(row, col))) {
+                    CellStyles look = item->styles;
+                    if (look.contains(CellStyles::number_format_key))
+                        look.set(CellStyles::number_format_key, QVariant());
+                    CellStyles plain = CellStyles::defaults();
+                    if (look.contains(CellStyles::number_format_key))
+                        plain.set(CellStyles::number_format_key, QVariant());
+                    all_styled += look != plain;
+                }
     }
     QCOMPARE(all_styled, styled_cells);
 

@@ -676,16 +676,19 @@ void AdvancedGridoraApp::on_cell_changed(int row, int col, SheetWidget *sheet)
     QTableWidgetItem *edited = sheet->item(row, col);
     const QString typed = edited ? edited->text() : QString();
     const QString old_text = sheet->_current_cell_text;
+    QString committed = typed;
     if (ChangeCellCommand *command = _typed_change(sheet, row, col, old_text, typed)) {
+        committed = command->new_text;
         undo_stack->push(command);
     } else if (edited && TypedValue::read(typed)) {
         // The typed form of the value the cell holds already: it keeps its number.
         const QSignalBlocker blocker(sheet);
         edited->setText(old_text);
+        committed = old_text;
     }
     // Without a push the typed text stays as it is, but the cell still becomes a styled item.
     StyledFormulaWidgetItem *item = _get_or_create_styled_item(row, col, sheet);
-    item->formula = StyledFormulaWidgetItem::derive_formula(item->text());
+    item->formula = StyledFormulaWidgetItem::derive_formula(committed);
     note_formula_change(sheet, row, col);
 }
 
@@ -818,11 +821,14 @@ void AdvancedGridoraApp::update_cell_from_formula_bar()
     if (styled && styled->formula.isEmpty()
         && new_text == ShownText::edit_text(old_text, styled->styles))
         return;
+    QString committed = new_text;
     if (ChangeCellCommand *command
-        = _typed_change(sheet, row, col, old_text, new_text, formula_changes))
+        = _typed_change(sheet, row, col, old_text, new_text, formula_changes)) {
+        committed = command->new_text;
         undo_stack->push(command);
+    }
     StyledFormulaWidgetItem *item = _get_or_create_styled_item(row, col, sheet);
-    item->formula = StyledFormulaWidgetItem::derive_formula(item->text());
+    item->formula = StyledFormulaWidgetItem::derive_formula(committed);
     note_formula_change(sheet, row, col);
 }
 
