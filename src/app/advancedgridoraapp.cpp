@@ -10,7 +10,6 @@
 #include "editing/changestylecommand.h"
 #include "editing/commandbase.h"
 #include "formula/expressionevaluator.h"
-#include "formula/formulafunctions.h"
 #include "formula/formulaparser.h"
 #include "formula/recalculator.h"
 #include "formula/rowreferenceshift.h"
