@@ -12,6 +12,10 @@
 // minutes and several GB; run it alone, so that the peak is its own:
 //   bench_files --benchmark_filter=whole_sheet
 //
+// dated_open_save opens and saves a workbook of 1,000,000 cells of which 30 % are dates (numbers
+// under a dd.mm.yyyy format), written straight by the library so that it is the same file whatever
+// the editor makes of dates.
+//
 // Counters (seconds): inflate, parse (XML and values), items (tabs and cell items), recalc,
 // write_cells (collecting the cells and handing them to the writer),
 // write_close (XML and deflate), verify (every written part inflated and checked whole),
@@ -33,6 +37,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <xlsxwriter.h>
 
 #include <fstream>
 #include <map>
@@ -115,6 +120,50 @@ void generate(int cells, bool styled)
     ::_exit(0);
 }
 
+QString dated_path()
+{
+    return input_path(1000000, false) + QStringLiteral(".dated.xlsx");
+}
+
+// 30 % dates, 40 % numbers, 20 % texts, 10 % formulas.
+void generate_dated()
+{
+    const pid_t child = ::fork();
+    if (child != 0) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return;
+    }
+    const QByteArray path = dated_path().toLocal8Bit();
+    lxw_workbook *workbook = workbook_new(path.constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook, "Данные");
+    lxw_format *date = workbook_add_format(workbook);
+    format_set_num_format(date, "dd.mm.yyyy");
+    const int rows = 1000000 / columns;
+    for (int row = 0; row < rows; ++row) {
+        for (int col = 0; col < columns; ++col) {
+            const int kind = (row * columns + col) % 10;
+            if (kind < 3) {
+                worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(col),
+                                       40000 + (row * 7 + col) % 9000, date);
+            } else if (kind < 7) {
+                worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(col),
+                                       (row * 37 + col) % 100000 / 8.0, nullptr);
+            } else if (kind < 9) {
+                const QByteArray text = QStringLiteral("текст %1").arg((row + col) % 5000).toUtf8();
+                worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(col), text.constData(),
+                                       nullptr);
+            } else {
+                const QByteArray formula = QStringLiteral("A%1*2+B%1").arg(row + 1).toUtf8();
+                worksheet_write_formula_num(sheet, lxw_row_t(row), lxw_col_t(col),
+                                            formula.constData(), nullptr, 0);
+            }
+        }
+    }
+    workbook_close(workbook);
+    ::_exit(0);
+}
+
 double seconds(std::int64_t ns)
 {
     return double(ns) / 1e9;
@@ -132,20 +181,18 @@ void record_stage(const char *stage, std::int64_t ns)
     stages()[stage] = ns;
 }
 
-void open_recalculate_save(benchmark::State &state)
+void open_save(benchmark::State &state, const QString &input, const QString &output)
 {
-    const int cells = int(state.range(0));
-    const bool styled = state.range(1) != 0;
     Tracing::set_hook(&record_stage);
     std::map<std::string, std::int64_t> timings;
-    if (!QFile::exists(input_path(cells, styled))) {
+    if (!QFile::exists(input)) {
         state.SkipWithError("the input workbook was not written");
         return;
     }
     for (auto _ : state) {
         auto window = std::make_unique<AdvancedGridoraApp>();
-        window->open_file(input_path(cells, styled));
-        window->_perform_save(output_path(cells, styled));
+        window->open_file(input);
+        window->_perform_save(output);
         timings = stages();
         stages().clear();
         state.PauseTiming();
@@ -223,6 +270,18 @@ void whole_sheet_of_numbers(benchmark::State &state)
     state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
 }
 
+void open_recalculate_save(benchmark::State &state)
+{
+    const int cells = int(state.range(0));
+    const bool styled = state.range(1) != 0;
+    open_save(state, input_path(cells, styled), output_path(cells, styled));
+}
+
+void dated_open_save(benchmark::State &state)
+{
+    open_save(state, dated_path(), dated_path() + QStringLiteral(".saved.xlsx"));
+}
+
 // Resident memory now, from /proc, in MB.
 double resident_mb()
 {
@@ -272,6 +331,7 @@ BENCHMARK(open_recalculate_save)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+BENCHMARK(dated_open_save)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 int main(int argc, char *argv[])
 {
@@ -286,6 +346,7 @@ int main(int argc, char *argv[])
         generate(100000, styled);
         generate(1000000, styled);
     }
+    generate_dated();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

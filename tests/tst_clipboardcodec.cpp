@@ -91,6 +91,9 @@ void TestClipboardCodec::block_shapes_are_written_data()
     QTest::newRow("keys in the map's own order")
         << CellBlock{{CellRecord{"", "", styles_with({{"bg_color", "#ff0000"}, {"bold", false}})}}}
         << R"([[{"text": "", "formula": "", "styles": {"bg_color": "#ff0000", "bold": false}}]])";
+    QTest::newRow("number format")
+        << CellBlock{{CellRecord{"46007", "", styles_with({{"number_format", "dd.mm.yyyy"}})}}}
+        << R"([[{"text": "46007", "formula": "", "styles": {"number_format": "dd.mm.yyyy"}}]])";
     QTest::newRow("null elements and two rows")
         << CellBlock{{std::nullopt, CellRecord{"a", "", CellStyles()}},
                      {CellRecord{"b", "", CellStyles()}}}
@@ -210,6 +213,12 @@ void TestClipboardCodec::blocks_are_read_data()
     QTest::newRow("empty colour name is kept")
         << QByteArray(R"([[{"styles": {"text_color": ""}}]])")
         << R"([[{"text": "", "formula": "", "styles": {"text_color": ""}}]])";
+    QTest::newRow("number format kept, unknown keys dropped")
+        << QByteArray(R"([[{"styles": {"number_format": "#,##0.00\\ \"₽\"", "x": 1}}]])")
+        << R"([[{"text": "", "formula": "", "styles": {"number_format": "#,##0.00\\ \"\u20bd\""}}]])";
+    QTest::newRow("General as null format")
+        << QByteArray(R"([[{"styles": {"number_format": null}}]])")
+        << R"([[{"text": "", "formula": "", "styles": {"number_format": null}}]])";
     QTest::newRow("unreadable colour names read as unset")
         << QByteArray(R"([[{"styles": {"text_color": "no such colour", "bg_color": "#12"}}]])")
         << R"([[{"text": "", "formula": "", "styles": {"text_color": null, "bg_color": null}}]])";
@@ -260,6 +269,8 @@ void TestClipboardCodec::other_texts_are_not_blocks_data()
     QTest::newRow("italic is a number") << QByteArray(R"([[{"styles": {"italic": 1}}]])");
     QTest::newRow("text colour is a number")
         << QByteArray(R"([[{"styles": {"text_color": 255}}]])");
+    QTest::newRow("number format as a number")
+        << QByteArray(R"([[{"styles": {"number_format": 14}}]])");
     QTest::newRow("background is true") << QByteArray(R"([[{"styles": {"bg_color": true}}]])");
     QTest::newRow("background is an object") << QByteArray(R"([[{"styles": {"bg_color": {}}}]])");
     QTest::newRow("a bad record after good ones") << QByteArray(R"([[{}, {}], [{}, {"text": 1}]])");

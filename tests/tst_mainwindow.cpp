@@ -147,19 +147,23 @@ void TestMainWindow::actions_have_their_texts_icons_and_shortcuts()
 void TestMainWindow::menus_hold_their_entries_in_order()
 {
     const QList<QAction *> menus = _window->menuBar()->actions();
-    QCOMPARE(entry_texts(menus), (QStringList{"&Файл", "&Правка"}));
+    QCOMPARE(entry_texts(menus), (QStringList{"&Файл", "&Правка", "Ф&ормат"}));
     QCOMPARE(
         entry_texts(menus[0]->menu()->actions()),
         (QStringList{"&Новый", "&Открыть...", "&Сохранить", "Сохранить &как…", "|", "&Выход"}));
     QCOMPARE(entry_texts(menus[1]->menu()->actions()),
              (QStringList{"&Отменить", "&Повторить", "|", "Добавить лист", "Переименовать лист"}));
+    QCOMPARE(entry_texts(menus[2]->menu()->actions()),
+             (QStringList{"Общий", "Числовой (2 знака)", "Денежный (₽)", "Процентный",
+                          "Дата", "Время", "Текстовый", "|", "Увеличить разрядность",
+                          "Уменьшить разрядность", "|", "Другой формат…"}));
 }
 
 void TestMainWindow::toolbars_hold_their_entries_in_order()
 {
     const QList<QToolBar *> bars
         = _window->findChildren<QToolBar *>(QString(), Qt::FindDirectChildrenOnly);
-    QCOMPARE(bars.size(), 3);
+    QCOMPARE(bars.size(), 4);
     QCOMPARE(bars[0]->windowTitle(), QStringLiteral("Файл"));
     QCOMPARE(entry_texts(bars[0]->actions()),
              (QStringList{"&Новый", "&Открыть...", "&Сохранить", "Добавить лист"}));
@@ -168,6 +172,11 @@ void TestMainWindow::toolbars_hold_their_entries_in_order()
     QCOMPARE(bars[2]->windowTitle(), QStringLiteral("Форматирование"));
     QCOMPARE(entry_texts(bars[2]->actions()),
              (QStringList{"Жирный", "Курсив", "|", "Цвет текста", "Цвет фона"}));
+    QCOMPARE(bars[3]->windowTitle(), QStringLiteral("Формат"));
+    QCOMPARE(entry_texts(bars[3]->actions()),
+             (QStringList{"Общий", "Числовой (2 знака)", "Денежный (₽)", "Процентный",
+                          "Дата", "Время", "Текстовый", "|", "Увеличить разрядность",
+                          "Уменьшить разрядность", "Другой формат…"}));
     for (QToolBar *bar : bars)
         QCOMPARE(_window->toolBarArea(bar), Qt::TopToolBarArea);
 }

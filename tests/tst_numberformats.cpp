@@ -5,7 +5,8 @@
 using DateKind = NumberFormats::DateKind;
 Q_DECLARE_METATYPE(NumberFormats::DateKind)
 
-// Which number formats show dates or times, and how their values read as text. Whether a format
+// Which number formats show dates or times or hold text, the codes of the built-in formats, and
+// the serial numbers of the ISO dates that date cells hold. Whether a format
 // is a date format, and which day and time a serial number names, agree with openpyxl
 // (openpyxl.styles.numbers.is_date_format, openpyxl.utils.datetime.from_excel).
 class TestNumberFormats : public QObject
@@ -17,10 +18,12 @@ private slots:
     void format_codes();
     void builtin_formats_data();
     void builtin_formats();
-    void serial_dates_data();
-    void serial_dates();
-    void iso_dates_data();
-    void iso_dates();
+    void builtin_codes_data();
+    void builtin_codes();
+    void text_codes_data();
+    void text_codes();
+    void iso_serials_data();
+    void iso_serials();
 };
 
 void TestNumberFormats::format_codes_data()
@@ -82,67 +85,91 @@ void TestNumberFormats::builtin_formats()
     QCOMPARE(NumberFormats::builtin_kind(id), kind);
 }
 
-void TestNumberFormats::serial_dates_data()
+void TestNumberFormats::builtin_codes_data()
 {
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("code");
+
+    QTest::newRow("General") << 0 << "";
+    QTest::newRow("percent") << 9 << "0%";
+    QTest::newRow("thousands") << 4 << "#,##0.00";
+    // The locale's short date and date with time, in the Russian forms.
+    QTest::newRow("short date") << 14 << "dd.mm.yyyy";
+    QTest::newRow("short date and time") << 22 << "dd.mm.yyyy h:mm";
+    QTest::newRow("elapsed hours") << 46 << "[h]:mm:ss";
+    QTest::newRow("text") << 49 << "@";
+    // Locale-specific currencies without a code of their own show as General.
+    QTest::newRow("currency of the locale") << 5 << "";
+    QTest::newRow("custom range") << 164 << "";
+}
+
+void TestNumberFormats::builtin_codes()
+{
+    QFETCH(int, id);
+    QFETCH(QString, code);
+    QCOMPARE(NumberFormats::builtin_code(id), code);
+    // Every code stands for the same kind of value as its id.
+    if (!code.isEmpty())
+        QCOMPARE(NumberFormats::code_kind(code), NumberFormats::builtin_kind(id));
+}
+
+void TestNumberFormats::text_codes_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("text");
+
+    QTest::newRow("at") << "@" << true;
+    QTest::newRow("at with literal text") << "\"№ \"@" << true;
+    QTest::newRow("General") << "General" << false;
+    QTest::newRow("number with a text section") << "0.00;-0.00;0;@" << false;
+    QTest::newRow("quoted at") << "0\"@\"" << false;
+}
+
+void TestNumberFormats::text_codes()
+{
+    QFETCH(QString, code);
+    QFETCH(bool, text);
+    QCOMPARE(NumberFormats::is_text_code(code), text);
+}
+
+void TestNumberFormats::iso_serials_data()
+{
+    QTest::addColumn<QString>("text");
     QTest::addColumn<double>("serial");
     QTest::addColumn<DateKind>("kind");
-    QTest::addColumn<bool>("date1904");
-    QTest::addColumn<QString>("text");
 
-    QTest::newRow("first day") << 1.0 << DateKind::date_only << false << "1900-01-01";
-    QTest::newRow("before the false leap day")
-        << 59.0 << DateKind::date_only << false << "1900-02-28";
-    // The 1900 calendar of the format counts a 29 February that never was; producers write it
-    // as 60 (xlsxwriter does), so the text keeps it rather than showing 28 February twice.
-    QTest::newRow("the false leap day") << 60.0 << DateKind::date_only << false << "1900-02-29";
-    QTest::newRow("after the false leap day")
-        << 61.0 << DateKind::date_only << false << "1900-03-01";
-    QTest::newRow("a day") << 45000.0 << DateKind::date_only << false << "2023-03-15";
-    QTest::newRow("a date with a time left")
-        << 45000.5 << DateKind::date_only << false << "2023-03-15 12:00:00";
-    QTest::newRow("date and time")
-        << 46372.572916666664 << DateKind::date_and_time << false << "2026-12-16 13:45:00";
-    QTest::newRow("a time of day") << 0.25 << DateKind::time_only << false << "06:00:00";
-    QTest::newRow("a time past a day")
-        << 1.25 << DateKind::time_only << false << "1900-01-01 06:00:00";
-    QTest::newRow("1904: its first day") << 0.0 << DateKind::date_only << true << "1904-01-01";
-    QTest::newRow("1904: a day") << 45000.0 << DateKind::date_only << true << "2027-03-16";
-    QTest::newRow("negative") << -1.0 << DateKind::date_only << false << "";
-    QTest::newRow("past 9999") << 2958466.0 << DateKind::date_only << false << "";
-    QTest::newRow("not a number") << qQNaN() << DateKind::date_only << false << "";
+    // Serial numbers as openpyxl.utils.datetime.to_excel gives them.
+    QTest::newRow("day 0") << "1899-12-31" << 0.0 << DateKind::date_only;
+    QTest::newRow("1900-01-01") << "1900-01-01" << 1.0 << DateKind::date_only;
+    QTest::newRow("1900-02-28") << "1900-02-28" << 59.0 << DateKind::date_only;
+    QTest::newRow("1900-03-01") << "1900-03-01" << 61.0 << DateKind::date_only;
+    QTest::newRow("2026-12-16") << "2026-12-16" << 46372.0 << DateKind::date_only;
+    QTest::newRow("9999-12-31") << "9999-12-31" << 2958465.0 << DateKind::date_only;
+    QTest::newRow("date and time") << "2026-12-16T06:00:00" << 46372.25 << DateKind::date_and_time;
+    QTest::newRow("midnight is a date") << "2026-12-16T00:00:00" << 46372.0 << DateKind::date_only;
+    QTest::newRow("milliseconds") << "2026-12-16T12:00:00.000" << 46372.5
+                                  << DateKind::date_and_time;
+    QTest::newRow("noon") << "12:00:00" << 0.5 << DateKind::time_only;
+    QTest::newRow("blanks around") << " 2026-12-16 " << 46372.0 << DateKind::date_only;
+    QTest::newRow("no date: before day 0") << "1899-12-30" << -1.0 << DateKind::not_a_date;
+    QTest::newRow("no date: 1900-02-30") << "1900-02-30" << -1.0 << DateKind::not_a_date;
+    QTest::newRow("no date: 60 seconds") << "12:00:60" << -1.0 << DateKind::not_a_date;
+    QTest::newRow("no date: signs") << "+026-12-16" << -1.0 << DateKind::not_a_date;
+    QTest::newRow("no date: words") << "tomorrow" << -1.0 << DateKind::not_a_date;
 }
 
-void TestNumberFormats::serial_dates()
+void TestNumberFormats::iso_serials()
 {
+    QFETCH(QString, text);
     QFETCH(double, serial);
     QFETCH(DateKind, kind);
-    QFETCH(bool, date1904);
-    QFETCH(QString, text);
-    QCOMPARE(NumberFormats::date_text(serial, kind, date1904), text);
-}
-
-void TestNumberFormats::iso_dates_data()
-{
-    QTest::addColumn<QString>("value");
-    QTest::addColumn<QString>("text");
-
-    QTest::newRow("date and time") << "2026-12-16T13:45:00"
-                                   << "2026-12-16 13:45:00";
-    QTest::newRow("midnight is a date") << "2026-12-16T00:00:00"
-                                        << "2026-12-16";
-    QTest::newRow("milliseconds dropped") << "2026-12-16T13:45:00.250"
-                                          << "2026-12-16 13:45:00";
-    QTest::newRow("a date") << "2026-12-16"
-                            << "2026-12-16";
-    QTest::newRow("no date stays") << "tomorrow"
-                                   << "tomorrow";
-}
-
-void TestNumberFormats::iso_dates()
-{
-    QFETCH(QString, value);
-    QFETCH(QString, text);
-    QCOMPARE(NumberFormats::iso_date(value), text);
+    double found = -1;
+    DateKind found_kind = DateKind::not_a_date;
+    QCOMPARE(NumberFormats::iso_serial(text, &found, &found_kind), kind != DateKind::not_a_date);
+    if (kind == DateKind::not_a_date)
+        return;
+    QCOMPARE(found, serial);
+    QCOMPARE(found_kind, kind);
 }
 
 QTEST_MAIN(TestNumberFormats)

@@ -238,8 +238,6 @@ private slots:
     void far_styled_blank_leaves_the_file_openable();
     void text_escapes_data();
     void text_escapes();
-    void date_texts_data();
-    void date_texts();
     void open_clears_the_history_only_when_it_replaces_the_workbook_data();
     void open_clears_the_history_only_when_it_replaces_the_workbook();
 
@@ -291,12 +289,40 @@ void TestXlsxKept::producers_keep_everything()
         QVERIFY2(sheet, qPrintable(it.key()));
         const StyledFormulaWidgetItem *item = styled(sheet, where.at(1));
         QVERIFY2(item, qPrintable(it.key()));
-        if (!cell.value("text").isNull())
-            QVERIFY2(item->text() == cell.value("text").toString(),
+        // A date opens as its serial number under its date format; the fixtures give the day
+        // itself, in ISO form.
+        double serial = 0;
+        NumberFormats::DateKind kind = NumberFormats::DateKind::not_a_date;
+        const QString text = cell.value("text").toString();
+        // The 29 February 1900 that never was is the 1900 calendar's day 60.
+        const bool leap_day = text == QLatin1String("1900-02-29");
+        if (leap_day) {
+            serial = 60;
+            kind = NumberFormats::DateKind::date_only;
+        }
+        if (!cell.value("text").isNull()
+            && (leap_day || NumberFormats::iso_serial(text, &serial, &kind))) {
+            QVERIFY2(NumberFormats::code_kind(item->styles.number_format())
+                         != NumberFormats::DateKind::not_a_date,
+                     qPrintable(it.key() + QStringLiteral(": ") + describe(item->styles)));
+            QVERIFY2(qAbs(item->text().toDouble() - serial) < 1e-9,
                      qPrintable(it.key() + QStringLiteral(": ") + printable(item->text())));
-        QVERIFY2(item->styles == toolbar_styles(cell),
+        } else if (!cell.value("text").isNull()) {
+            QVERIFY2(item->text() == text,
+                     qPrintable(it.key() + QStringLiteral(": ") + printable(item->text())));
+        }
+        // The four styles as the toolbar sets them; number formats are the files tests' concern.
+        CellStyles look = item->styles;
+        if (look.contains(CellStyles::number_format_key)) {
+            QVector<CellStyleEntry> entries = look.entries();
+            look = CellStyles();
+            for (const CellStyleEntry &entry : entries)
+                if (entry.key != CellStyles::number_format_key)
+                    look.set(entry.key, entry.value);
+        }
+        QVERIFY2(look == toolbar_styles(cell),
                  qPrintable(it.key() + QStringLiteral(": ") + describe(item->styles)));
-        if (item->styles != CellStyles::defaults()) {
+        if (look != CellStyles::defaults()) {
             ++styled_cells;
             // Shown as the style commands show it.
             QCOMPARE(item->font().bold(), item->styles.bold());
@@ -313,8 +339,15 @@ void TestXlsxKept::producers_keep_everything()
         for (int row = 0; row < sheet->rowCount(); ++row)
             for (int col = 0; col < sheet->columnCount(); ++col)
                 if (const auto *item
-                    = dynamic_cast<const StyledFormulaWidgetItem *>(sheet->item(row, col)))
-                    all_styled += item->styles != CellStyles::defaults();
+                    = dynamic_cast<const StyledFormulaWidgetItem *>(sheet->item(row, col))) {
+                    CellStyles look = item->styles;
+                    if (look.contains(CellStyles::number_format_key))
+                        look.set(CellStyles::number_format_key, QVariant());
+                    CellStyles plain = CellStyles::defaults();
+                    if (look.contains(CellStyles::number_format_key))
+                        plain.set(CellStyles::number_format_key, QVariant());
+                    all_styled += look != plain;
+                }
     }
     QCOMPARE(all_styled, styled_cells);
 
@@ -367,7 +400,8 @@ void TestXlsxKept::typed_texts_keep_their_kind_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("kind");
-    // The value openpyxl reads, empty where only the kind is checked.
+    // The value openpyxl reads, empty where only the kind is checked. Texts that look like ISO
+    // dates are texts: only a typed Russian date, or a number under a date format, is a date.
     QTest::addColumn<QString>("value");
 
     QTest::newRow("TRUE") << "TRUE"
@@ -383,29 +417,29 @@ void TestXlsxKept::typed_texts_keep_their_kind_data()
                                                   << "s"
                                                   << "TRUE ";
     QTest::newRow("date") << "2026-12-16"
-                          << "d"
-                          << "2026-12-16T00:00:00";
+                          << "s"
+                          << "2026-12-16";
     QTest::newRow("date and time") << "2026-12-16 13:45:30"
-                                   << "d"
-                                   << "2026-12-16T13:45:30";
+                                   << "s"
+                                   << "2026-12-16 13:45:30";
     QTest::newRow("midnight kept with its time") << "2026-12-16 00:00:00"
-                                                 << "d"
-                                                 << "2026-12-16T00:00:00";
+                                                 << "s"
+                                                 << "2026-12-16 00:00:00";
     QTest::newRow("last second of the calendar") << "9999-12-31 23:59:59"
-                                                 << "d"
-                                                 << "9999-12-31T23:59:59";
+                                                 << "s"
+                                                 << "9999-12-31 23:59:59";
     QTest::newRow("time") << "13:45:30"
-                          << "d"
+                          << "s"
                           << "13:45:30";
     QTest::newRow("day before the leap day that never was") << "1900-02-28"
-                                                            << "d"
-                                                            << "1900-02-28T00:00:00";
+                                                            << "s"
+                                                            << "1900-02-28";
     QTest::newRow("the leap day that never was") << "1900-02-29"
-                                                 << "d"
-                                                 << "";
+                                                 << "s"
+                                                 << "1900-02-29";
     QTest::newRow("day after it") << "1900-03-01"
-                                  << "d"
-                                  << "1900-03-01T00:00:00";
+                                  << "s"
+                                  << "1900-03-01";
     QTest::newRow("no such day") << "2026-02-30"
                                  << "s"
                                  << "2026-02-30";
@@ -643,56 +677,6 @@ void TestXlsxKept::text_escapes()
     QCOMPARE(first_part_that_is_no_xml(path), QString());
     const WorkbookData workbook = XlsxReader::read(path);
     QCOMPARE(printable(workbook.sheets.at(0).value(0, 0)), printable(text));
-}
-
-void TestXlsxKept::date_texts_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<double>("serial");
-    QTest::addColumn<int>("kind");
-
-    const int date = int(NumberFormats::DateKind::date_only);
-    const int time = int(NumberFormats::DateKind::time_only);
-    const int both = int(NumberFormats::DateKind::date_and_time);
-    QTest::newRow("day 0") << "1899-12-31" << 0.0 << date;
-    QTest::newRow("1900-01-01") << "1900-01-01" << 1.0 << date;
-    QTest::newRow("1900-02-28") << "1900-02-28" << 59.0 << date;
-    QTest::newRow("1900-02-29, serial 60") << "1900-02-29" << 60.0 << date;
-    QTest::newRow("1900-03-01") << "1900-03-01" << 61.0 << date;
-    QTest::newRow("2026-12-16") << "2026-12-16" << 46372.0 << date;
-    QTest::newRow("9999-12-31") << "9999-12-31" << 2958465.0 << date;
-    QTest::newRow("noon") << "12:00:00" << 0.5 << time;
-    QTest::newRow("midnight") << "00:00:00" << 0.0 << time;
-    QTest::newRow("last second") << "23:59:59" << 86399.0 / 86400 << time;
-    QTest::newRow("date and time") << "2026-12-16 06:00:00" << 46372.25 << both;
-    QTest::newRow("leap day at noon") << "1900-02-29 12:00:00" << 60.5 << both;
-    QTest::newRow("day 0 with time") << "1899-12-31 12:00:00" << 0.5 << both;
-    QTest::newRow("no date: before day 0") << "1899-12-30" << -1.0 << 0;
-    QTest::newRow("no date: 1900-02-30") << "1900-02-30" << -1.0 << 0;
-    QTest::newRow("no date: year 10000") << "10000-01-01" << -1.0 << 0;
-    QTest::newRow("no date: T between") << "2026-12-16T06:00:00" << -1.0 << 0;
-    QTest::newRow("no date: 60 seconds") << "12:00:60" << -1.0 << 0;
-    QTest::newRow("no date: signs") << "+026-12-16" << -1.0 << 0;
-    QTest::newRow("no date: trailing blank") << "2026-12-16 " << -1.0 << 0;
-}
-
-void TestXlsxKept::date_texts()
-{
-    QFETCH(QString, text);
-    QFETCH(double, serial);
-    QFETCH(int, kind);
-    double found = -1;
-    NumberFormats::DateKind found_kind = NumberFormats::DateKind::not_a_date;
-    QCOMPARE(NumberFormats::serial(text, &found, &found_kind), kind != 0);
-    if (kind == 0)
-        return;
-    QCOMPARE(found, serial);
-    QCOMPARE(int(found_kind), kind);
-    // The reader gives the same text back for that serial number and the format written for it.
-    const NumberFormats::DateKind written
-        = NumberFormats::code_kind(QString::fromLatin1(NumberFormats::format_code(found_kind)));
-    QCOMPARE(int(written), kind);
-    QCOMPARE(NumberFormats::date_text(serial, written, false), text);
 }
 
 void TestXlsxKept::open_clears_the_history_only_when_it_replaces_the_workbook_data()

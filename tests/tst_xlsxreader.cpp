@@ -57,7 +57,7 @@ void TestXlsxReader::unusual_files_data()
     QTest::newRow("main part elsewhere, absolute targets, prefixed elements, phonetic runs")
         << "ok_moved_parts.xlsx"
         << "sheet\tMoved\nsize\t2\t5\nB2\t漢 line\r\\nend _x0041_\nC2\tcached\nD2\t#REF!\n"
-           "E2\t2026-12-16 13:45:00\n";
+           "E2\t46372.572916666664\n";
 }
 
 void TestXlsxReader::unusual_files()

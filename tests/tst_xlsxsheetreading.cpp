@@ -137,10 +137,10 @@ z </t></is></c><c t="inlineStr"><is><t>_x0042_</t></is></c><c t="inlineStr"><is>
         R"(<c s="1"><v>45000</v></c><c s="2"><v>45000.5</v></c><c s="3"><v>0.25</v></c>)"
         R"(<c t="d"><v>2024-01-02T03:04:05</v></c><c s="9"><v>12</v></c><c s="+1"><v>60</v></c></row></sheetData>)")
                                      << true
+                                     // Dates are their serial numbers; the formats show them.
                                      << "0,0=TRUE\n0,1=FALSE\n0,2=#DIV/"
-                                        "0!\n0,3=текст\n0,4=2023-03-15\n0,5=2023-03-15 "
-                                        "12:00:00\n0,6=06:00:00\n0,7=2024-01-02 "
-                                        "03:04:05\n0,8=12\n0,9=1900-02-29";
+                                        "0!\n0,3=текст\n0,4=45000\n0,5=45000.5\n0,6=0.25\n"
+                                        "0,7=45293.12783564815\n0,8=12\n0,9=60";
     QTest::newRow("positions without references") << QByteArray(
         "<sheetData>\n  <row>\n    <c><v>1</v></c>\n    <c r=\"D1\"><v>2</v></c>\n"
         "    <c><v>3</v></c>\n  </row>\n  <row r=\"4\"/>\n  <row><c/><c><v>5</v></c></row>\n"

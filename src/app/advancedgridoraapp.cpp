@@ -3,6 +3,7 @@
 #include "app/heaptrim.h"
 #include "app/removesheetcommand.h"
 #include "app/sheetwidget.h"
+#include "app/showntext.h"
 #include "app/workbookfiles.h"
 #include "cells/celladdress.h"
 #include "cells/styledformulawidgetitem.h"
@@ -10,10 +11,12 @@
 #include "editing/changestylecommand.h"
 #include "editing/commandbase.h"
 #include "formula/expressionevaluator.h"
+#include "formula/formulaparser.h"
 #include "formula/numbertext.h"
 #include "formula/recalculator.h"
 #include "formula/referencerewriter.h"
 #include "formula/sheetdirectory.h"
+#include "formula/typedvalue.h"
 #include "formula/workbookformulas.h"
 #include "gridoraversion.h"
 
@@ -323,6 +326,25 @@ void AdvancedGridoraApp::create_actions()
     bg_color_action = new QAction(QIcon::fromTheme(QStringLiteral("format-fill-color")),
                                   QStringLiteral("Цвет фона"), this);
 
+    const std::pair<const char *, const char *> formats[] = {
+        {"Общий", ""},
+        {"Числовой (2 знака)", "0.00"},
+        // The rouble after a non-breaking space, in the form other programs read back.
+        {"Денежный (₽)", "#,##0.00\\ \"₽\""},
+        {"Процентный", "0%"},
+        {"Дата", "dd.mm.yyyy"},
+        {"Время", "hh:mm:ss"},
+        {"Текстовый", "@"},
+    };
+    for (const auto &[text, code] : formats) {
+        auto *action = new QAction(QString::fromUtf8(text), this);
+        action->setData(QString::fromUtf8(code));
+        number_format_actions.append(action);
+    }
+    more_decimals_action = new QAction(QStringLiteral("Увеличить разрядность"), this);
+    fewer_decimals_action = new QAction(QStringLiteral("Уменьшить разрядность"), this);
+    custom_format_action = new QAction(QStringLiteral("Другой формат…"), this);
+
     new_action->setShortcut(QKeySequence::New);
     open_action->setShortcut(QKeySequence::Open);
     save_action->setShortcut(QKeySequence::Save);
@@ -348,6 +370,14 @@ void AdvancedGridoraApp::create_menu_bar()
     edit_menu->addSeparator();
     edit_menu->addAction(add_sheet_action);
     edit_menu->addAction(rename_sheet_action);
+
+    QMenu *format_menu = menuBar()->addMenu(QStringLiteral("Ф&ормат"));
+    format_menu->addActions(number_format_actions.toList());
+    format_menu->addSeparator();
+    format_menu->addAction(more_decimals_action);
+    format_menu->addAction(fewer_decimals_action);
+    format_menu->addSeparator();
+    format_menu->addAction(custom_format_action);
 }
 
 void AdvancedGridoraApp::create_tool_bars()
@@ -368,6 +398,13 @@ void AdvancedGridoraApp::create_tool_bars()
     format_bar->addSeparator();
     format_bar->addAction(text_color_action);
     format_bar->addAction(bg_color_action);
+
+    QToolBar *number_bar = addToolBar(QStringLiteral("Формат"));
+    number_bar->addActions(number_format_actions.toList());
+    number_bar->addSeparator();
+    number_bar->addAction(more_decimals_action);
+    number_bar->addAction(fewer_decimals_action);
+    number_bar->addAction(custom_format_action);
 }
 
 void AdvancedGridoraApp::create_status_bar()
@@ -426,6 +463,13 @@ void AdvancedGridoraApp::setup_connections()
     connect(italic_action, &QAction::triggered, this, &AdvancedGridoraApp::set_italic);
     connect(text_color_action, &QAction::triggered, this, [this] { set_text_color(); });
     connect(bg_color_action, &QAction::triggered, this, [this] { set_bg_color(); });
+    for (QAction *action : qAsConst(number_format_actions))
+        connect(action, &QAction::triggered, this,
+                [this, action] { set_number_format(action->data().toString(), action->text()); });
+    connect(more_decimals_action, &QAction::triggered, this, [this] { change_decimals(1); });
+    connect(fewer_decimals_action, &QAction::triggered, this, [this] { change_decimals(-1); });
+    connect(custom_format_action, &QAction::triggered, this,
+            [this] { set_custom_number_format(); });
 }
 
 QString AdvancedGridoraApp::coords_to_cell(int row, int col)
@@ -465,6 +509,9 @@ void AdvancedGridoraApp::apply_styles(StyledFormulaWidgetItem *item)
     const QString bg_color = item->styles.bg_color();
     item->setForeground(QBrush(text_color.isEmpty() ? QColor(Qt::black) : QColor(text_color)));
     item->setBackground(QBrush(bg_color.isEmpty() ? QColor(Qt::white) : QColor(bg_color)));
+    // A number format changes what the cell shows without a change of its font or brushes.
+    if (QTableWidget *table = item->tableWidget())
+        table->viewport()->update();
 }
 
 void AdvancedGridoraApp::close_sheet(int index)
@@ -618,7 +665,9 @@ void AdvancedGridoraApp::update_ui_on_selection()
     // the bar writes into that cell.
     const QTableWidgetItem *item = row >= 0 && col >= 0 ? sheet->item(row, col) : nullptr;
     if (const auto *styled = dynamic_cast<const StyledFormulaWidgetItem *>(item)) {
-        formula_bar->setText(styled->formula.isEmpty() ? styled->text() : styled->formula);
+        formula_bar->setText(styled->formula.isEmpty()
+                                 ? ShownText::edit_text(styled->text(), styled->styles)
+                                 : styled->formula);
         bold_action->setChecked(styled->styles.bold());
         italic_action->setChecked(styled->styles.italic());
     } else {
@@ -670,8 +719,14 @@ QString AdvancedGridoraApp::selection_status(const SheetWidget *sheet)
     }
     const QString gap = QStringLiteral("    ");
     if (count > 0) {
-        message += gap + QStringLiteral("Сумма: ") + status_figure(sum) + gap
-                   + QStringLiteral("Среднее: ") + status_figure(sum / double(count));
+        // Shown as the current cell shows its number, as spreadsheets do: a sum of money in
+        // roubles, an average of dates as a date.
+        const auto *current
+            = dynamic_cast<const StyledFormulaWidgetItem *>(sheet->item(current_row, current_col));
+        const CellStyles styles = current ? current->styles : CellStyles();
+        message += gap + QStringLiteral("Сумма: ") + ShownText::shown(status_figure(sum), styles)
+                   + gap + QStringLiteral("Среднее: ")
+                   + ShownText::shown(status_figure(sum / double(count)), styles);
     }
     message += gap + QStringLiteral("Количество: ") + QString::number(count);
     return message;
@@ -682,15 +737,130 @@ void AdvancedGridoraApp::on_cell_changed(int row, int col, SheetWidget *sheet)
     // The recalculation writes values while the flag is set; those writes are no edits.
     if (!sheet || _is_recalculating)
         return;
-    const QTableWidgetItem *edited = sheet->item(row, col);
-    const QString new_text = edited ? edited->text() : QString();
+    QTableWidgetItem *edited = sheet->item(row, col);
+    const QString typed = edited ? edited->text() : QString();
     const QString old_text = sheet->_current_cell_text;
-    if (new_text != old_text)
-        undo_stack->push(new ChangeCellCommand(sheet, row, col, old_text, new_text));
+    QString committed = typed;
+    if (ChangeCellCommand *command = _typed_change(sheet, row, col, old_text, typed)) {
+        committed = command->new_text;
+        undo_stack->push(command);
+    } else if (edited && TypedValue::read(typed)) {
+        // The typed form of the value the cell holds already: it keeps its number.
+        const QSignalBlocker blocker(sheet);
+        edited->setText(old_text);
+        committed = old_text;
+    }
     // Without a push the typed text stays as it is, but the cell still becomes a styled item.
     StyledFormulaWidgetItem *item = _get_or_create_styled_item(row, col, sheet);
-    item->formula = StyledFormulaWidgetItem::derive_formula(new_text);
+    item->formula = StyledFormulaWidgetItem::derive_formula(committed);
     note_formula_change(sheet, row, col);
+}
+
+ChangeCellCommand *AdvancedGridoraApp::_typed_change(SheetWidget *sheet,
+                                                     int row,
+                                                     int col,
+                                                     const QString &old_text,
+                                                     const QString &typed,
+                                                     bool formula_changes)
+{
+    const auto *styled = dynamic_cast<const StyledFormulaWidgetItem *>(sheet->item(row, col));
+    const CellStyles styles = styled ? styled->styles : CellStyles::defaults();
+    const QString format = styles.number_format();
+    const TypedValue::Kind shows = TypedValue::kind(format);
+    QString text = typed;
+    QString new_format;
+    const QString formula = StyledFormulaWidgetItem::derive_formula(typed);
+    if (!formula.isEmpty()) {
+        // A format the user chose stays; only a General cell takes the format of a date.
+        if (format.isEmpty())
+            new_format = _date_format_of(formula, sheet);
+    } else if (shows != TypedValue::Kind::text) {
+        if (const std::optional<TypedValue::Reading> reading = TypedValue::read(typed)) {
+            text = reading->text;
+            // A cell that shows values of this kind already keeps its own way of showing them.
+            if (shows != reading->kind)
+                new_format = reading->format;
+        }
+    }
+    if (text == old_text && new_format.isEmpty() && !formula_changes)
+        return nullptr;
+    auto *command = new ChangeCellCommand(sheet, row, col, old_text, text);
+    if (!new_format.isEmpty()) {
+        CellStyles changed = styles;
+        changed.set(CellStyles::number_format_key, new_format);
+        command->set_new_styles(changed);
+    }
+    return command;
+}
+
+QString AdvancedGridoraApp::_date_format_of(const QString &formula, SheetWidget *sheet) const
+{
+    const std::optional<FormulaTree> tree = FormulaParser::parse_formula(formula);
+    if (!tree || tree->nodes.empty())
+        return QString();
+    const std::vector<FormulaTree::Node> &nodes = tree->nodes;
+    // The format of the value of the subtree ending at `at`, when that value is a date or time.
+    std::function<QString(int)> format_at = [&](int at) -> QString {
+        const FormulaTree::Node &node = nodes[std::size_t(at)];
+        switch (node.op) {
+        case FormulaTree::Op::Paren:
+            return format_at(at - 1);
+        case FormulaTree::Op::Call: {
+            QString name = tree->texts[std::size_t(node.index)].toUpper();
+            name.remove(QStringLiteral("_XLFN."));
+            if (name == QLatin1String("NOW"))
+                return TypedValue::format_for(TypedValue::Kind::date_time);
+            if (name == QLatin1String("TIME") || name == QLatin1String("TIMEVALUE"))
+                return TypedValue::format_for(TypedValue::Kind::time);
+            static const QStringList dates
+                = {QStringLiteral("TODAY"),    QStringLiteral("DATE"),
+                   QStringLiteral("EDATE"),    QStringLiteral("EOMONTH"),
+                   QStringLiteral("WORKDAY"),  QStringLiteral("WORKDAY.INTL"),
+                   QStringLiteral("DATEVALUE")};
+            return dates.contains(name) ? TypedValue::format_for(TypedValue::Kind::date)
+                                        : QString();
+        }
+        case FormulaTree::Op::Reference: {
+            const FormulaTree::Reference &reference = tree->references[std::size_t(node.index)];
+            if (reference.shape != FormulaTree::Reference::Shape::Cell)
+                return QString();
+            const QTableWidget *table = sheet;
+            if (reference.has_sheet) {
+                table = nullptr;
+                for (int i = 0; i < tab_widget->count(); ++i)
+                    if (tab_widget->tabText(i).compare(reference.sheet, Qt::CaseInsensitive) == 0)
+                        table = qobject_cast<const QTableWidget *>(tab_widget->widget(i));
+            }
+            const auto *cell = table ? dynamic_cast<const StyledFormulaWidgetItem *>(
+                                   table->item(reference.top, reference.left))
+                                     : nullptr;
+            if (!cell)
+                return QString();
+            const QString code = cell->styles.number_format();
+            const TypedValue::Kind kind = TypedValue::kind(code);
+            return kind == TypedValue::Kind::date || kind == TypedValue::Kind::time
+                           || kind == TypedValue::Kind::date_time
+                       ? code
+                       : QString();
+        }
+        case FormulaTree::Op::Add:
+        case FormulaTree::Op::Subtract: {
+            const int right = at - 1;
+            const int left = right - nodes[std::size_t(right)].size;
+            const QString left_format = format_at(left);
+            const QString right_format = format_at(right);
+            // A date less a date is a count of days; a date plus a date is nothing at all.
+            if (!left_format.isEmpty() && right_format.isEmpty())
+                return left_format;
+            if (node.op == FormulaTree::Op::Add && left_format.isEmpty())
+                return right_format;
+            return QString();
+        }
+        default:
+            return QString();
+        }
+    };
+    return format_at(int(nodes.size()) - 1);
 }
 
 void AdvancedGridoraApp::update_cell_from_formula_bar()
@@ -711,10 +881,18 @@ void AdvancedGridoraApp::update_cell_from_formula_bar()
     const auto *styled = dynamic_cast<const StyledFormulaWidgetItem *>(current);
     const bool formula_changes
         = styled && styled->formula != StyledFormulaWidgetItem::derive_formula(new_text);
-    if (new_text != old_text || formula_changes)
-        undo_stack->push(new ChangeCellCommand(sheet, row, col, old_text, new_text));
+    // The bar shows a formatted cell in the form it is edited in; that form unchanged is no edit.
+    if (styled && styled->formula.isEmpty()
+        && new_text == ShownText::edit_text(old_text, styled->styles))
+        return;
+    QString committed = new_text;
+    if (ChangeCellCommand *command
+        = _typed_change(sheet, row, col, old_text, new_text, formula_changes)) {
+        committed = command->new_text;
+        undo_stack->push(command);
+    }
     StyledFormulaWidgetItem *item = _get_or_create_styled_item(row, col, sheet);
-    item->formula = StyledFormulaWidgetItem::derive_formula(new_text);
+    item->formula = StyledFormulaWidgetItem::derive_formula(committed);
     note_formula_change(sheet, row, col);
 }
 
@@ -764,6 +942,73 @@ void AdvancedGridoraApp::_change_style(const QString &key,
     if (auto *command = ChangeStyleCommand::for_selection(
             current_sheet_widget(), ChangeStyleCommand::setting(key, value), description))
         undo_stack->push(command);
+}
+
+void AdvancedGridoraApp::_change_number_format(
+    std::function<void(StyledFormulaWidgetItem *)> function, const QString &description)
+{
+    SheetWidget *sheet = current_sheet_widget();
+    if (!sheet)
+        return;
+    QVector<std::pair<int, int>> selection;
+    for (const QTableWidgetItem *item : sheet->selectedItems())
+        selection.append({item->row(), item->column()});
+    // A format is often chosen before anything is typed: the current cell takes it, empty or not.
+    const int row = sheet->currentRow();
+    const int col = sheet->currentColumn();
+    if (row >= 0 && col >= 0 && !sheet->item(row, col)
+        && sheet->selectionModel()->isSelected(sheet->currentIndex()))
+        selection.append({row, col});
+    if (selection.isEmpty())
+        return;
+    undo_stack->push(new ChangeStyleCommand(sheet, selection, std::move(function), description));
+}
+
+void AdvancedGridoraApp::set_number_format(const QString &format, const QString &description)
+{
+    // General is the absence of a format; a null value reads as absent wherever styles go.
+    _change_number_format(
+        ChangeStyleCommand::setting(CellStyles::number_format_key,
+                                    format.isEmpty() ? QVariant() : QVariant(format)),
+        QStringLiteral("Формат: ") + description);
+}
+
+void AdvancedGridoraApp::change_decimals(int step)
+{
+    _change_number_format(
+        [step](StyledFormulaWidgetItem *item) {
+            const QString format = TypedValue::with_decimals(item->styles.number_format(), step);
+            if (format != item->styles.number_format())
+                item->styles.set(CellStyles::number_format_key, format);
+        },
+        step > 0 ? QStringLiteral("Увеличение разрядности")
+                 : QStringLiteral("Уменьшение разрядности"));
+}
+
+void AdvancedGridoraApp::set_custom_number_format()
+{
+    const SheetWidget *sheet = current_sheet_widget();
+    const auto *current = sheet ? dynamic_cast<const StyledFormulaWidgetItem *>(
+                              sheet->item(sheet->currentRow(), sheet->currentColumn()))
+                                : nullptr;
+    QString code = current ? current->styles.number_format() : QString();
+    for (;;) {
+        bool accepted = false;
+        code = QInputDialog::getText(this, QStringLiteral("Другой формат"),
+                                     QStringLiteral("Код формата (пусто — общий):"),
+                                     QLineEdit::Normal, code, &accepted);
+        if (!accepted)
+            return;
+        // Files hold codes of up to 255 characters; other programs refuse longer ones.
+        if (code.size() <= 255)
+            break;
+        QMessageBox::warning(this, QStringLiteral("Ошибка"),
+                             QStringLiteral("Код формата длиннее 255 знаков. Сократите его."));
+    }
+    const QString trimmed = code.trimmed();
+    const bool general
+        = trimmed.isEmpty() || trimmed.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0;
+    set_number_format(general ? QString() : trimmed, general ? QStringLiteral("Общий") : trimmed);
 }
 
 void AdvancedGridoraApp::open_file(const QString &path)

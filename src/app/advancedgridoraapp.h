@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -19,6 +20,7 @@ class QLineEdit;
 class QStatusBar;
 class QTabWidget;
 class QTableWidget;
+class ChangeCellCommand;
 class ExpressionEvaluator;
 class Recalculator;
 class WorkbookFormulas;
@@ -99,6 +101,19 @@ public:
     // Editing
     void on_cell_changed(int row, int col, SheetWidget *sheet);
     void update_cell_from_formula_bar();
+    // The change that typing `typed` into a cell makes, as one command: a date, a time or a
+    // percentage becomes its number with a format that shows it so, and a formula of dates in a
+    // cell of the General format gives it a date format. Null when the cell would stay as it is
+    // (`formula_changes` says whether a formula goes even where the text stays).
+    ChangeCellCommand *_typed_change(SheetWidget *sheet,
+                                     int row,
+                                     int col,
+                                     const QString &old_text,
+                                     const QString &typed,
+                                     bool formula_changes = false);
+    // The format that a formula's value takes: a date function at the top of it, or a date plus
+    // or minus a number. Empty for any other formula.
+    QString _date_format_of(const QString &formula, SheetWidget *sheet) const;
 
     // Styles
     void set_bold(bool checked);
@@ -107,6 +122,18 @@ public:
     void set_bg_color();
     // One key of the selected cells' styles set to one value, as one command.
     void _change_style(const QString &key, const QVariant &value, const QString &description);
+
+    // Number formats
+    // The selected cells take the format code (empty for General), as one command.
+    void set_number_format(const QString &format, const QString &description);
+    // One decimal place more (or less) in the format of each selected cell.
+    void change_decimals(int step);
+    // Asks for a format code and sets it.
+    void set_custom_number_format();
+    // The selected cells' styles changed by `function` as one command; the current cell takes
+    // part also while it is empty.
+    void _change_number_format(std::function<void(StyledFormulaWidgetItem *)> function,
+                               const QString &description);
 
     // Files. Opening asks before unsaved changes go. Saving returns whether the workbook was
     // written.
@@ -143,6 +170,11 @@ public:
     QAction *italic_action = nullptr;
     QAction *text_color_action = nullptr;
     QAction *bg_color_action = nullptr;
+    // The number formats: Общий, Числовой, Денежный, Процентный, Дата, Время, Текстовый.
+    QVector<QAction *> number_format_actions;
+    QAction *more_decimals_action = nullptr;
+    QAction *fewer_decimals_action = nullptr;
+    QAction *custom_format_action = nullptr;
 
     QStatusBar *status_bar = nullptr;
     QLabel *_site_label = nullptr;

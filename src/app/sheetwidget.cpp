@@ -286,8 +286,9 @@ void SheetWidget::paste_cells()
     // The old text is the target's own, whichever cell was pressed last, so that undo puts
     // back what this cell held.
     const QTableWidgetItem *target = item(row, col);
-    workbook()->undo_stack->push(
-        new ChangeCellCommand(this, row, col, target ? target->text() : QString(), text));
+    if (ChangeCellCommand *command = parent_window->_typed_change(
+            this, row, col, target ? target->text() : QString(), text, true))
+        workbook()->undo_stack->push(command);
 }
 
 void SheetWidget::clear_cells()

@@ -164,11 +164,20 @@ void WorkbookFiles::fill_sheet(AdvancedGridoraApp &window,
         // One item per distinct style shows it; the cells take its font and brushes, which they
         // then share instead of holding a copy each.
         std::vector<std::unique_ptr<StyledFormulaWidgetItem>> shown_styles;
+        // Styles that differ from the defaults only in their number format: their cells keep the
+        // sheet's own font and brushes, which cost them no memory.
+        std::vector<bool> plain_look;
         shown_styles.reserve(std::size_t(data.styles.size()));
+        const CellStyles defaults = CellStyles::defaults();
         for (const CellStyles &styles : data.styles) {
             shown_styles.push_back(std::make_unique<StyledFormulaWidgetItem>());
             shown_styles.back()->styles = styles;
             window.apply_styles(shown_styles.back().get());
+            CellStyles look = styles;
+            look.set(CellStyles::number_format_key, QVariant());
+            CellStyles plain = defaults;
+            plain.set(CellStyles::number_format_key, QVariant());
+            plain_look.push_back(look == plain);
         }
         const QVector<int> no_styles;
         for (int row = 0; row < data.row_count; ++row) {
@@ -187,9 +196,11 @@ void WorkbookFiles::fill_sheet(AdvancedGridoraApp &window,
                 if (style >= 0 && style < int(shown_styles.size())) {
                     const StyledFormulaWidgetItem &shown = *shown_styles.at(std::size_t(style));
                     item->styles = shown.styles;
-                    item->setFont(shown.font());
-                    item->setForeground(shown.foreground());
-                    item->setBackground(shown.background());
+                    if (!plain_look[std::size_t(style)]) {
+                        item->setFont(shown.font());
+                        item->setForeground(shown.foreground());
+                        item->setBackground(shown.background());
+                    }
                 }
                 table->setItem(row, col, item);
             }

@@ -4,6 +4,7 @@ const QString CellStyles::bold_key = QStringLiteral("bold");
 const QString CellStyles::italic_key = QStringLiteral("italic");
 const QString CellStyles::text_color_key = QStringLiteral("text_color");
 const QString CellStyles::bg_color_key = QStringLiteral("bg_color");
+const QString CellStyles::number_format_key = QStringLiteral("number_format");
 
 CellStyles CellStyles::defaults()
 {
@@ -69,5 +70,11 @@ QString CellStyles::text_color() const
 QString CellStyles::bg_color() const
 {
     const QVariant v = value(bg_color_key);
+    return v.type() == QVariant::String ? v.toString() : QString();
+}
+
+QString CellStyles::number_format() const
+{
+    const QVariant v = value(number_format_key);
     return v.type() == QVariant::String ? v.toString() : QString();
 }

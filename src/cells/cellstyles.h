@@ -4,7 +4,8 @@
 #include <QVariant>
 #include <QVector>
 
-// One entry of a cell's styles: a key and its value (bool, colour name text, or a null QVariant).
+// One entry of a cell's styles: a key and its value (bool, colour name or format code text, or
+// a null QVariant).
 struct CellStyleEntry
 {
     QString key;
@@ -26,6 +27,8 @@ public:
     static const QString italic_key;
     static const QString text_color_key;
     static const QString bg_color_key;
+    // The number format's code, as files write it ("0.00", "dd.mm.yyyy"); absent means General.
+    static const QString number_format_key;
 
     // The empty map, as a cut leaves it.
     CellStyles() = default;
@@ -47,6 +50,8 @@ public:
     // Colour name, or empty when unset.
     QString text_color() const;
     QString bg_color() const;
+    // The number format's code, or empty for General.
+    QString number_format() const;
 
     bool operator==(const CellStyles &other) const { return _entries == other._entries; }
     bool operator!=(const CellStyles &other) const { return !(*this == other); }

@@ -94,7 +94,7 @@ public:
             }
             return true;
         case Level::Styles:
-            if (_style_key != StyleKey::Colour)
+            if (_style_key == StyleKey::Flag)
                 return false;
             if (_keep_element)
                 _record.styles.set(_style_name, QVariant());
@@ -141,6 +141,12 @@ public:
                 _record.styles.set(_style_name, _colour_value(value));
             return true;
         }
+        if (_level == Level::Styles && _style_key == StyleKey::Format) {
+            // A code that no format reads is kept as it came: it shows as General.
+            if (_keep_element)
+                _record.styles.set(_style_name, QString::fromUtf8(value.data(), int(value.size())));
+            return true;
+        }
         return false;
     }
 
@@ -185,6 +191,10 @@ public:
             _style_key = StyleKey::Flag;
         } else if (name == "text_color" || name == "bg_color") {
             _style_key = StyleKey::Colour;
+        } else if (name == "number_format") {
+            _style_key = StyleKey::Format;
+            _style_name = CellStyles::number_format_key;
+            return true;
         } else {
             _skip_next = true;
             return true;
@@ -252,7 +262,7 @@ public:
 private:
     enum class Level { Start, Block, Row, Record, Styles, Finished };
     enum class Member { Text, Formula, Styles };
-    enum class StyleKey { Flag, Colour };
+    enum class StyleKey { Flag, Colour, Format };
 
     bool _skipping() const { return _skip_next || _skip_depth > 0; }
     bool _skip_scalar()

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// The number formats of a workbook file as far as values go: which formats show dates or times,
-// how a serial date number or an ISO date of a date cell reads as text, and back again.
+// The number formats of a workbook file as far as values go: the codes of the built-in formats,
+// which formats show dates or times or hold text, and the dates that cells hold as ISO text.
 class NumberFormats
 {
 public:
@@ -15,18 +15,19 @@ public:
     // ([h] and [mm] of elapsed time count as time); m alone is a month.
     static DateKind code_kind(const QString &code);
 
-    // A serial date number (days since the calendar's start, the fraction being the time of day)
-    // as ISO 8601 text by the kind of its format: 2026-12-16, 13:45:00 or 2026-12-16 13:45:00.
-    // Empty when the number lies outside the dates the format knows, so that it shows as a
-    // number. The 1900 calendar keeps the 29 February 1900 that its format holds.
-    static QString date_text(double serial, DateKind kind, bool date1904);
-    // The value of a date cell written as ISO 8601 text, as date_text() writes it; text that is
-    // no ISO date stays as it is.
-    static QString iso_date(const QString &text);
+    // The code of a built-in format by its id, in the form a Russian spreadsheet shows it (14 is
+    // dd.mm.yyyy); empty for General and for the ids whose meaning depends on the locale (5-8,
+    // 23-36, 41-44, 50-81), which show as General.
+    static QString builtin_code(int id);
+    // Whether a code places text and shows no number: "@", or @ with literal text around it.
+    static bool is_text_code(const QString &code);
+    // The code a cell of a kind of date takes where it has no date format of its own.
+    static QString code_for(DateKind kind);
 
-    // The inverse of date_text() in the 1900 calendar: true when `text` is exactly one of the
-    // texts date_text() gives, with the serial number and the kind of format that give it back.
-    static bool serial(const QString &text, double *serial, DateKind *kind);
-    // The format code a save writes for each kind of date.
-    static const char *format_code(DateKind kind);
+    // The serial number (1900 calendar) of an ISO 8601 date, time or both, as files write the
+    // values of date cells (t="d"), and its kind; false for any other text or a date before 1900.
+    static bool iso_serial(const QString &text, double *serial, DateKind *kind);
+    // Days between the two calendars' starts: a serial of the 1904 calendar plus this is the
+    // serial of the same day in the 1900 calendar.
+    static constexpr double days_1904 = 1462;
 };

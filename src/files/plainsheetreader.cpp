@@ -172,12 +172,10 @@ bool PlainSheetReader::_read_cell(SheetXmlScanner &scanner)
             if (index >= shared_strings.size())
                 return true;
             const QString &shared = shared_strings.at(int(index));
-            if (!shared.isEmpty())
-                _builder.store(shared, true);
+            _builder.store_text(shared, true);
             return true;
         }
-        if (cell.type == XlsxCellValue::Type::number
-            && _builder.date_kind(cell.style) == NumberFormats::DateKind::not_a_date
+        if (cell.type == XlsxCellValue::Type::number && !_builder.shifts_number(cell.style)
             && !value_bytes.empty() && value_bytes.size() <= 40
             && value_bytes.find_first_not_of("0123456789.eE+-") == std::string_view::npos) {
             bool is_number = false;

@@ -91,8 +91,11 @@ void SheetBuilder::finish_cell(Cell &cell)
     if (!cell.has_value)
         return;
     QString &value = cell.value;
-    // A shared string was counted with its table, and a number is no text.
-    bool counted = cell.type == XlsxCellValue::Type::shared_string;
+    // A number is no text: it is not counted with the text the workbook makes.
+    bool counted = false;
+    // The format a date cell without one takes, given once the cell is held: a style first would
+    // make it look held already, and the cell bound would not count it.
+    QString date_code;
     if (cell.type == XlsxCellValue::Type::shared_string) {
         const QString trimmed = value.trimmed();
         bool ok = false;
@@ -105,7 +108,9 @@ void SheetBuilder::finish_cell(Cell &cell)
         // that may be missing altogether, is an empty cell to other spreadsheet programs.
         if (!ok || index < 0 || index >= _tables.shared_strings.size())
             return;
-        value = _tables.shared_strings.at(int(index));
+        // A shared string was counted with its table.
+        store_text(_tables.shared_strings.at(int(index)), true);
+        return;
     } else if (cell.type == XlsxCellValue::Type::boolean) {
         const QString flag = value.trimmed();
         if (flag == QLatin1String("1") || flag == QLatin1String("true"))
@@ -113,24 +118,34 @@ void SheetBuilder::finish_cell(Cell &cell)
         else if (flag == QLatin1String("0") || flag == QLatin1String("false"))
             value = QStringLiteral("FALSE");
     } else if (cell.type == XlsxCellValue::Type::date) {
-        value = NumberFormats::iso_date(value.trimmed());
-    } else if (cell.type == XlsxCellValue::Type::number) {
-        const NumberFormats::DateKind kind = date_kind(cell.style);
+        // A date cell holds its serial number, shown by a date format.
         double serial = 0;
-        QString as_date;
-        if (kind != NumberFormats::DateKind::not_a_date
-            && CellNumberText::parse_file_number(value.trimmed(), &serial))
-            as_date = NumberFormats::date_text(serial, kind, _tables.date1904);
-        if (as_date.isEmpty()) {
+        NumberFormats::DateKind kind = NumberFormats::DateKind::not_a_date;
+        if (NumberFormats::iso_serial(value, &serial, &kind)) {
+            value = CellNumberText::from_double(serial);
+            if (date_kind(cell.style) == NumberFormats::DateKind::not_a_date)
+                date_code = NumberFormats::code_for(kind);
+        }
+    } else if (cell.type == XlsxCellValue::Type::number) {
+        double serial = 0;
+        if (shifts_number(cell.style)
+            && CellNumberText::parse_file_number(value.trimmed(), &serial)) {
+            value = CellNumberText::from_double(serial + NumberFormats::days_1904);
+            counted = true;
+        } else {
             const QByteArray bytes = value.toUtf8();
             value = XlsxCellValue::number(std::string_view(bytes.constData(), bytes.size()),
                                           &counted);
-        } else {
-            value = as_date;
         }
+    } else {
+        store_text(value);
+        return;
     }
-    if (!value.isEmpty())
-        store(value, counted);
+    if (value.isEmpty())
+        return;
+    store(value, counted);
+    if (!date_code.isEmpty())
+        set_number_format(date_code);
 }
 
 bool SheetBuilder::held() const
@@ -141,6 +156,45 @@ bool SheetBuilder::held() const
     return _cell_row < _sheet->style_rows.size()
            && _cell_column < _sheet->style_rows.at(_cell_row).size()
            && _sheet->style_rows.at(_cell_row).at(_cell_column) != 0;
+}
+
+void SheetBuilder::store_text(const QString &value, bool counted)
+{
+    if (value.isEmpty())
+        return;
+    store(value, counted);
+    const ushort first = value.at(0).unicode();
+    // Only a text that may read as a number or a boolean needs a look.
+    if ((first > '9' && first != 'T' && first != 'F' && first != 'i' && first != 'I' && first != 'n'
+         && first != 'N')
+        || first == ' ')
+        return;
+    if (CellNumberText::is_number_cell(value) || value == QLatin1String("TRUE")
+        || value == QLatin1String("FALSE"))
+        set_number_format(QStringLiteral("@"));
+}
+
+void SheetBuilder::set_number_format(const QString &code)
+{
+    const QVector<int> *line
+        = _cell_row < _sheet->style_rows.size() ? &_sheet->style_rows.at(_cell_row) : nullptr;
+    const int base = line && _cell_column < line->size() ? line->at(_cell_column) - 1 : -1;
+    if (base >= 0 && _sheet->styles.at(base).number_format() == code)
+        return;
+    const QPair<int, QString> key(base, code);
+    auto found = _formatted_styles.constFind(key);
+    if (found == _formatted_styles.constEnd()) {
+        CellStyles styles = base >= 0 ? _sheet->styles.at(base) : CellStyles::defaults();
+        styles.set(CellStyles::number_format_key, code);
+        found = _formatted_styles.insert(key, _sheet->styles.size());
+        _sheet->styles.append(styles);
+    }
+    if (_sheet->style_rows.size() <= _cell_row)
+        _sheet->style_rows.resize(_cell_row + 1);
+    QVector<int> &row = _sheet->style_rows[_cell_row];
+    if (row.size() <= _cell_column)
+        row.resize(_cell_column + 1);
+    row[_cell_column] = *found + 1;
 }
 
 bool SheetBuilder::grow(bool may_fail)

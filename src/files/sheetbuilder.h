@@ -104,11 +104,19 @@ public:
     // when the workbook grows beyond its bounds. `counted`: a text checked and counted already,
     // such as an entry of the shared string table, counted once when the table was read.
     void store(const QString &value, bool counted = false);
+    // Stores a text cell's text. One that a save would write as a number or a boolean (2019,
+    // 0011, TRUE) takes the text format, so that it stays a text.
+    void store_text(const QString &value, bool counted = false);
     // Keeps the styles that the current cell's format (its s attribute) shows, with a value or
     // without.
     void take_style(int style);
 
     NumberFormats::DateKind date_kind(int style) const;
+    // Whether a number of the cell format needs more than its text: a date of the 1904 calendar.
+    bool shifts_number(int style) const
+    {
+        return _tables.date1904 && date_kind(style) != NumberFormats::DateKind::not_a_date;
+    }
 
 private:
     // Widens the sheet's extent to the current cell and counts it as held unless it was already;
@@ -116,6 +124,8 @@ private:
     bool grow(bool may_fail);
     // Whether the current cell holds a value or a style already.
     bool held() const;
+    // Gives the current cell its styles with the number format `code` in place of its own.
+    void set_number_format(const QString &code);
 
     struct SharedMaster
     {
@@ -135,6 +145,9 @@ private:
     int _cell_row = 0;
     int _cell_column = 0;
     QHash<int, SharedMaster> _masters;
+    // The sheet's styles made from another one with a number format of its own, by that other
+    // one's index (-1 for plain) and the code.
+    QHash<QPair<int, QString>, int> _formatted_styles;
     // Where each cell of a shared formula's group gets its formula made.
     QString _shifted;
 };

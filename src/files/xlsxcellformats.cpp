@@ -36,21 +36,24 @@ qint64 XlsxCellFormats::color_of(const QString &name)
     return *found;
 }
 
-lxw_format *XlsxCellFormats::format(const CellStyles &styles, NumberFormats::DateKind date_kind)
+lxw_format *XlsxCellFormats::format(const CellStyles &styles)
 {
-    quint64 key = quint64(static_cast<int>(date_kind));
+    quint64 key = 0;
     qint64 text_color = -1;
     qint64 bg_color = -1;
+    QString number_format;
     // Most cells hold the shared default styles; they cost one comparison of storage.
     if (!styles.isEmpty() && styles != _defaults) {
         text_color = color_of(styles.text_color());
         bg_color = color_of(styles.bg_color());
         key |= (quint64(styles.bold()) << 2) | (quint64(styles.italic()) << 3)
                | (color_bits(text_color) << 4) | (color_bits(bg_color) << 29);
+        number_format = styles.number_format();
     }
-    if (key == 0)
+    if (key == 0 && number_format.isEmpty())
         return nullptr;
-    auto found = _formats.constFind(key);
+    const QPair<quint64, QString> full_key(key, number_format);
+    auto found = _formats.constFind(full_key);
     if (found != _formats.constEnd())
         return *found;
     lxw_format *format = workbook_add_format(_workbook);
@@ -66,8 +69,9 @@ lxw_format *XlsxCellFormats::format(const CellStyles &styles, NumberFormats::Dat
         format_set_pattern(format, LXW_PATTERN_SOLID);
         format_set_bg_color(format, library_color(bg_color));
     }
-    if (date_kind != NumberFormats::DateKind::not_a_date)
-        format_set_num_format(format, NumberFormats::format_code(date_kind));
-    _formats.insert(key, format);
+    // Written as it is, one that no program reads included: it comes back unchanged.
+    if (!number_format.isEmpty())
+        format_set_num_format(format, number_format.toUtf8().constData());
+    _formats.insert(full_key, format);
     return format;
 }

@@ -1,23 +1,24 @@
 #pragma once
 
 #include "cells/cellstyles.h"
-#include "files/numberformats.h"
 
 #include <QHash>
+#include <QPair>
 #include <QString>
 
 struct lxw_format;
 struct lxw_workbook;
 
 // The formats a written workbook gives its cells: one per distinct combination of styles and
-// date form, made the first time a cell needs it, so that a million styled cells share a handful.
+// number format, made the first time a cell needs it, so that a million styled cells share a
+// handful.
 class XlsxCellFormats
 {
 public:
     explicit XlsxCellFormats(lxw_workbook *workbook);
 
-    // The format for a cell's styles and the date form of its value; null for a plain cell.
-    lxw_format *format(const CellStyles &styles, NumberFormats::DateKind date_kind);
+    // The format for a cell's styles, its number format included; null for a plain cell.
+    lxw_format *format(const CellStyles &styles);
 
 private:
     // 0xRRGGBB, or -1 for no colour (an empty or unreadable name).
@@ -26,6 +27,6 @@ private:
     lxw_workbook *_workbook;
     // Held once, so that most cells cost one comparison of storage and no copy.
     const CellStyles _defaults = CellStyles::defaults();
-    QHash<quint64, lxw_format *> _formats;
+    QHash<QPair<quint64, QString>, lxw_format *> _formats;
     QHash<QString, qint64> _colors;
 };

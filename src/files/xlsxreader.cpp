@@ -177,8 +177,10 @@ WorkbookData Reader::run()
         }
         SheetData sheet;
         sheet.name = entry.name;
-        read_sheet(relationship->target, &sheet);
+        // Before the cells: a sheet may add styles of its own, such as the text format that keeps
+        // a text reading as a number a text.
         sheet.styles = _tables.styles;
+        read_sheet(relationship->target, &sheet);
         _cells.positions_before
             += std::int64_t(std::max(sheet.row_count, XlsxLimits::min_sheet_rows))
                * std::max(sheet.column_count, XlsxLimits::min_sheet_columns);
@@ -208,6 +210,7 @@ void Reader::read_sheet(const QString &part, SheetData *sheet)
             _cells = cells_before;
             SheetData empty;
             empty.name = sheet->name;
+            empty.styles = _tables.styles;
             *sheet = std::move(empty);
         }
     }

@@ -319,7 +319,7 @@ void XlsxStyleSheet::read_styles(QXmlStreamReader &xml, const Next &next)
             _indexed[i] = palette.at(i);
 
     // Formats that differ only in what the editor does not show share one entry of styles.
-    QHash<quint64, int> known;
+    QHash<QPair<quint64, QString>, int> known;
     _date_kinds.reserve(formats.size());
     _style_indexes.reserve(formats.size());
     for (const Format &format : formats) {
@@ -327,6 +327,10 @@ void XlsxStyleSheet::read_styles(QXmlStreamReader &xml, const Next &next)
         _date_kinds.append(code != codes.constEnd()
                                ? NumberFormats::code_kind(*code)
                                : NumberFormats::builtin_kind(format.number_format));
+        QString number_format
+            = code != codes.constEnd() ? *code : NumberFormats::builtin_code(format.number_format);
+        if (number_format.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
+            number_format.clear();
         bool bold = false;
         bool italic = false;
         QRgb text_color = 0;
@@ -343,13 +347,14 @@ void XlsxStyleSheet::read_styles(QXmlStreamReader &xml, const Next &next)
         }
         if (format.fill >= 0 && format.fill < fills.size())
             has_bg_color = resolve(fills.at(format.fill), &bg_color);
-        if (!bold && !italic && !has_text_color && !has_bg_color) {
+        if (!bold && !italic && !has_text_color && !has_bg_color && number_format.isEmpty()) {
             _style_indexes.append(-1);
             continue;
         }
-        const quint64 key = quint64(bold) | (quint64(italic) << 1)
-                            | (quint64(has_text_color ? (1u << 24) | text_color : 0) << 2)
-                            | (quint64(has_bg_color ? (1u << 24) | bg_color : 0) << 27);
+        const quint64 bits = quint64(bold) | (quint64(italic) << 1)
+                             | (quint64(has_text_color ? (1u << 24) | text_color : 0) << 2)
+                             | (quint64(has_bg_color ? (1u << 24) | bg_color : 0) << 27);
+        const QPair<quint64, QString> key(bits, number_format);
         auto found = known.constFind(key);
         if (found == known.constEnd()) {
             CellStyles styles = CellStyles::defaults();
@@ -361,6 +366,8 @@ void XlsxStyleSheet::read_styles(QXmlStreamReader &xml, const Next &next)
                 styles.set(CellStyles::text_color_key, QColor(text_color).name());
             if (has_bg_color)
                 styles.set(CellStyles::bg_color_key, QColor(bg_color).name());
+            if (!number_format.isEmpty())
+                styles.set(CellStyles::number_format_key, number_format);
             found = known.insert(key, _styles.size());
             _styles.append(styles);
         }

@@ -12,8 +12,8 @@
 class QXmlStreamReader;
 
 // The cell formats of a workbook file as the editor shows them: for each format (a cell's s
-// attribute) whether it shows dates or times, and the bold, italic, text colour and background
-// colour it gives, resolved through the theme and the colour palette.
+// attribute) whether it shows dates or times, and the bold, italic, text colour, background
+// colour (resolved through the theme and the colour palette) and number format it gives.
 class XlsxStyleSheet
 {
 public:

@@ -224,7 +224,7 @@ void XlsxWriter::write_text(int row, int col, const QString &text, const CellSty
     const lxw_row_t at_row = lxw_row_t(row);
     const lxw_col_t at_col = lxw_col_t(col);
     if (text.isEmpty()) {
-        if (lxw_format *format = _formats->format(styles, NumberFormats::DateKind::not_a_date)) {
+        if (lxw_format *format = _formats->format(styles)) {
             check_position(row, col);
             const lxw_error error = worksheet_write_blank(_sheet, at_row, at_col, format);
             if (error != LXW_NO_ERROR)
@@ -234,24 +234,20 @@ void XlsxWriter::write_text(int row, int col, const QString &text, const CellSty
     }
     check_position(row, col);
     double number = 0;
-    NumberFormats::DateKind date_kind = NumberFormats::DateKind::not_a_date;
     lxw_error error;
-    if (CellNumberText::is_number_cell(text, &number)) {
-        error = lxw_error(_write_number(
-            row, col, number, _formats->format(styles, NumberFormats::DateKind::not_a_date)));
-    } else if (text == QLatin1String("TRUE") || text == QLatin1String("FALSE")) {
+    lxw_format *format = _formats->format(styles);
+    // A cell of the text format holds text, whatever it reads as.
+    const bool text_format = format && NumberFormats::is_text_code(styles.number_format());
+    if (!text_format && CellNumberText::is_number_cell(text, &number)) {
+        error = lxw_error(_write_number(row, col, number, format));
+    } else if (!text_format && (text == QLatin1String("TRUE") || text == QLatin1String("FALSE"))) {
         // As other spreadsheet programs store a typed TRUE: a value formulas can compute with.
-        error = worksheet_write_boolean(
-            _sheet, at_row, at_col, text.at(0) == QLatin1Char('T'),
-            _formats->format(styles, NumberFormats::DateKind::not_a_date));
-    } else if (NumberFormats::serial(text, &number, &date_kind)) {
-        error = lxw_error(_write_number(row, col, number, _formats->format(styles, date_kind)));
+        error = worksheet_write_boolean(_sheet, at_row, at_col, text.at(0) == QLatin1Char('T'),
+                                        format);
     } else {
         if (text.size() > max_text_length)
             fail_cell(row, col, LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED);
-        error
-            = worksheet_write_string(_sheet, at_row, at_col, file_text(text).constData(),
-                                     _formats->format(styles, NumberFormats::DateKind::not_a_date));
+        error = worksheet_write_string(_sheet, at_row, at_col, file_text(text).constData(), format);
     }
     if (error != LXW_NO_ERROR)
         fail_cell(row, col, error);
@@ -260,7 +256,7 @@ void XlsxWriter::write_text(int row, int col, const QString &text, const CellSty
 void XlsxWriter::write_formula(
     int row, int col, const QString &body, const FormulaResult &result, const CellStyles &styles)
 {
-    lxw_format *format = _formats->format(styles, NumberFormats::DateKind::not_a_date);
+    lxw_format *format = _formats->format(styles);
     check_position(row, col);
     const QByteArray text = body.toUtf8();
     lxw_error error = LXW_NO_ERROR;

@@ -29,10 +29,10 @@ public:
     void add_sheet(const QString &name);
     // Each cell is written once.
     // A cell's text: a number cell when the text names its number exactly (see
-    // CellNumberText::is_number_cell), TRUE and FALSE as booleans, a date or time in the ISO forms
-    // the reader gives as a date with a format that shows it so, a text cell otherwise; empty text
-    // writes nothing unless the cell has styles. Styles are the cell's bold, italic and colours; an
-    // empty map writes none.
+    // CellNumberText::is_number_cell), TRUE and FALSE as booleans, a text cell otherwise, and
+    // always text in a cell of the text format (@); empty text writes nothing unless the cell has
+    // styles. Styles are the cell's bold, italic, colours and number format; an empty map writes
+    // none.
     void write_text(int row, int col, const QString &text, const CellStyles &styles);
     void write_text(int row, int col, const QString &text);
     // The value a formula last computed, in its own kind; `text` holds a text value, or an error

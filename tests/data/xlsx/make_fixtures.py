@@ -79,8 +79,10 @@ def xlsxwriter_features():
         ("Данные", 6, 6, {
             "A1": "Текст", "B1": "42", "C1": "2.5", "D1": "-3", "E1": "1e+20", "F1": "0.125",
             "A2": "TRUE", "B2": "FALSE",
-            "A3": "2026-12-16", "B3": "2026-12-16 13:45:00", "C3": "13:45:30",
-            "D3": "1900-01-01", "E3": "1900-02-29",
+            # Dates are their serial numbers (openpyxl.utils.datetime.to_excel), in the digits
+            # the producer writes; their formats show them as dates.
+            "A3": "46372", "B3": "46372.57291666666", "C3": "0.5732638888888889",
+            "D3": "1", "E3": "60",
             "A4": "Жирный и курсив",
             "A5": "=B1*2", "B5": "=1/0", "C5": "=SUM(B1:D1)",
             "A6": "  пробелы  ", "B6": "007", "C6": "строка\nвторая",
@@ -124,7 +126,7 @@ def openpyxl_features():
     write_expected("openpyxl_features", [
         ("Ошибки", 3, 5, {
             "A1": "#DIV/0!", "A2": "#N/A", "B1": "TRUE", "C1": "=A1+1",
-            "D1": "2026-12-16 13:45:00", "D2": "2026-12-16", "D3": "13:45:00",
+            "D1": "46372.57291666666", "D2": "46372", "D3": "0.5729166666666666",
             "E1": "0.1", "E2": "1234567.25", "E3": "1e-05",
         }),
         ("Second", 3, 2, {"B2": "shared", "B3": "shared"}),
@@ -145,9 +147,10 @@ def openpyxl_1904_iso():
     second.active["A1"] = datetime.date(2026, 12, 16)
     second.save("openpyxl_1904.xlsx")
     write_expected("openpyxl_1904_iso", [
-        ("Даты", 2, 1, {"A1": "2026-12-16 13:45:00", "A2": "2026-12-16"}),
+        ("Даты", 2, 1, {"A1": "46372.572916666664", "A2": "46372"}),
     ])
-    write_expected("openpyxl_1904", [("Mac", 1, 1, {"A1": "2026-12-16"})])
+    # The 1904 calendar's serial, 44910, opens as the 1900 calendar's.
+    write_expected("openpyxl_1904", [("Mac", 1, 1, {"A1": "46372"})])
 
 
 def shared_formulas():

@@ -1,0 +1,176 @@
+// Number formats through workbook files: each cell's format read into its styles, dates read as
+// their serial numbers, texts that read as numbers kept as texts, and every format written back.
+
+#include "cells/cellstyles.h"
+#include "files/workbookdata.h"
+#include "files/xlsxreader.h"
+#include "files/xlsxwriter.h"
+#include "support/sheetpartworkbook.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <zip.h>
+
+namespace {
+
+// "value | format" of a cell, or "" for a cell without a value.
+QString cell(const SheetData &sheet, int row, int col)
+{
+    const QString value = sheet.value(row, col);
+    int style = -1;
+    if (row < sheet.style_rows.size() && col < sheet.style_rows.at(row).size())
+        style = sheet.style_rows.at(row).at(col) - 1;
+    const QString format = style >= 0 ? sheet.styles.at(style).number_format() : QString();
+    return format.isEmpty() ? value : value + QStringLiteral(" | ") + format;
+}
+
+QString fixture(const char *name)
+{
+    return QStringLiteral(GRIDORA_SOURCE_DIR "/tests/data/numberformats/") + QLatin1String(name);
+}
+
+// One part of a written file.
+QByteArray part_of(const QString &path, const char *name)
+{
+    int code = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    if (!archive)
+        return QByteArray();
+    QByteArray bytes;
+    zip_stat_t stat;
+    if (zip_stat(archive, name, 0, &stat) == 0) {
+        if (zip_file_t *file = zip_fopen(archive, name, 0)) {
+            bytes.resize(int(stat.size));
+            zip_fread(file, bytes.data(), stat.size);
+            zip_fclose(file);
+        }
+    }
+    zip_discard(archive);
+    return bytes;
+}
+
+CellStyles with_format(const QString &code)
+{
+    CellStyles styles = CellStyles::defaults();
+    styles.set(CellStyles::number_format_key, code);
+    return styles;
+}
+
+} // namespace
+
+class TestXlsxNumberFormats : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reads_formats_data();
+    void reads_formats();
+    void reads_dates_of_other_calendars_and_iso_cells();
+    void writes_formats_back_data();
+    void writes_formats_back();
+};
+
+void TestXlsxNumberFormats::reads_formats_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("date") << 0 << "43831 | DD.MM.YYYY";
+    QTest::newRow("date and time") << 2 << "46007.60416666666 | DD.MM.YYYY HH:MM";
+    QTest::newRow("time") << 3 << "0.6043402777777778 | HH:MM:SS";
+    QTest::newRow("percent") << 4 << "0.25 | 0%";
+    QTest::newRow("percent with a decimal") << 5 << "0.025 | 0.0%";
+    QTest::newRow("money") << 6 << "1234.5 | #,##0.00\\ \"₽\"";
+    QTest::newRow("colour") << 9 << "-5 | 0;[Red]-0";
+    QTest::newRow("text reading as a number") << 10 << "2019 | @";
+    QTest::newRow("text format") << 11 << "0011 | @";
+    QTest::newRow("built-in short date") << 12 << "43831 | dd.mm.yyyy";
+}
+
+void TestXlsxNumberFormats::reads_formats()
+{
+    QFETCH(int, row);
+    QFETCH(QString, expected);
+    for (const auto reading :
+         {XlsxReader::SheetReading::plain_short_way, XlsxReader::SheetReading::general_only}) {
+        const WorkbookData data = XlsxReader::read(fixture("formats.xlsx"), nullptr, reading);
+        QCOMPARE(cell(data.sheets.at(0), row, 1), expected);
+    }
+}
+
+void TestXlsxNumberFormats::reads_dates_of_other_calendars_and_iso_cells()
+{
+    for (const auto reading :
+         {XlsxReader::SheetReading::plain_short_way, XlsxReader::SheetReading::general_only}) {
+        // 2020-01-01 is 42369 in the 1904 calendar: it opens as the 1900 serial; plain numbers
+        // stay.
+        const WorkbookData mac = XlsxReader::read(fixture("dates1904.xlsx"), nullptr, reading);
+        QCOMPARE(cell(mac.sheets.at(0), 0, 0), QStringLiteral("43831 | DD.MM.YYYY"));
+        QCOMPARE(cell(mac.sheets.at(0), 1, 0), QStringLiteral("12.5"));
+        // ISO date cells become serial numbers; one without a date format gets one.
+        const WorkbookData iso = XlsxReader::read(fixture("isodates.xlsx"), nullptr, reading);
+        QCOMPARE(cell(iso.sheets.at(0), 0, 0), QStringLiteral("43831.25 | yyyy-mm-dd h:mm:ss"));
+        QCOMPARE(cell(iso.sheets.at(0), 1, 0), QStringLiteral("43831 | dd.mm.yyyy"));
+    }
+}
+
+void TestXlsxNumberFormats::writes_formats_back_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("type");
+
+    QTest::newRow("date") << "46007"
+                          << "dd.mm.yyyy"
+                          << "n";
+    QTest::newRow("money") << "1234.5"
+                           << "#,##0.00\\ \"₽\""
+                           << "n";
+    QTest::newRow("percent") << "0.25"
+                             << "0%"
+                             << "n";
+    QTest::newRow("colour") << "-5"
+                            << "0;[Red]-0"
+                            << "n";
+    // Kept and written back as it came, although nothing reads it.
+    QTest::newRow("unreadable code") << "5"
+                                     << "0.0\"x"
+                                     << "n";
+    QTest::newRow("text format: a year") << "2019"
+                                         << "@"
+                                         << "s";
+    QTest::newRow("text format: leading zeros") << "0011"
+                                                << "@"
+                                                << "s";
+    QTest::newRow("text format: TRUE") << "TRUE"
+                                       << "@"
+                                       << "s";
+    QTest::newRow("General") << "2019"
+                             << ""
+                             << "n";
+}
+
+void TestXlsxNumberFormats::writes_formats_back()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, format);
+    QFETCH(QString, type);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("formats.xlsx"));
+    {
+        XlsxWriter writer(path, {QStringLiteral("Лист1")});
+        writer.add_sheet(QStringLiteral("Лист1"));
+        writer.write_text(0, 0, text, format.isEmpty() ? CellStyles() : with_format(format));
+        writer.close();
+    }
+    const WorkbookData data = XlsxReader::read(path);
+    QCOMPARE(cell(data.sheets.at(0), 0, 0),
+             format.isEmpty() ? text : text + QStringLiteral(" | ") + format);
+    // The kind of cell: a number stays a number, a text stays a text.
+    const QByteArray sheet = part_of(path, "xl/worksheets/sheet1.xml");
+    const bool as_text = sheet.contains("t=\"s\"");
+    QCOMPARE(as_text, type == QLatin1String("s"));
+}
+
+QTEST_GUILESS_MAIN(TestXlsxNumberFormats)
+#include "tst_xlsxnumberformats.moc"
