@@ -19,6 +19,7 @@ class QLineEdit;
 class QStatusBar;
 class QTabWidget;
 class QTableWidget;
+class NameBox;
 class ExpressionEvaluator;
 class Recalculator;
 class WorkbookFormulas;
@@ -128,6 +129,7 @@ public:
     int sheet_count = 0;
 
     QLineEdit *formula_bar = nullptr;
+    NameBox *name_box = nullptr;
     QTabWidget *tab_widget = nullptr;
 
     QAction *undo_action = nullptr;
