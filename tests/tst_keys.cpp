@@ -237,6 +237,15 @@ void TestKeys::ctrl_home_and_end_reach_the_corners()
     sheet->insert_rows();
     _driver->key(Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(current(), QStringLiteral("H31"));
+    // Deleting the row that held it brings it back to what is left.
+    sheet->delete_rows();
+    _driver->key(Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(current(), QStringLiteral("F4"));
+    // Rows added at the bottom, as the sheet grows, do not move it.
+    _driver->key(Qt::Key_Home, Qt::ControlModifier);
+    QVERIFY(sheet->ensure_size(200, 30));
+    _driver->key(Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(current(), QStringLiteral("F4"));
 }
 
 void TestKeys::ctrl_page_keys_switch_sheets()

@@ -17,13 +17,29 @@ SheetNavigator::SheetNavigator(QTableWidget *sheet)
                 _note_change(top_left.row(), top_left.column(), bottom_right.row(),
                              bottom_right.column());
             });
-    // Rows and columns that come or go move the cells: the last used cell is found again.
+    // Rows and columns that come or go before the last used cell move it; those past it, as the
+    // sheet grows, leave it alone. Rows taken out up to it may take it with them.
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) {
+                if (_last_used && first <= _last_used->first)
+                    _last_used->first += last - first + 1;
+            });
+    connect(model, &QAbstractItemModel::columnsInserted, this,
+            [this](const QModelIndex &, int first, int last) {
+                if (_last_used && first <= _last_used->second)
+                    _last_used->second += last - first + 1;
+            });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &, int first) {
+        if (_last_used && first <= _last_used->first)
+            _last_used.reset();
+    });
+    connect(model, &QAbstractItemModel::columnsRemoved, this,
+            [this](const QModelIndex &, int first) {
+                if (_last_used && first <= _last_used->second)
+                    _last_used.reset();
+            });
     const auto forget = [this] { _last_used.reset(); };
-    connect(model, &QAbstractItemModel::rowsInserted, this, forget);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, forget);
     connect(model, &QAbstractItemModel::rowsMoved, this, forget);
-    connect(model, &QAbstractItemModel::columnsInserted, this, forget);
-    connect(model, &QAbstractItemModel::columnsRemoved, this, forget);
     connect(model, &QAbstractItemModel::columnsMoved, this, forget);
     connect(model, &QAbstractItemModel::modelReset, this, forget);
     connect(model, &QAbstractItemModel::layoutChanged, this, forget);
@@ -66,8 +82,13 @@ std::pair<int, int> SheetNavigator::jump(int row, int col, int row_step, int col
 
 std::pair<int, int> SheetNavigator::last_used() const
 {
-    if (_last_used)
-        return *_last_used;
+    if (!_last_used)
+        _find_last_used();
+    return {std::max(_last_used->first, 0), std::max(_last_used->second, 0)};
+}
+
+void SheetNavigator::_find_last_used() const
+{
     // From the bottom up, each row looks only at the columns right of the widest found so far:
     // a sheet whose data is a compact block is read about once past its used columns.
     const int cols = _sheet->columnCount();
@@ -83,8 +104,7 @@ std::pair<int, int> SheetNavigator::last_used() const
             }
         }
     }
-    _last_used = std::make_pair(std::max(last_row, 0), std::max(last_col, 0));
-    return *_last_used;
+    _last_used = std::make_pair(last_row, last_col);
 }
 
 void SheetNavigator::_note_change(int top, int left, int bottom, int right)

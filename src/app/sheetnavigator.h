@@ -30,7 +30,9 @@ public:
 
 private:
     void _note_change(int top, int left, int bottom, int right);
+    void _find_last_used() const;
 
     QTableWidget *_sheet;
+    // (row, column), -1 for none, once found.
     mutable std::optional<std::pair<int, int>> _last_used;
 };
