@@ -848,6 +848,7 @@ void TestEditing::an_edit_that_changes_nothing_records_nothing()
     d.key(Qt::Key_Down);
     d.key(Qt::Key_Right);
     d.key(Qt::Key_F2);
+    d.key(Qt::Key_A, Qt::ControlModifier);
     d.key(Qt::Key_Backspace);
     d.type_and_enter(typed);
 

@@ -152,7 +152,8 @@ void TestMainWindow::menus_hold_their_entries_in_order()
         entry_texts(menus[0]->menu()->actions()),
         (QStringList{"&Новый", "&Открыть...", "&Сохранить", "Сохранить &как…", "|", "&Выход"}));
     QCOMPARE(entry_texts(menus[1]->menu()->actions()),
-             (QStringList{"&Отменить", "&Повторить", "|", "Добавить лист", "Переименовать лист"}));
+             (QStringList{"&Отменить", "&Повторить", "|", "Добавить лист", "Переименовать лист",
+                          "|", "Перейти..."}));
     QCOMPARE(entry_texts(menus[2]->menu()->actions()),
              (QStringList{"Общий", "Числовой (2 знака)", "Денежный (₽)", "Процентный",
                           "Дата", "Время", "Текстовый", "|", "Увеличить разрядность",

@@ -206,7 +206,7 @@ void TestShortcutsAndGrowth::editing_a_formula_cell_starts_from_the_formula()
     // A value typed over the formula that equals the value shown still replaces the formula.
     d.press(0, 1);
     d.key(Qt::Key_F2);
-    d.key(Qt::Key_Backspace);
+    d.key(Qt::Key_A, Qt::ControlModifier);
     d.type_and_enter(QStringLiteral("200"));
     QCOMPARE(d.cell_formula(0, 1), QString());
     QCOMPARE(d.cell_text(0, 1), QStringLiteral("200"));

@@ -1,6 +1,7 @@
 #include "app/advancedgridoraapp.h"
 
 #include "app/heaptrim.h"
+#include "app/namebox.h"
 #include "app/removesheetcommand.h"
 #include "app/sheetwidget.h"
 #include "app/showntext.h"
@@ -27,6 +28,7 @@
 #include <QFileDialog>
 #include <QFont>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QInputDialog>
 #include <QKeySequence>
@@ -136,7 +138,11 @@ void AdvancedGridoraApp::init_ui()
 
     formula_bar = new QLineEdit(central);
     formula_bar->setPlaceholderText(QStringLiteral("Введите значение или формулу..."));
-    layout->addWidget(formula_bar);
+    name_box = new NameBox(this, central);
+    auto *bar_row = new QHBoxLayout;
+    bar_row->addWidget(name_box);
+    bar_row->addWidget(formula_bar, 1);
+    layout->addLayout(bar_row);
 
     tab_widget = new QTabWidget(central);
     tab_widget->setTabsClosable(true);
@@ -370,6 +376,8 @@ void AdvancedGridoraApp::create_menu_bar()
     edit_menu->addSeparator();
     edit_menu->addAction(add_sheet_action);
     edit_menu->addAction(rename_sheet_action);
+    edit_menu->addSeparator();
+    edit_menu->addAction(name_box->go_to_action());
 
     QMenu *format_menu = menuBar()->addMenu(QStringLiteral("Ф&ормат"));
     format_menu->addActions(number_format_actions.toList());
@@ -678,6 +686,7 @@ void AdvancedGridoraApp::update_ui_on_selection()
         bold_action->setChecked(false);
         italic_action->setChecked(false);
     }
+    name_box->show_selection(sheet);
     if (!status_bar)
         return;
     if (row < 0 || col < 0)

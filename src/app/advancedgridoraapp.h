@@ -21,6 +21,7 @@ class QStatusBar;
 class QTabWidget;
 class QTableWidget;
 class ChangeCellCommand;
+class NameBox;
 class ExpressionEvaluator;
 class Recalculator;
 class WorkbookFormulas;
@@ -155,6 +156,7 @@ public:
     int sheet_count = 0;
 
     QLineEdit *formula_bar = nullptr;
+    NameBox *name_box = nullptr;
     QTabWidget *tab_widget = nullptr;
 
     QAction *undo_action = nullptr;

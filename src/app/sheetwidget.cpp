@@ -2,6 +2,7 @@
 
 #include "app/advancedgridoraapp.h"
 #include "app/celldelegate.h"
+#include "app/sheetnavigator.h"
 #include "cells/styledformulawidgetitem.h"
 #include "editing/cellrecord.h"
 #include "editing/changecellcommand.h"
@@ -16,10 +17,12 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QUndoStack>
 
@@ -31,6 +34,7 @@ SheetWidget::SheetWidget(AdvancedGridoraApp *parent_window)
 {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setItemDelegate(new CellDelegate(this));
+    _navigator = new SheetNavigator(this);
     connect(this, &QTableWidget::cellPressed, this,
             [this](int row, int col) { on_cell_pressed(row, col); });
     verticalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -59,6 +63,14 @@ bool SheetWidget::edit(const QModelIndex &index, EditTrigger trigger, QEvent *ev
     if (!was_editing && state() == EditingState) {
         _edited_index = index;
         _current_cell_text = text_before;
+        // The edit key continues the text, as in every spreadsheet: the caret at its end and
+        // nothing selected that the next key would replace.
+        if (trigger == EditKeyPressed) {
+            if (auto *line = qobject_cast<QLineEdit *>(indexWidget(index))) {
+                line->deselect();
+                line->end(false);
+            }
+        }
     }
     return true;
 }
@@ -113,6 +125,8 @@ void SheetWidget::keyPressEvent(QKeyEvent *event)
         QTableWidget::keyPressEvent(event);
         return;
     }
+    if (_jump(event))
+        return;
     if (event->matches(QKeySequence::Cut)) {
         cut_cells();
     } else if (event->matches(QKeySequence::Copy)) {
@@ -131,6 +145,8 @@ void SheetWidget::keyPressEvent(QKeyEvent *event)
 
 QModelIndex SheetWidget::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
+    if (_jump_target)
+        return model()->index(_jump_target->first, _jump_target->second);
     const QModelIndex current = currentIndex();
     if (current.isValid()) {
         if (action == MoveDown && current.row() == rowCount() - 1)
@@ -140,6 +156,72 @@ QModelIndex SheetWidget::moveCursor(CursorAction action, Qt::KeyboardModifiers m
             ensure_size(rowCount(), columnCount() + 1);
     }
     return QTableWidget::moveCursor(action, modifiers);
+}
+
+bool SheetWidget::_jump(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (!(modifiers & Qt::ControlModifier)
+        || (modifiers & ~(Qt::ControlModifier | Qt::ShiftModifier)))
+        return false;
+    const bool extend = modifiers & Qt::ShiftModifier;
+    if (!extend && (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)) {
+        _switch_sheet(event->key() == Qt::Key_PageUp ? -1 : 1);
+        event->accept();
+        return true;
+    }
+    const int row = std::max(currentRow(), 0);
+    const int col = std::max(currentColumn(), 0);
+    std::pair<int, int> target;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        target = _navigator->jump(row, col, -1, 0);
+        break;
+    case Qt::Key_Down:
+        target = _navigator->jump(row, col, 1, 0);
+        break;
+    case Qt::Key_Left:
+        target = _navigator->jump(row, col, 0, -1);
+        break;
+    case Qt::Key_Right:
+        target = _navigator->jump(row, col, 0, 1);
+        break;
+    case Qt::Key_Home:
+        target = {0, 0};
+        break;
+    case Qt::Key_End:
+        target = _navigator->last_used();
+        break;
+    default:
+        return false;
+    }
+    if (rowCount() == 0 || columnCount() == 0)
+        return false;
+    // The same key without Ctrl, led to the target: the view then moves and selects as for any
+    // plain move, the old selection going and Shift extending it from its anchor.
+    QKeyEvent plain(event->type(), event->key(), modifiers & ~Qt::ControlModifier, event->text(),
+                    event->isAutoRepeat(), ushort(event->count()));
+    _jump_target = target;
+    QTableWidget::keyPressEvent(&plain);
+    _jump_target.reset();
+    event->accept();
+    return true;
+}
+
+void SheetWidget::_switch_sheet(int step)
+{
+    QTabWidget *tabs = parent_window ? parent_window->tab_widget : nullptr;
+    if (!tabs)
+        return;
+    // No wrapping around: the first and last sheets are ends, as the tabs show them.
+    for (int index = tabs->indexOf(this) + step; index >= 0 && index < tabs->count();
+         index += step) {
+        if (!tabs->tabBar()->isTabVisible(index))
+            continue;
+        tabs->setCurrentIndex(index);
+        tabs->widget(index)->setFocus();
+        return;
+    }
 }
 
 bool SheetWidget::ensure_size(int rows, int columns)

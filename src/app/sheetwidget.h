@@ -4,7 +4,11 @@
 
 #include <QPersistentModelIndex>
 
+#include <optional>
+#include <utility>
+
 class AdvancedGridoraApp;
+class SheetNavigator;
 class QContextMenuEvent;
 class QKeyEvent;
 
@@ -51,6 +55,14 @@ protected slots:
 
 private:
     void _row_header_menu(const QPoint &at);
+    // The jump keys: Ctrl with an arrow, Home or End (Shift extending the selection), and
+    // Ctrl+Page Up / Page Down to the neighbouring sheet. False for any other key.
+    bool _jump(QKeyEvent *event);
+    void _switch_sheet(int step);
+
+    SheetNavigator *_navigator = nullptr;
+    // Where the key being handled leads, for moveCursor to hand to the view's own key handling.
+    std::optional<std::pair<int, int>> _jump_target;
 
     QPersistentModelIndex _edited_index;
 };
