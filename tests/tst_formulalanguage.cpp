@@ -423,6 +423,10 @@ void TestFormulaLanguage::functions_data()
                                           << "90";
     QTest::newRow("index past the table") << "=INDEX(B1:B10,11)"
                                           << "#ERROR!";
+    QTest::newRow("index beyond every table") << "=INDEX(B1:B10,1e20)"
+                                              << "#ERROR!";
+    QTest::newRow("column index beyond every table") << "=INDEX(D1:E4,1,-1e20)"
+                                                     << "#ERROR!";
     QTest::newRow("choose") << "=CHOOSE(2,\"a\",\"b\",\"c\")"
                             << "b";
     QTest::newRow("choose out of range") << "=CHOOSE(4,\"a\",\"b\",\"c\")"

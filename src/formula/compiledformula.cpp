@@ -494,8 +494,14 @@ QLatin1String CompiledFormula::shown_text(const Result &result,
 
 QString CompiledFormula::shown(const Result &result)
 {
-    if (result.kind == Result::Kind::Value)
-        return result.kinded->display();
+    if (result.kind == Result::Kind::Value) {
+        QString text = result.kinded->display();
+        // An empty text (="" or empty cells joined by &) is a value all the same: shown as
+        // nothing, never as the null text that stands for no value at all.
+        if (text.isNull())
+            text = QLatin1String("");
+        return text;
+    }
     char buffer[NumberText::max_display_length];
     return shown_text(result, buffer);
 }

@@ -741,12 +741,18 @@ FormulaValue index(Call &call)
     const FormulaValue row_value = call.numeric(1);
     if (row_value.is_error())
         return row_value;
+    // An index no table reaches is no reference, and no int can hold every double.
+    const auto in_reach = [](double value) { return std::abs(value) < 1e9; };
+    if (!in_reach(row_value.as_number()))
+        return error(Error::Ref);
     int row = static_cast<int>(std::trunc(row_value.as_number()));
     int col = 0;
     if (call.has(2)) {
         const FormulaValue col_value = call.numeric(2);
         if (col_value.is_error())
             return col_value;
+        if (!in_reach(col_value.as_number()))
+            return error(Error::Ref);
         col = static_cast<int>(std::trunc(col_value.as_number()));
     }
     const int rows = table.is_array() ? table.items().rows : table.area().rows();
