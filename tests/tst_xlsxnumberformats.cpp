@@ -69,6 +69,7 @@ private slots:
     void reads_dates_of_other_calendars_and_iso_cells();
     void writes_formats_back_data();
     void writes_formats_back();
+    void keeps_values_and_formats_through_open_and_save();
 };
 
 void TestXlsxNumberFormats::reads_formats_data()
@@ -85,6 +86,11 @@ void TestXlsxNumberFormats::reads_formats_data()
     QTest::newRow("text reading as a number") << 10 << "2019 | @";
     QTest::newRow("text format") << 11 << "0011 | @";
     QTest::newRow("built-in short date") << 12 << "43831 | dd.mm.yyyy";
+    // A value under the text format would be saved back as a text: it shows the same without it.
+    QTest::newRow("number under the text format") << 13 << "2019";
+    QTest::newRow("boolean under the text format") << 14 << "TRUE";
+    QTest::newRow("locale-specific id 5") << 15 << "1234.5 | [numFmtId=5]";
+    QTest::newRow("locale-specific id 42") << 16 << "-7 | [numFmtId=42]";
 }
 
 void TestXlsxNumberFormats::reads_formats()
@@ -170,6 +176,46 @@ void TestXlsxNumberFormats::writes_formats_back()
     const QByteArray sheet = part_of(path, "xl/worksheets/sheet1.xml");
     const bool as_text = sheet.contains("t=\"s\"");
     QCOMPARE(as_text, type == QLatin1String("s"));
+}
+
+void TestXlsxNumberFormats::keeps_values_and_formats_through_open_and_save()
+{
+    const WorkbookData opened = XlsxReader::read(fixture("formats.xlsx"));
+    const SheetData &sheet = opened.sheets.at(0);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("saved.xlsx"));
+    {
+        XlsxWriter writer(path, {sheet.name});
+        writer.add_sheet(sheet.name);
+        for (int row = 0; row < sheet.rows.size(); ++row) {
+            const int style = row < sheet.style_rows.size() && sheet.style_rows.at(row).size() > 1
+                                  ? sheet.style_rows.at(row).at(1) - 1
+                                  : -1;
+            writer.write_text(row, 1, sheet.value(row, 1),
+                              style >= 0 ? sheet.styles.at(style) : CellStyles());
+        }
+        writer.close();
+    }
+    const WorkbookData saved = XlsxReader::read(path);
+    for (int row = 0; row < sheet.rows.size(); ++row)
+        QCOMPARE(cell(saved.sheets.at(0), row, 1), cell(sheet, row, 1));
+    // Values stay values and texts stay texts, whatever format they had.
+    const QByteArray xml = part_of(path, "xl/worksheets/sheet1.xml");
+    for (const char *text_cell : {"<c r=\"B11\"", "<c r=\"B12\""}) {
+        const int at = xml.indexOf(text_cell);
+        QVERIFY(at >= 0);
+        QVERIFY(xml.mid(at, xml.indexOf('>', at) - at).contains("t=\"s\""));
+    }
+    for (const char *value_cell : {"<c r=\"B14\"", "<c r=\"B15\""}) {
+        const int at = xml.indexOf(value_cell);
+        QVERIFY(at >= 0);
+        QVERIFY(!xml.mid(at, xml.indexOf('>', at) - at).contains("t=\"s\""));
+    }
+    // The locale-specific ids go back as those ids, with no code of their own.
+    const QByteArray styles = part_of(path, "xl/styles.xml");
+    QVERIFY(styles.contains("numFmtId=\"5\""));
+    QVERIFY(styles.contains("numFmtId=\"42\""));
+    QVERIFY(!styles.contains("[numFmtId"));
 }
 
 QTEST_GUILESS_MAIN(TestXlsxNumberFormats)

@@ -1,5 +1,7 @@
 #include "files/xlsxcellformats.h"
 
+#include "files/numberformats.h"
+
 #include <QColor>
 
 #include <xlsxwriter.h>
@@ -70,7 +72,9 @@ lxw_format *XlsxCellFormats::format(const CellStyles &styles)
         format_set_bg_color(format, library_color(bg_color));
     }
     // Written as it is, one that no program reads included: it comes back unchanged.
-    if (!number_format.isEmpty())
+    if (const int id = NumberFormats::locale_id(number_format); id >= 0)
+        format_set_num_format_index(format, uint8_t(id));
+    else if (!number_format.isEmpty())
         format_set_num_format(format, number_format.toUtf8().constData());
     _formats.insert(full_key, format);
     return format;
