@@ -70,6 +70,7 @@ private slots:
     void writes_formats_back_data();
     void writes_formats_back();
     void keeps_values_and_formats_through_open_and_save();
+    void writes_long_codes_whole();
 };
 
 void TestXlsxNumberFormats::reads_formats_data()
@@ -216,6 +217,36 @@ void TestXlsxNumberFormats::keeps_values_and_formats_through_open_and_save()
     QVERIFY(styles.contains("numFmtId=\"5\""));
     QVERIFY(styles.contains("numFmtId=\"42\""));
     QVERIFY(!styles.contains("[numFmtId"));
+}
+
+void TestXlsxNumberFormats::writes_long_codes_whole()
+{
+    // Codes that agree in their first 127 bytes and more, one in two cells with other styles; the
+    // longest is of the 255 characters a code may have, with characters the file escapes.
+    const QString head = QStringLiteral("#,##0.00\" ") + QString(100, QChar(0x0434));
+    const QStringList codes{head + QStringLiteral("а\""), head + QStringLiteral("б\""),
+                            QStringLiteral("0.0\"&<>'") + QString(246, QLatin1Char('x'))
+                                + QLatin1Char('"')};
+    QCOMPARE(codes.last().size(), 255);
+    CellStyles bold = with_format(codes.first());
+    bold.set(CellStyles::bold_key, true);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.xlsx"));
+    {
+        XlsxWriter writer(path, {QStringLiteral("Лист1")});
+        writer.add_sheet(QStringLiteral("Лист1"));
+        for (int row = 0; row < codes.size(); ++row)
+            writer.write_text(row, 0, QStringLiteral("1.5"), with_format(codes.at(row)));
+        writer.write_text(codes.size(), 0, QStringLiteral("2.5"), bold);
+        writer.close();
+    }
+    const WorkbookData data = XlsxReader::read(path);
+    for (int row = 0; row < codes.size(); ++row)
+        QCOMPARE(cell(data.sheets.at(0), row, 0), QStringLiteral("1.5 | ") + codes.at(row));
+    QCOMPARE(cell(data.sheets.at(0), codes.size(), 0), QStringLiteral("2.5 | ") + codes.first());
+    QVERIFY(data.sheets.at(0)
+                .styles.at(data.sheets.at(0).style_rows.at(codes.size()).at(0) - 1)
+                .bold());
 }
 
 QTEST_GUILESS_MAIN(TestXlsxNumberFormats)

@@ -26,6 +26,12 @@ XlsxCellFormats::XlsxCellFormats(lxw_workbook *workbook)
     : _workbook(workbook)
 {}
 
+QByteArray XlsxCellFormats::stand_in(int index)
+{
+    // Unreadable as a code, so that no code of a cell is ever the same.
+    return "[long code " + QByteArray::number(index) + ']';
+}
+
 qint64 XlsxCellFormats::color_of(const QString &name)
 {
     if (name.isEmpty())
@@ -74,8 +80,20 @@ lxw_format *XlsxCellFormats::format(const CellStyles &styles)
     // Written as it is, one that no program reads included: it comes back unchanged.
     if (const int id = NumberFormats::locale_id(number_format); id >= 0)
         format_set_num_format_index(format, uint8_t(id));
-    else if (!number_format.isEmpty())
-        format_set_num_format(format, number_format.toUtf8().constData());
+    else if (!number_format.isEmpty()) {
+        const QByteArray code = number_format.toUtf8();
+        if (code.size() > max_library_code_bytes) {
+            // One stand-in for each code, as the library keeps one entry for each code.
+            int index = _long_codes.indexOf(code);
+            if (index < 0) {
+                index = _long_codes.size();
+                _long_codes.append(code);
+            }
+            format_set_num_format(format, stand_in(index).constData());
+        } else {
+            format_set_num_format(format, code.constData());
+        }
+    }
     _formats.insert(full_key, format);
     return format;
 }

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPair>
 #include <QString>
+#include <QVector>
 
 struct lxw_format;
 struct lxw_workbook;
@@ -20,6 +21,13 @@ public:
     // The format for a cell's styles, its number format included; null for a plain cell.
     lxw_format *format(const CellStyles &styles);
 
+    // The library keeps no more than 127 bytes of a code: a longer one is given to it as a short
+    // stand-in, and the styles part is put right once the file is closed.
+    static constexpr int max_library_code_bytes = 127;
+    // The stand-in for a long code, by the code's place in long_codes().
+    static QByteArray stand_in(int index);
+    const QVector<QByteArray> &long_codes() const { return _long_codes; }
+
 private:
     // 0xRRGGBB, or -1 for no colour (an empty or unreadable name).
     qint64 color_of(const QString &name);
@@ -29,4 +37,5 @@ private:
     const CellStyles _defaults = CellStyles::defaults();
     QHash<QPair<quint64, QString>, lxw_format *> _formats;
     QHash<QString, qint64> _colors;
+    QVector<QByteArray> _long_codes;
 };
