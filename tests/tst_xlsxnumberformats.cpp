@@ -71,6 +71,7 @@ private slots:
     void writes_formats_back();
     void keeps_values_and_formats_through_open_and_save();
     void writes_long_codes_whole();
+    void gives_each_cell_its_own_styles_formats();
 };
 
 void TestXlsxNumberFormats::reads_formats_data()
@@ -247,6 +248,33 @@ void TestXlsxNumberFormats::writes_long_codes_whole()
     QVERIFY(data.sheets.at(0)
                 .styles.at(data.sheets.at(0).style_rows.at(codes.size()).at(0) - 1)
                 .bold());
+}
+
+void TestXlsxNumberFormats::gives_each_cell_its_own_styles_formats()
+{
+    // Styles made and dropped for each cell, whose storage may come back at an address that
+    // other styles had, more of them than the writer remembers by address; and one block shared
+    // by many cells.
+    const int cells = 1500;
+    const auto code_of
+        = [](int row) { return QStringLiteral("0.") + QString(row % 7 + 1, QLatin1Char('0')); };
+    const CellStyles shared = with_format(QStringLiteral("0%"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("many.xlsx"));
+    {
+        XlsxWriter writer(path, {QStringLiteral("Лист1")});
+        writer.add_sheet(QStringLiteral("Лист1"));
+        for (int row = 0; row < cells; ++row) {
+            writer.write_text(row, 0, QStringLiteral("1.5"), with_format(code_of(row)));
+            writer.write_text(row, 1, QStringLiteral("0.5"), shared);
+        }
+        writer.close();
+    }
+    const WorkbookData data = XlsxReader::read(path);
+    for (int row = 0; row < cells; ++row) {
+        QCOMPARE(cell(data.sheets.at(0), row, 0), QStringLiteral("1.5 | ") + code_of(row));
+        QCOMPARE(cell(data.sheets.at(0), row, 1), QStringLiteral("0.5 | 0%"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestXlsxNumberFormats)

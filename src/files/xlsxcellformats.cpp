@@ -46,12 +46,29 @@ qint64 XlsxCellFormats::color_of(const QString &name)
 
 lxw_format *XlsxCellFormats::format(const CellStyles &styles)
 {
+    if (styles.isEmpty())
+        return nullptr;
+    const void *block = styles.entries().constData();
+    // Most cells hold the shared default styles; they cost one comparison of storage.
+    if (block == _defaults.entries().constData())
+        return nullptr;
+    const auto known = _known_blocks.constFind(block);
+    if (known != _known_blocks.constEnd())
+        return known->format;
+    lxw_format *format = make_format(styles);
+    if (_known_blocks.size() >= max_known_blocks)
+        _known_blocks.clear();
+    _known_blocks.insert(block, {styles, format});
+    return format;
+}
+
+lxw_format *XlsxCellFormats::make_format(const CellStyles &styles)
+{
     quint64 key = 0;
     qint64 text_color = -1;
     qint64 bg_color = -1;
     QString number_format;
-    // Most cells hold the shared default styles; they cost one comparison of storage.
-    if (!styles.isEmpty() && styles != _defaults) {
+    if (styles != _defaults) {
         text_color = color_of(styles.text_color());
         bg_color = color_of(styles.bg_color());
         key |= (quint64(styles.bold()) << 2) | (quint64(styles.italic()) << 3)

@@ -29,6 +29,7 @@ public:
     const QVector<QByteArray> &long_codes() const { return _long_codes; }
 
 private:
+    lxw_format *make_format(const CellStyles &styles);
     // 0xRRGGBB, or -1 for no colour (an empty or unreadable name).
     qint64 color_of(const QString &name);
 
@@ -38,4 +39,14 @@ private:
     QHash<QPair<quint64, QString>, lxw_format *> _formats;
     QHash<QString, qint64> _colors;
     QVector<QByteArray> _long_codes;
+    // Cells of one look mostly share one block of styles: its format is found again by the
+    // block's address without reading a style. The copy kept holds the block alive and unchanged,
+    // so that no other styles can come to stand at that address while it is known.
+    struct Known
+    {
+        CellStyles styles;
+        lxw_format *format;
+    };
+    static constexpr int max_known_blocks = 1024;
+    QHash<const void *, Known> _known_blocks;
 };
