@@ -44,22 +44,27 @@ qint64 XlsxCellFormats::color_of(const QString &name)
     return *found;
 }
 
-lxw_format *XlsxCellFormats::format(const CellStyles &styles)
+lxw_format *XlsxCellFormats::format(const CellStyles &styles, bool *text_format)
 {
+    if (text_format)
+        *text_format = false;
     if (styles.isEmpty())
         return nullptr;
     const void *block = styles.entries().constData();
     // Most cells hold the shared default styles; they cost one comparison of storage.
     if (block == _defaults.entries().constData())
         return nullptr;
-    const auto known = _known_blocks.constFind(block);
-    if (known != _known_blocks.constEnd())
-        return known->format;
-    lxw_format *format = make_format(styles);
-    if (_known_blocks.size() >= max_known_blocks)
-        _known_blocks.clear();
-    _known_blocks.insert(block, {styles, format});
-    return format;
+    auto known = _known_blocks.constFind(block);
+    if (known == _known_blocks.constEnd()) {
+        lxw_format *format = make_format(styles);
+        if (_known_blocks.size() >= max_known_blocks)
+            _known_blocks.clear();
+        known = _known_blocks.insert(
+            block, {styles, format, format && NumberFormats::is_text_code(styles.number_format())});
+    }
+    if (text_format)
+        *text_format = known->text_format;
+    return known->format;
 }
 
 lxw_format *XlsxCellFormats::make_format(const CellStyles &styles)

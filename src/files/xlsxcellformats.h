@@ -19,7 +19,8 @@ public:
     explicit XlsxCellFormats(lxw_workbook *workbook);
 
     // The format for a cell's styles, its number format included; null for a plain cell.
-    lxw_format *format(const CellStyles &styles);
+    // `text_format`, when given, tells whether the number format is the text format (@).
+    lxw_format *format(const CellStyles &styles, bool *text_format = nullptr);
 
     // The library keeps no more than 127 bytes of a code: a longer one is given to it as a short
     // stand-in, and the styles part is put right once the file is closed.
@@ -46,6 +47,7 @@ private:
     {
         CellStyles styles;
         lxw_format *format;
+        bool text_format;
     };
     static constexpr int max_known_blocks = 1024;
     QHash<const void *, Known> _known_blocks;

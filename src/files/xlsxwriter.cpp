@@ -247,9 +247,9 @@ void XlsxWriter::write_text(int row, int col, const QString &text, const CellSty
     check_position(row, col);
     double number = 0;
     lxw_error error;
-    lxw_format *format = _formats->format(styles);
     // A cell of the text format holds text, whatever it reads as.
-    const bool text_format = format && NumberFormats::is_text_code(styles.number_format());
+    bool text_format = false;
+    lxw_format *format = _formats->format(styles, &text_format);
     if (!text_format && CellNumberText::is_number_cell(text, &number)) {
         error = lxw_error(_write_number(row, col, number, format));
     } else if (!text_format && (text == QLatin1String("TRUE") || text == QLatin1String("FALSE"))) {
