@@ -69,6 +69,9 @@ private slots:
     void reads_dates_of_other_calendars_and_iso_cells();
     void writes_formats_back_data();
     void writes_formats_back();
+    void keeps_values_and_formats_through_open_and_save();
+    void writes_long_codes_whole();
+    void gives_each_cell_its_own_styles_formats();
 };
 
 void TestXlsxNumberFormats::reads_formats_data()
@@ -85,6 +88,11 @@ void TestXlsxNumberFormats::reads_formats_data()
     QTest::newRow("text reading as a number") << 10 << "2019 | @";
     QTest::newRow("text format") << 11 << "0011 | @";
     QTest::newRow("built-in short date") << 12 << "43831 | dd.mm.yyyy";
+    // A value under the text format would be saved back as a text: it shows the same without it.
+    QTest::newRow("number under the text format") << 13 << "2019";
+    QTest::newRow("boolean under the text format") << 14 << "TRUE";
+    QTest::newRow("locale-specific id 5") << 15 << "1234.5 | [numFmtId=5]";
+    QTest::newRow("locale-specific id 42") << 16 << "-7 | [numFmtId=42]";
 }
 
 void TestXlsxNumberFormats::reads_formats()
@@ -170,6 +178,103 @@ void TestXlsxNumberFormats::writes_formats_back()
     const QByteArray sheet = part_of(path, "xl/worksheets/sheet1.xml");
     const bool as_text = sheet.contains("t=\"s\"");
     QCOMPARE(as_text, type == QLatin1String("s"));
+}
+
+void TestXlsxNumberFormats::keeps_values_and_formats_through_open_and_save()
+{
+    const WorkbookData opened = XlsxReader::read(fixture("formats.xlsx"));
+    const SheetData &sheet = opened.sheets.at(0);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("saved.xlsx"));
+    {
+        XlsxWriter writer(path, {sheet.name});
+        writer.add_sheet(sheet.name);
+        for (int row = 0; row < sheet.rows.size(); ++row) {
+            const int style = row < sheet.style_rows.size() && sheet.style_rows.at(row).size() > 1
+                                  ? sheet.style_rows.at(row).at(1) - 1
+                                  : -1;
+            writer.write_text(row, 1, sheet.value(row, 1),
+                              style >= 0 ? sheet.styles.at(style) : CellStyles());
+        }
+        writer.close();
+    }
+    const WorkbookData saved = XlsxReader::read(path);
+    for (int row = 0; row < sheet.rows.size(); ++row)
+        QCOMPARE(cell(saved.sheets.at(0), row, 1), cell(sheet, row, 1));
+    // Values stay values and texts stay texts, whatever format they had.
+    const QByteArray xml = part_of(path, "xl/worksheets/sheet1.xml");
+    for (const char *text_cell : {"<c r=\"B11\"", "<c r=\"B12\""}) {
+        const int at = xml.indexOf(text_cell);
+        QVERIFY(at >= 0);
+        QVERIFY(xml.mid(at, xml.indexOf('>', at) - at).contains("t=\"s\""));
+    }
+    for (const char *value_cell : {"<c r=\"B14\"", "<c r=\"B15\""}) {
+        const int at = xml.indexOf(value_cell);
+        QVERIFY(at >= 0);
+        QVERIFY(!xml.mid(at, xml.indexOf('>', at) - at).contains("t=\"s\""));
+    }
+    // The locale-specific ids go back as those ids, with no code of their own.
+    const QByteArray styles = part_of(path, "xl/styles.xml");
+    QVERIFY(styles.contains("numFmtId=\"5\""));
+    QVERIFY(styles.contains("numFmtId=\"42\""));
+    QVERIFY(!styles.contains("[numFmtId"));
+}
+
+void TestXlsxNumberFormats::writes_long_codes_whole()
+{
+    // Codes that agree in their first 127 bytes and more, one in two cells with other styles; the
+    // longest is of the 255 characters a code may have, with characters the file escapes.
+    const QString head = QStringLiteral("#,##0.00\" ") + QString(100, QChar(0x0434));
+    const QStringList codes{head + QStringLiteral("а\""), head + QStringLiteral("б\""),
+                            QStringLiteral("0.0\"&<>'") + QString(246, QLatin1Char('x'))
+                                + QLatin1Char('"')};
+    QCOMPARE(codes.last().size(), 255);
+    CellStyles bold = with_format(codes.first());
+    bold.set(CellStyles::bold_key, true);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.xlsx"));
+    {
+        XlsxWriter writer(path, {QStringLiteral("Лист1")});
+        writer.add_sheet(QStringLiteral("Лист1"));
+        for (int row = 0; row < codes.size(); ++row)
+            writer.write_text(row, 0, QStringLiteral("1.5"), with_format(codes.at(row)));
+        writer.write_text(codes.size(), 0, QStringLiteral("2.5"), bold);
+        writer.close();
+    }
+    const WorkbookData data = XlsxReader::read(path);
+    for (int row = 0; row < codes.size(); ++row)
+        QCOMPARE(cell(data.sheets.at(0), row, 0), QStringLiteral("1.5 | ") + codes.at(row));
+    QCOMPARE(cell(data.sheets.at(0), codes.size(), 0), QStringLiteral("2.5 | ") + codes.first());
+    QVERIFY(data.sheets.at(0)
+                .styles.at(data.sheets.at(0).style_rows.at(codes.size()).at(0) - 1)
+                .bold());
+}
+
+void TestXlsxNumberFormats::gives_each_cell_its_own_styles_formats()
+{
+    // Styles made and dropped for each cell, whose storage may come back at an address that
+    // other styles had, more of them than the writer remembers by address; and one block shared
+    // by many cells.
+    const int cells = 1500;
+    const auto code_of
+        = [](int row) { return QStringLiteral("0.") + QString(row % 7 + 1, QLatin1Char('0')); };
+    const CellStyles shared = with_format(QStringLiteral("0%"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("many.xlsx"));
+    {
+        XlsxWriter writer(path, {QStringLiteral("Лист1")});
+        writer.add_sheet(QStringLiteral("Лист1"));
+        for (int row = 0; row < cells; ++row) {
+            writer.write_text(row, 0, QStringLiteral("1.5"), with_format(code_of(row)));
+            writer.write_text(row, 1, QStringLiteral("0.5"), shared);
+        }
+        writer.close();
+    }
+    const WorkbookData data = XlsxReader::read(path);
+    for (int row = 0; row < cells; ++row) {
+        QCOMPARE(cell(data.sheets.at(0), row, 0), QStringLiteral("1.5 | ") + code_of(row));
+        QCOMPARE(cell(data.sheets.at(0), row, 1), QStringLiteral("0.5 | 0%"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestXlsxNumberFormats)

@@ -138,6 +138,33 @@ QString NumberFormats::builtin_code(int id)
     }
 }
 
+namespace {
+const QLatin1String locale_id_prefix("[numFmtId=");
+
+bool is_locale_specific(int id)
+{
+    return (id >= 5 && id <= 8) || (id >= 23 && id <= 36) || (id >= 41 && id <= 44)
+           || (id >= 50 && id <= 81);
+}
+} // namespace
+
+QString NumberFormats::locale_id_code(int id)
+{
+    return is_locale_specific(id) ? locale_id_prefix + QString::number(id) + QLatin1Char(']')
+                                  : QString();
+}
+
+int NumberFormats::locale_id(const QString &code)
+{
+    if (!code.startsWith(locale_id_prefix) || !code.endsWith(QLatin1Char(']')))
+        return -1;
+    bool ok = false;
+    const int id = code.midRef(locale_id_prefix.size(), code.size() - locale_id_prefix.size() - 1)
+                       .toInt(&ok);
+    // Only the exact form this class makes: "[numFmtId=+5]" is some other, unreadable code.
+    return ok && is_locale_specific(id) && code == locale_id_code(id) ? id : -1;
+}
+
 bool NumberFormats::is_text_code(const QString &code)
 {
     bool text = false;

@@ -19,6 +19,11 @@ public:
     // dd.mm.yyyy); empty for General and for the ids whose meaning depends on the locale (5-8,
     // 23-36, 41-44, 50-81), which show as General.
     static QString builtin_code(int id);
+    // The code kept for a locale-specific built-in id that the file gives no code of its own:
+    // "[numFmtId=42]", which no program reads, so it shows as General; a save writes the id back.
+    static QString locale_id_code(int id);
+    // The id of such a code, or -1 for any other code.
+    static int locale_id(const QString &code);
     // Whether a code places text and shows no number: "@", or @ with literal text around it.
     static bool is_text_code(const QString &code);
     // The code a cell of a kind of date takes where it has no date format of its own.

@@ -180,7 +180,7 @@ bool PlainSheetReader::_read_cell(SheetXmlScanner &scanner)
             && value_bytes.find_first_not_of("0123456789.eE+-") == std::string_view::npos) {
             bool is_number = false;
             const QString text = XlsxCellValue::number(value_bytes, &is_number);
-            _builder.store(text, is_number);
+            _builder.store_value(text, is_number);
             return true;
         }
     }

@@ -26,7 +26,11 @@ SheetBuilder::SheetBuilder(SheetData *sheet,
     , _tables(tables)
     , _cells(cells)
     , _text(text)
-{}
+{
+    _text_styles.reserve(tables.styles.size());
+    for (const CellStyles &styles : tables.styles)
+        _text_styles.append(NumberFormats::is_text_code(styles.number_format()));
+}
 
 const QString &SheetBuilder::sheet_name() const
 {
@@ -143,9 +147,19 @@ void SheetBuilder::finish_cell(Cell &cell)
     }
     if (value.isEmpty())
         return;
-    store(value, counted);
-    if (!date_code.isEmpty())
+    if (!date_code.isEmpty()) {
+        store(value, counted);
         set_number_format(date_code);
+    } else {
+        store_value(value, counted);
+    }
+}
+
+void SheetBuilder::store_value(const QString &value, bool counted)
+{
+    store(value, counted);
+    if (_text_style)
+        set_number_format(QString());
 }
 
 bool SheetBuilder::held() const
@@ -185,7 +199,7 @@ void SheetBuilder::set_number_format(const QString &code)
     auto found = _formatted_styles.constFind(key);
     if (found == _formatted_styles.constEnd()) {
         CellStyles styles = base >= 0 ? _sheet->styles.at(base) : CellStyles::defaults();
-        styles.set(CellStyles::number_format_key, code);
+        styles.set(CellStyles::number_format_key, code.isEmpty() ? QVariant() : QVariant(code));
         found = _formatted_styles.insert(key, _sheet->styles.size());
         _sheet->styles.append(styles);
     }
@@ -247,6 +261,7 @@ void SheetBuilder::take_style(int style)
 {
     const int index
         = style >= 0 && style < _tables.style_indexes.size() ? _tables.style_indexes.at(style) : -1;
+    _text_style = index >= 0 && index < _text_styles.size() && _text_styles.at(index);
     // A cell that shows a style counts towards the sheet's extent, with a value or without. An
     // empty one so far out that the workbook would be too large to open is left plain rather
     // than refusing the whole file for a style.

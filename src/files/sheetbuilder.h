@@ -107,6 +107,9 @@ public:
     // Stores a text cell's text. One that a save would write as a number or a boolean (2019,
     // 0011, TRUE) takes the text format, so that it stays a text.
     void store_text(const QString &value, bool counted = false);
+    // Stores a number or a boolean of the file. Under the text format it would be saved back as a
+    // text: the cell keeps its other styles without that format, as it shows the same.
+    void store_value(const QString &value, bool counted = false);
     // Keeps the styles that the current cell's format (its s attribute) shows, with a value or
     // without.
     void take_style(int style);
@@ -124,7 +127,8 @@ private:
     bool grow(bool may_fail);
     // Whether the current cell holds a value or a style already.
     bool held() const;
-    // Gives the current cell its styles with the number format `code` in place of its own.
+    // Gives the current cell its styles with the number format `code` in place of its own; an
+    // empty code leaves it without one.
     void set_number_format(const QString &code);
 
     struct SharedMaster
@@ -145,6 +149,10 @@ private:
     int _cell_row = 0;
     int _cell_column = 0;
     QHash<int, SharedMaster> _masters;
+    // Whether each of the tables' styles holds the text format, and whether the current cell's
+    // does.
+    QVector<bool> _text_styles;
+    bool _text_style = false;
     // The sheet's styles made from another one with a number format of its own, by that other
     // one's index (-1 for plain) and the code.
     QHash<QPair<int, QString>, int> _formatted_styles;

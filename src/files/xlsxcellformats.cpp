@@ -1,5 +1,7 @@
 #include "files/xlsxcellformats.h"
 
+#include "files/numberformats.h"
+
 #include <QColor>
 
 #include <xlsxwriter.h>
@@ -24,6 +26,12 @@ XlsxCellFormats::XlsxCellFormats(lxw_workbook *workbook)
     : _workbook(workbook)
 {}
 
+QByteArray XlsxCellFormats::stand_in(int index)
+{
+    // Unreadable as a code, so that no code of a cell is ever the same.
+    return "[long code " + QByteArray::number(index) + ']';
+}
+
 qint64 XlsxCellFormats::color_of(const QString &name)
 {
     if (name.isEmpty())
@@ -36,14 +44,36 @@ qint64 XlsxCellFormats::color_of(const QString &name)
     return *found;
 }
 
-lxw_format *XlsxCellFormats::format(const CellStyles &styles)
+lxw_format *XlsxCellFormats::format(const CellStyles &styles, bool *text_format)
+{
+    if (text_format)
+        *text_format = false;
+    if (styles.isEmpty())
+        return nullptr;
+    const void *block = styles.entries().constData();
+    // Most cells hold the shared default styles; they cost one comparison of storage.
+    if (block == _defaults.entries().constData())
+        return nullptr;
+    auto known = _known_blocks.constFind(block);
+    if (known == _known_blocks.constEnd()) {
+        lxw_format *format = make_format(styles);
+        if (_known_blocks.size() >= max_known_blocks)
+            _known_blocks.clear();
+        known = _known_blocks.insert(
+            block, {styles, format, format && NumberFormats::is_text_code(styles.number_format())});
+    }
+    if (text_format)
+        *text_format = known->text_format;
+    return known->format;
+}
+
+lxw_format *XlsxCellFormats::make_format(const CellStyles &styles)
 {
     quint64 key = 0;
     qint64 text_color = -1;
     qint64 bg_color = -1;
     QString number_format;
-    // Most cells hold the shared default styles; they cost one comparison of storage.
-    if (!styles.isEmpty() && styles != _defaults) {
+    if (styles != _defaults) {
         text_color = color_of(styles.text_color());
         bg_color = color_of(styles.bg_color());
         key |= (quint64(styles.bold()) << 2) | (quint64(styles.italic()) << 3)
@@ -70,8 +100,22 @@ lxw_format *XlsxCellFormats::format(const CellStyles &styles)
         format_set_bg_color(format, library_color(bg_color));
     }
     // Written as it is, one that no program reads included: it comes back unchanged.
-    if (!number_format.isEmpty())
-        format_set_num_format(format, number_format.toUtf8().constData());
+    if (const int id = NumberFormats::locale_id(number_format); id >= 0)
+        format_set_num_format_index(format, uint8_t(id));
+    else if (!number_format.isEmpty()) {
+        const QByteArray code = number_format.toUtf8();
+        if (code.size() > max_library_code_bytes) {
+            // One stand-in for each code, as the library keeps one entry for each code.
+            int index = _long_codes.indexOf(code);
+            if (index < 0) {
+                index = _long_codes.size();
+                _long_codes.append(code);
+            }
+            format_set_num_format(format, stand_in(index).constData());
+        } else {
+            format_set_num_format(format, code.constData());
+        }
+    }
     _formats.insert(full_key, format);
     return format;
 }

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPair>
 #include <QString>
+#include <QVector>
 
 struct lxw_format;
 struct lxw_workbook;
@@ -18,9 +19,18 @@ public:
     explicit XlsxCellFormats(lxw_workbook *workbook);
 
     // The format for a cell's styles, its number format included; null for a plain cell.
-    lxw_format *format(const CellStyles &styles);
+    // `text_format`, when given, tells whether the number format is the text format (@).
+    lxw_format *format(const CellStyles &styles, bool *text_format = nullptr);
+
+    // The library keeps no more than 127 bytes of a code: a longer one is given to it as a short
+    // stand-in, and the styles part is put right once the file is closed.
+    static constexpr int max_library_code_bytes = 127;
+    // The stand-in for a long code, by the code's place in long_codes().
+    static QByteArray stand_in(int index);
+    const QVector<QByteArray> &long_codes() const { return _long_codes; }
 
 private:
+    lxw_format *make_format(const CellStyles &styles);
     // 0xRRGGBB, or -1 for no colour (an empty or unreadable name).
     qint64 color_of(const QString &name);
 
@@ -29,4 +39,16 @@ private:
     const CellStyles _defaults = CellStyles::defaults();
     QHash<QPair<quint64, QString>, lxw_format *> _formats;
     QHash<QString, qint64> _colors;
+    QVector<QByteArray> _long_codes;
+    // Cells of one look mostly share one block of styles: its format is found again by the
+    // block's address without reading a style. The copy kept holds the block alive and unchanged,
+    // so that no other styles can come to stand at that address while it is known.
+    struct Known
+    {
+        CellStyles styles;
+        lxw_format *format;
+        bool text_format;
+    };
+    static constexpr int max_known_blocks = 1024;
+    QHash<const void *, Known> _known_blocks;
 };

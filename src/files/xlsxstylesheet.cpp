@@ -331,6 +331,9 @@ void XlsxStyleSheet::read_styles(QXmlStreamReader &xml, const Next &next)
             = code != codes.constEnd() ? *code : NumberFormats::builtin_code(format.number_format);
         if (number_format.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
             number_format.clear();
+        // Kept, so that the save writes the same id back.
+        if (code == codes.constEnd() && number_format.isEmpty())
+            number_format = NumberFormats::locale_id_code(format.number_format);
         bool bold = false;
         bool italic = false;
         QRgb text_color = 0;

@@ -45,6 +45,18 @@ const char value_mark[] = "\xEE\x80\x80\xEE\x80\x81";
 constexpr int value_mark_length = sizeof value_mark - 1;
 
 // Turns every marked text value of a sheet part into a boolean or an error cell.
+// The styles part with each long code in place of its stand-in.
+QByteArray with_long_codes(QByteArray xml, const QVector<QByteArray> &codes)
+{
+    for (int index = 0; index < codes.size(); ++index) {
+        QByteArray code = codes.at(index);
+        code.replace('&', "&amp;").replace('<', "&lt;").replace('>', "&gt;").replace('"', "&quot;");
+        xml.replace("formatCode=\"" + XlsxCellFormats::stand_in(index) + '"',
+                    "formatCode=\"" + code + '"');
+    }
+    return xml;
+}
+
 QByteArray unmark_values(const QByteArray &xml)
 {
     QByteArray out;
@@ -235,9 +247,9 @@ void XlsxWriter::write_text(int row, int col, const QString &text, const CellSty
     check_position(row, col);
     double number = 0;
     lxw_error error;
-    lxw_format *format = _formats->format(styles);
     // A cell of the text format holds text, whatever it reads as.
-    const bool text_format = format && NumberFormats::is_text_code(styles.number_format());
+    bool text_format = false;
+    lxw_format *format = _formats->format(styles, &text_format);
     if (!text_format && CellNumberText::is_number_cell(text, &number)) {
         error = lxw_error(_write_number(row, col, number, format));
     } else if (!text_format && (text == QLatin1String("TRUE") || text == QLatin1String("FALSE"))) {
@@ -352,7 +364,9 @@ void XlsxWriter::_rewrite_sheet_parts()
                       && !_exact_numbers[std::size_t(sheet)].empty()
                   ? &_exact_numbers[std::size_t(sheet)]
                   : nullptr;
-        if (exact || (_has_marked_values && part_name.startsWith("xl/worksheets/"))) {
+        const bool styles_part = part_name == "xl/styles.xml" && !_formats->long_codes().isEmpty();
+        if (exact || styles_part
+            || (_has_marked_values && part_name.startsWith("xl/worksheets/"))) {
             zip_stat_t stat;
             zip_file_t *part = zip_fopen_index(in, zip_uint64_t(index), 0);
             ok = part && zip_stat_index(in, zip_uint64_t(index), 0, &stat) == 0;
@@ -364,6 +378,10 @@ void XlsxWriter::_rewrite_sheet_parts()
             if (part)
                 zip_fclose(part);
             bool changed = false;
+            if (ok && styles_part) {
+                xml = with_long_codes(xml, _formats->long_codes());
+                changed = true;
+            }
             if (ok && xml.contains(value_mark)) {
                 xml = unmark_values(xml);
                 changed = true;
@@ -443,7 +461,7 @@ void XlsxWriter::close()
     bool exact_numbers = false;
     for (const std::vector<ExactNumber> &sheet : _exact_numbers)
         exact_numbers = exact_numbers || !sheet.empty();
-    if (_has_marked_values || exact_numbers) {
+    if (_has_marked_values || exact_numbers || !_formats->long_codes().isEmpty()) {
         try {
             _rewrite_sheet_parts();
         } catch (...) {

@@ -24,6 +24,12 @@ rows = [
     ("Текст", "2019", "General"),
     ("Текст", "0011", "@"),
     ("Встроенный 14", 43831, 14),
+    # Values, not texts, under the text format: they stay values.
+    ("Число как текст", 2019, "@"),
+    ("Логическое как текст", True, "@"),
+    # Ids whose code depends on the locale, written without a code of their own.
+    ("Встроенный 5", 1234.5, 5),
+    ("Встроенный 42", -7, 42),
 ]
 for row, (label, value, code) in enumerate(rows, start=1):
     sheet.cell(row=row, column=1, value=label)
