@@ -425,6 +425,12 @@ void TestFormulaLanguage::functions_data()
                                           << "#ERROR!";
     QTest::newRow("index beyond every table") << "=INDEX(B1:B10,1e20)"
                                               << "#ERROR!";
+    QTest::newRow("vlookup column beyond every table") << "=VLOOKUP(10,G1:H5,1e30)"
+                                                       << "#ERROR!";
+    QTest::newRow("subtotal of a kind beyond every kind") << "=SUBTOTAL(1e30,B1:B3)"
+                                                          << "#ERROR!";
+    QTest::newRow("weekday of a type beyond every type") << "=WEEKDAY(1,-1e30)"
+                                                         << "#ERROR!";
     QTest::newRow("column index beyond every table") << "=INDEX(D1:E4,1,-1e20)"
                                                      << "#ERROR!";
     QTest::newRow("choose") << "=CHOOSE(2,\"a\",\"b\",\"c\")"

@@ -202,6 +202,16 @@ const Entry entries[] = {
 
 constexpr int max_text = SheetLimits::max_cell_text;
 
+// A whole-number argument (a column, a kind of weekday or total) as an int. Values beyond any
+// such argument's range keep their side of it, so the caller refuses them as it refuses 0 or
+// 12; no int holds every double, and NaN is no argument at all.
+int whole_argument(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return static_cast<int>(std::trunc(std::clamp(value, -1e9, 1e9)));
+}
+
 FormulaValue error(Error code)
 {
     return FormulaValue::error(code);
@@ -673,7 +683,7 @@ FormulaValue lookup(Id id, Call &call)
     const FormulaValue index_value = call.numeric(2);
     if (index_value.is_error())
         return index_value;
-    const int offset = static_cast<int>(std::trunc(index_value.as_number())) - 1;
+    const int offset = whole_argument(index_value.as_number()) - 1;
     bool sorted = true;
     if (call.has(3)) {
         const FormulaValue flag = call.logical(3);
@@ -1077,7 +1087,7 @@ FormulaValue date_function(Id id, Call &call)
         const FormulaValue given = call.numeric(1);
         if (given.is_error())
             return given;
-        type = static_cast<int>(std::trunc(given.as_number()));
+        type = whole_argument(given.as_number());
     }
     const int sunday_first = SerialDate::weekday(value.as_number());
     switch (type) {
@@ -1313,7 +1323,7 @@ FormulaValue FormulaFunctions::call(int function, Args &arguments, CellSource &s
             return which;
         static const Id kinds[]
             = {Average, Count, CountA, Max, Min, Product, StDev, StDevP, Sum, Var, VarP};
-        int n = static_cast<int>(std::trunc(which.as_number()));
+        int n = whole_argument(which.as_number());
         // 101 to 111 leave hidden rows out; no row is ever hidden here.
         if (n > 100)
             n -= 100;
