@@ -1,8 +1,8 @@
 #include "app/showntext.h"
 
 #include "cells/cellstyles.h"
-#include "formula/numbertext.h"
 #include "formula/numberformat.h"
+#include "formula/numbertext.h"
 #include "formula/typedvalue.h"
 
 #include <QHash>
@@ -48,12 +48,10 @@ QString ShownText::shown(const QString &text, const QString &format, QColor *col
     // A code that cannot be read shows the cell as General: as the text it holds.
     if (!shown_by.is_valid())
         return text;
-    const std::optional<double> number = shown_by.kind() == NumberFormat::Kind::Text
-                                             ? std::nullopt
-                                             : NumberText::read(text);
-    const NumberFormat::Shown shown = number && std::isfinite(*number)
-                                          ? shown_by.format(*number)
-                                          : shown_by.format_text(text);
+    const std::optional<double> number
+        = shown_by.kind() == NumberFormat::Kind::Text ? std::nullopt : NumberText::read(text);
+    const NumberFormat::Shown shown
+        = number && std::isfinite(*number) ? shown_by.format(*number) : shown_by.format_text(text);
     if (colour && shown.color > 0)
         *colour = QColor(QRgb(NumberFormat::palette_rgb(shown.color)));
     return shown.text;

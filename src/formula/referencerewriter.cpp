@@ -1,7 +1,7 @@
 #include "formula/referencerewriter.h"
 
-#include "cells/sheetlimits.h"
 #include "cells/rowchange.h"
+#include "cells/sheetlimits.h"
 #include "formula/formulaparser.h"
 #include "formula/formulatree.h"
 

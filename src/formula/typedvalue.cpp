@@ -37,38 +37,6 @@ QString two(int value)
     return QString::number(value).rightJustified(2, QLatin1Char('0'));
 }
 
-// The first section of a code, with quoted texts, escapes and brackets taken out; brackets of
-// elapsed time leave an h or an s behind.
-QString bare_section(const QString &code)
-{
-    QString bare;
-    const int size = code.size();
-    for (int i = 0; i < size; ++i) {
-        const QChar c = code.at(i);
-        if (c == QLatin1Char(';'))
-            break;
-        if (c == QLatin1Char('"')) {
-            const int close = code.indexOf(QLatin1Char('"'), i + 1);
-            i = close < 0 ? size : close;
-        } else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
-            ++i;
-        } else if (c == QLatin1Char('[')) {
-            const int close = code.indexOf(QLatin1Char(']'), i + 1);
-            const QString inner = code.mid(i + 1, (close < 0 ? size : close) - i - 1).toLower();
-            if (!inner.isEmpty()
-                && (inner.count(QLatin1Char('h')) == inner.size()
-                    || inner.count(QLatin1Char('m')) == inner.size()
-                    || inner.count(QLatin1Char('s')) == inner.size()))
-                bare += QLatin1Char('s');
-            i = close < 0 ? size : close;
-        } else {
-            bare += c.toLower();
-        }
-    }
-    bare.remove(QStringLiteral("am/pm"));
-    bare.remove(QStringLiteral("a/p"));
-    return bare;
-}
 } // namespace
 
 std::optional<TypedValue::Reading> TypedValue::read(const QString &typed)
@@ -248,7 +216,8 @@ QString TypedValue::with_decimals(const QString &format, int step)
     if (shows == Kind::date || shows == Kind::time || shows == Kind::date_time
         || shows == Kind::text)
         return format;
-    if (format.isEmpty() || bare_section(format) == QLatin1String("general"))
+    const NumberFormat read(format);
+    if (format.isEmpty() || (read.is_valid() && read.kind() == NumberFormat::Kind::General))
         return step > 0 ? QStringLiteral("0.0") : QStringLiteral("0");
     QString out;
     // Where in `out` the current section's decimal point and last digit placeholder stand.
