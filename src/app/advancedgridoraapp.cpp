@@ -12,6 +12,7 @@
 #include "editing/changestylecommand.h"
 #include "editing/commandbase.h"
 #include "formula/expressionevaluator.h"
+#include "formula/formulafunctions.h"
 #include "formula/formulaparser.h"
 #include "formula/numbertext.h"
 #include "formula/recalculator.h"
@@ -814,21 +815,17 @@ QString AdvancedGridoraApp::_date_format_of(const QString &formula, SheetWidget 
         switch (node.op) {
         case FormulaTree::Op::Paren:
             return format_at(at - 1);
-        case FormulaTree::Op::Call: {
-            QString name = tree->texts[std::size_t(node.index)].toUpper();
-            name.remove(QStringLiteral("_XLFN."));
-            if (name == QLatin1String("NOW"))
-                return TypedValue::format_for(TypedValue::Kind::date_time);
-            if (name == QLatin1String("TIME") || name == QLatin1String("TIMEVALUE"))
+        case FormulaTree::Op::Call:
+            switch (FormulaFunctions::shows(node.function)) {
+            case FormulaFunctions::Shows::Date:
+                return TypedValue::format_for(TypedValue::Kind::date);
+            case FormulaFunctions::Shows::Time:
                 return TypedValue::format_for(TypedValue::Kind::time);
-            static const QStringList dates
-                = {QStringLiteral("TODAY"),    QStringLiteral("DATE"),
-                   QStringLiteral("EDATE"),    QStringLiteral("EOMONTH"),
-                   QStringLiteral("WORKDAY"),  QStringLiteral("WORKDAY.INTL"),
-                   QStringLiteral("DATEVALUE")};
-            return dates.contains(name) ? TypedValue::format_for(TypedValue::Kind::date)
-                                        : QString();
-        }
+            case FormulaFunctions::Shows::DateTime:
+                return TypedValue::format_for(TypedValue::Kind::date_time);
+            default:
+                return QString();
+            }
         case FormulaTree::Op::Reference: {
             const FormulaTree::Reference &reference = tree->references[std::size_t(node.index)];
             if (reference.shape != FormulaTree::Reference::Shape::Cell)

@@ -37,6 +37,8 @@ public:
     virtual int own_column() const { return -1; }
     // Whether the cell holds a formula that calls SUBTOTAL, which other subtotals pass over.
     virtual bool holds_subtotal(int /*sheet*/, int /*row*/, int /*col*/) { return false; }
+    // Whether the cell holds a formula rather than a value.
+    virtual bool holds_formula(int /*sheet*/, int /*row*/, int /*col*/) { return false; }
     // Indexes of lookup tables, kept for one recalculation run; null outside a run.
     virtual LookupCache *lookups() { return nullptr; }
     // The total of `value` over a rectangle inside the sheet, added row by row from 0.

@@ -346,6 +346,11 @@ FormulaValue FormulaEvaluator::logical(const FormulaValue &value, CellSource &so
     return FormulaValue::error(Error::Value);
 }
 
+FormulaValue FormulaEvaluator::reference(const FormulaTree::Reference &ref, CellSource &source)
+{
+    return reference_of(ref, source);
+}
+
 bool FormulaEvaluator::clip(const FormulaValue::Area &area,
                             CellSource &source,
                             FormulaValue::Area *out)

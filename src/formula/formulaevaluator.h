@@ -31,6 +31,8 @@ public:
     // A boolean, or an error: numbers other than 0 are TRUE, the texts TRUE and FALSE count.
     static FormulaValue logical(const FormulaValue &value, CellSource &source);
 
+    // The cells a reference of the tree names, its sheet found by name; #REF! for no such sheet.
+    static FormulaValue reference(const FormulaTree::Reference &ref, CellSource &source);
     // The area of a reference clipped to its sheet: false when nothing of it lies on the sheet.
     // `sheet` is the resolved sheet index, or -1 for the own sheet.
     static bool clip(const FormulaValue::Area &area, CellSource &source, FormulaValue::Area *out);

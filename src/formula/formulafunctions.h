@@ -9,12 +9,17 @@
 
 class CellSource;
 
-// The library of functions that formulas call: maths, logic and conditional sums, lookups,
-// texts, dates and information. Each function takes its arguments as the evaluator leaves them
-// (references stay references) and gives one value; a wrong number of arguments is #VALUE!.
+// The library of functions that formulas call, one row per function gathered from the families
+// (MathFunctions, StatisticsFunctions, ...). A name is looked up once, when a formula is read;
+// a call then goes straight to its function's code. Each function takes its arguments as the
+// evaluator leaves them (references stay references) and gives one value; a wrong number of
+// arguments is #VALUE!.
 class FormulaFunctions
 {
 public:
+    // How a cell that shows the function's value best shows it.
+    enum class Shows { Nothing, Date, Time, DateTime };
+
     // The function of a name in any letter case, with or without the _xlfn. or _xlws. prefix
     // that files put before newer names; -1 for a name the library does not know.
     static int find(QStringView name);
@@ -27,6 +32,9 @@ public:
     static bool is_subtotal(int function);
     // Whether the function's value may differ from one run to the next with the same cells.
     static bool is_volatile(int function);
+    static Shows shows(int function);
+    // Every name the library knows, as the user writes it.
+    static std::vector<QString> names();
 
     static FormulaValue
     call(int function, std::vector<FormulaValue> &arguments, CellSource &source);

@@ -171,6 +171,14 @@ public:
         const int node = _owner._cell_nodes[_owner._cell_index(index, row, col)];
         return node >= 0 && _owner._nodes[static_cast<size_t>(node)].formula->calls_subtotal();
     }
+    bool holds_formula(int sheet, int row, int col) override
+    {
+        const int index = sheet < 0 ? _own_index : sheet;
+        const Layout &layout = _owner._layouts[static_cast<size_t>(index)];
+        if (row < 0 || col < 0 || row >= layout.rows || col >= layout.columns)
+            return false;
+        return _owner._cell_nodes[_owner._cell_index(index, row, col)] >= 0;
+    }
     LookupCache *lookups() override { return &_owner._lookups; }
     double now() const override { return _owner._now; }
 
