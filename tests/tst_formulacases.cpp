@@ -98,6 +98,60 @@ const QSet<QString> &gnumeric_chosen()
         "vlookup_text_versus_number",
         // Large whole numbers become text in plain digits.
         "concat_big",
+        // Arguments outside a function's domain, in the wider library too.
+        "acosh_below_one",
+        "acoth_inside",
+        "atanh_one",
+        "base_bad_radix",
+        "binom_dist_bad",
+        "ceiling_signs_differ",
+        "combin_too_many",
+        "convert_kinds_differ",
+        "datedif_reversed",
+        "ddb_bad",
+        "dec2bin_too_big",
+        "dec2hex_too_few_places",
+        "decimal_bad_digit",
+        "expondist_negative",
+        "fact_negative",
+        "floor_signs_differ",
+        "gamma_pole",
+        "gcd_negative",
+        "geomean_negative",
+        "hex2dec_bad",
+        "imreal_bad",
+        "ipmt_bad_period",
+        "irr_no_root",
+        "large_too_far",
+        "median_none",
+        "minverse_singular",
+        "mround_signs_differ",
+        "norm_dist_bad_sd",
+        "norm_inv_bad",
+        "percentile_bad",
+        "percentile_exc_outside",
+        "quartile_bad",
+        "tdist_bad_tails",
+        "yearfrac_bad_basis",
+        // A division by zero is #DIV/0!, also where a function divides.
+        "atan2_origin",
+        "floor_zero_step",
+        "quotient_zero",
+        // No value met more than once, and the code of no character.
+        "mode_none",
+        "code_empty",
+        // Among values met equally often the first one met is the mode.
+        "mode_first_of_equals",
+        // A reference that would start before the sheet.
+        "offset_before_sheet",
+        // A blank cell is even; ROWS of a single value is 1.
+        "isodd_empty_cell",
+        "rows_of_number",
+        // Booleans are a kind of their own: MAXA gives a number, TYPE(TRUE) is 4.
+        "maxa_booleans",
+        "type_boolean",
+        // The pound is 0.45359237 kg exactly.
+        "convert_pounds",
     };
     return cases;
 }
@@ -132,6 +186,18 @@ const QHash<QString, Own> &own_rules()
         {"day_serial_1", {"number", "1"}},
         {"day_serial_59", {"number", "28"}},
         {"day_serial_60", {"number", "29"}},
+        // The A-forms read the text cell "5" as the number it holds.
+        {"averagea_mixed", {"number", "1.5"}},
+        {"stdeva_plain", {"number", "2.6299556396765835"}},
+        {"stdevpa_plain", {"number", "2.277608394786075"}},
+        {"vara_plain", {"number", "6.916666666666667"}},
+        {"varpa_plain", {"number", "5.1875"}},
+        // Money is shown in rubles, by the number formats every cell uses.
+        {"dollar_rubles", {"text", "1\u00a0234.57 ₽"}},
+        {"dollar_negative", {"text", "-1\u00a0200 ₽"}},
+        // Arrays of different sizes have #N/A where one has no item, and a total of them is
+        // #N/A: both programs leave those items out silently.
+        {"sum_sizes_differ", {"error", "#N/A"}},
     };
     return cases;
 }
@@ -188,6 +254,12 @@ void TestFormulaCases::values_match_real_programs_data()
     names.sort();
     for (const QString &name : names) {
         Expected expected = libreoffice.value(name);
+        // A function newer than both programs: its twin computes the same with older ones.
+        const QString twin = QStringLiteral("twin_") + name;
+        if (libreoffice.contains(twin)) {
+            expected.kind = libreoffice.value(twin).kind;
+            expected.value = libreoffice.value(twin).value;
+        }
         if (gnumeric_chosen().contains(name))
             expected = gnumeric.value(name);
         if (own_rules().contains(name)) {

@@ -33,6 +33,8 @@ private slots:
     void random_commands_match_a_full_recalculation();
     void formula_set_under_an_unchanged_text_is_computed();
     void edit_recomputes_only_what_reads_it();
+    void references_built_from_text_follow_every_edit_data();
+    void references_built_from_text_follow_every_edit();
     void a_change_of_kind_reaches_every_reader_data();
     void a_change_of_kind_reaches_every_reader();
 
@@ -308,6 +310,35 @@ void TestIncrementalRecalculation::edit_recomputes_only_what_reads_it()
     first->insert_rows();
     QVERIFY(recalculator->last_run_was_full());
     QCOMPARE(first->item(30, 3)->text(), QStringLiteral("2"));
+}
+
+void TestIncrementalRecalculation::references_built_from_text_follow_every_edit_data()
+{
+    QTest::addColumn<QString>("formula");
+    QTest::newRow("INDIRECT") << "=INDIRECT(\"A\"&C1)*10";
+    QTest::newRow("OFFSET") << "=OFFSET(C1,C1-1,-2)*10";
+}
+
+// INDIRECT and OFFSET name their cells only when computed, so no edit may pass them over.
+void TestIncrementalRecalculation::references_built_from_text_follow_every_edit()
+{
+    QFETCH(QString, formula);
+    SheetWidget *first = sheet(0);
+    put(first, QStringLiteral("A1"), QStringLiteral("1"));
+    put(first, QStringLiteral("A2"), QStringLiteral("2"));
+    put(first, QStringLiteral("C1"), QStringLiteral("1"));
+    put(first, QStringLiteral("B5"), formula);
+    QCOMPARE(first->item(4, 1)->text(), QStringLiteral("10"));
+    put(first, QStringLiteral("A1"), QStringLiteral("3"));
+    QVERIFY(!_window->_recalculator->last_run_was_full());
+    QCOMPARE(first->item(4, 1)->text(), QStringLiteral("30"));
+    // The cell it names changes with C1, and the new cell's edits reach it too.
+    put(first, QStringLiteral("C1"), QStringLiteral("2"));
+    QCOMPARE(first->item(4, 1)->text(), QStringLiteral("20"));
+    put(first, QStringLiteral("A2"), QStringLiteral("5"));
+    QCOMPARE(first->item(4, 1)->text(), QStringLiteral("50"));
+    _window->undo_stack->undo();
+    QCOMPARE(first->item(4, 1)->text(), QStringLiteral("20"));
 }
 
 void TestIncrementalRecalculation::a_change_of_kind_reaches_every_reader_data()

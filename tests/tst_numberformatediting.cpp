@@ -255,6 +255,16 @@ void TestNumberFormatEditing::formulas_of_dates_take_a_date_format_data()
                            << "dd.mm.yyyy";
     QTest::newRow("NOW") << "=NOW()"
                          << "dd.mm.yyyy hh:mm";
+    QTest::newRow("EDATE") << "=EDATE(A1,1)"
+                           << "dd.mm.yyyy";
+    QTest::newRow("EOMONTH less days") << "=EOMONTH(A1,0)-1"
+                                       << "dd.mm.yyyy";
+    QTest::newRow("WORKDAY.INTL as files write it") << "=_xlfn.WORKDAY.INTL(A1,5)"
+                                                    << "dd.mm.yyyy";
+    QTest::newRow("TIME") << "=TIME(10,30,0)"
+                          << "hh:mm:ss";
+    QTest::newRow("days between by a function") << "=NETWORKDAYS(A1,A2)"
+                                                << "";
     QTest::newRow("in parentheses") << "=(DATE(2020,1,1))"
                                     << "dd.mm.yyyy";
     QTest::newRow("date plus days") << "=A1+30"

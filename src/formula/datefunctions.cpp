@@ -215,7 +215,7 @@ FormulaValue weeknum(FunctionCall &call)
     else if (kind >= 12 && kind <= 16)
         start = kind - 11;
     else
-        return error(Error::Num);
+        return error(Error::Value);
     const double first = serial_of(d.year, 1, 1);
     const int offset = (monday_index(first) - start + 7) % 7;
     return number(std::floor((serial - first + offset) / 7) + 1);
@@ -447,7 +447,7 @@ FormulaValue datedif(FunctionCall &call)
             = serial_of(year, a.month, std::min(a.day, days_in_month(year, a.month)));
         return number(end - anniversary);
     }
-    return error(Error::Num);
+    return error(Error::Value);
 }
 
 // Days between two dates counted as months of 30 days: the US way (NASD) or the European one.
@@ -589,9 +589,9 @@ std::vector<FunctionEntry> DateFunctions::entries()
         {"EDATE", 2, 2, D, months_later<false>},
         {"EOMONTH", 2, 2, D, months_later<true>},
         {"WORKDAY", 2, 3, D, workday},
-        {"WORKDAY.INTL", 2, 4, D | N, workday_intl},
+        {"WORKDAY.INTL", 2, 4, D, workday_intl},
         {"NETWORKDAYS", 2, 3, 0, networkdays},
-        {"NETWORKDAYS.INTL", 2, 4, N, networkdays_intl},
+        {"NETWORKDAYS.INTL", 2, 4, 0, networkdays_intl},
         {"DAYS", 2, 2, N, days},
         {"DAYS360", 2, 3, 0, days360},
         {"DATEDIF", 3, 3, 0, datedif},

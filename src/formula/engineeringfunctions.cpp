@@ -107,7 +107,7 @@ bool bits_at(FunctionCall &call, size_t i, std::uint64_t *out, FormulaValue *fai
     if (!call.number_at(i, &value, failure))
         return false;
     if (value < 0 || value >= 281474976710656.0 || value != std::floor(value)) {
-        *failure = error(Error::Num);
+        *failure = error(Error::Value);
         return false;
     }
     *out = static_cast<std::uint64_t>(value);
@@ -424,6 +424,8 @@ const Unit units[] = {
     {"yd", Length, 0.9144, false},
     {"ang", Length, 1e-10, true},
     {"ell", Length, 1.143, false},
+    {"parsec", Length, 3.08567785708313e16, true},
+    {"pc", Length, 3.08567785708313e16, true},
     {"yr", Time, 31557600, false},
     {"day", Time, 86400, false},
     {"d", Time, 86400, false},
@@ -434,8 +436,8 @@ const Unit units[] = {
     {"s", Time, 1, true},
     {"Pa", Pressure, 1, true},
     {"p", Pressure, 1, true},
-    {"atm", Pressure, 101325, true},
-    {"at", Pressure, 101325, true},
+    {"atm", Pressure, 101324.996583, true},
+    {"at", Pressure, 101324.996583, true},
     {"mmHg", Pressure, 133.322, true},
     {"N", Force, 1, true},
     {"dyn", Force, 1e-5, true},
@@ -444,7 +446,7 @@ const Unit units[] = {
     {"J", Energy, 1, true},
     {"e", Energy, 1e-7, true},
     {"c", Energy, 4.184, true},
-    {"cal", Energy, 4.1868, true},
+    {"cal", Energy, 4.18679484613929, true},
     {"Wh", Energy, 3600, true},
     {"wh", Energy, 3600, true},
     {"W", Power, 1, true},
@@ -568,7 +570,7 @@ FormulaValue convert(FunctionCall &call)
     int scales[2];
     if (!find_unit(from, &kinds[0], &factors[0], &scales[0])
         || !find_unit(to, &kinds[1], &factors[1], &scales[1]) || kinds[0] != kinds[1])
-        return error(Error::NA);
+        return error(Error::Num);
     if (kinds[0] == Temperature)
         return number(from_kelvin(to_kelvin(x, scales[0], factors[0]), scales[1], factors[1]));
     return number(x * factors[0] / factors[1]);

@@ -432,8 +432,9 @@ template <bool interest> FormulaValue cumulative(FunctionCall &call)
     const double first = std::trunc(x[3]);
     const double last = std::trunc(x[4]);
     const double type = x[5];
-    if (r <= 0 || periods <= 0 || present <= 0 || first < 1 || last < first || last > periods
-        || (type != 0 && type != 1))
+    if (type != 0 && type != 1)
+        return error(Error::Value);
+    if (r <= 0 || periods <= 0 || present <= 0 || first < 1 || last < first || last > periods)
         return error(Error::Num);
     const double payment = payment_of(r, periods, present, 0, type != 0);
     double total = 0;

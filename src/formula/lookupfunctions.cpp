@@ -584,17 +584,13 @@ FormulaValue offset(FunctionCall &call)
         return failure;
     for (double &move : moves)
         move = std::trunc(move);
-    if (moves[2] == 0 || moves[3] == 0)
-        return error(Error::Ref);
-    // A negative height or width reaches up or left from the moved corner.
-    double top = area.top + moves[0];
-    double left = area.left + moves[1];
-    double bottom = top + moves[2] - (moves[2] > 0 ? 1 : -1);
-    double right = left + moves[3] - (moves[3] > 0 ? 1 : -1);
-    if (bottom < top)
-        std::swap(top, bottom);
-    if (right < left)
-        std::swap(left, right);
+    // A size of none, or one reaching up or left, is refused.
+    if (moves[2] < 1 || moves[3] < 1)
+        return error(Error::Value);
+    const double top = area.top + moves[0];
+    const double left = area.left + moves[1];
+    const double bottom = top + moves[2] - 1;
+    const double right = left + moves[3] - 1;
     if (top < 0 || left < 0 || bottom >= SheetLimits::max_rows || right >= SheetLimits::max_columns)
         return error(Error::Ref);
     return FormulaValue::reference({area.sheet, static_cast<int>(top), static_cast<int>(left),

@@ -159,7 +159,7 @@ FormulaValue reciprocal(FunctionCall &call)
     if (!call.number_at(0, &x, &failure))
         return failure;
     if (divisor(x) == 0)
-        return error(Error::DivZero);
+        return error(Error::Num);
     return number(f(x));
 }
 
@@ -630,7 +630,7 @@ template <int kind> FormulaValue sum_of_pairs(FunctionCall &call)
     const FormulaValue::Array a = call.table(0);
     const FormulaValue::Array b = call.table(1);
     if (a.rows != b.rows || a.columns != b.columns)
-        return error(Error::NA);
+        return error(Error::Value);
     double total = 0;
     for (size_t i = 0; i < a.items.size(); ++i) {
         if (a.items[i].is_error())
@@ -1044,7 +1044,7 @@ std::vector<FunctionEntry> MathFunctions::entries()
         {"FLOOR.MATH", 1, 3, N, ceiling_floor_math<false>},
         {"CEILING.PRECISE", 1, 2, N, precise<true>},
         {"FLOOR.PRECISE", 1, 2, N, precise<false>},
-        {"ISO.CEILING", 1, 2, N, precise<true>},
+        {"ISO.CEILING", 1, 2, 0, precise<true>},
         {"MROUND", 2, 2, 0, mround},
         {"EVEN", 1, 1, 0, even_odd<true>},
         {"ODD", 1, 1, 0, even_odd<false>},

@@ -584,7 +584,7 @@ template <bool largest> FormulaValue kth(FunctionCall &call)
     FormulaValue failure;
     if (!sorted_and_number(call, v, &k, &failure))
         return failure;
-    k = std::ceil(k);
+    k = std::trunc(k);
     if (k < 1 || k > static_cast<double>(v.size()))
         return error(Error::Num);
     const size_t i = static_cast<size_t>(k) - 1;
@@ -662,8 +662,9 @@ template <bool average> FormulaValue rank(FunctionCall &call)
         else if (order == 0 ? y > x : y < x)
             ++before;
     }
+    // A value that is not among them ranks where it would stand.
     if (equal == 0)
-        return error(Error::NA);
+        return number(before + 1);
     return number(average ? before + (equal + 1) / 2 : before + 1);
 }
 

@@ -85,6 +85,19 @@ def data_sheet(sheet):
         sheet.cell(22, i + 2, (i + 1) * 1.25)
     sheet["A24"] = "  много   пробелов  "
     sheet["A25"] = "Привет, мир"
+    # U1:U5 cash flows and V1:V5 their dates, W1:W2 holidays.
+    for row, (flow, date) in enumerate(zip([-10000, 2750, 4250, 3250, 2750],
+                                           [39448, 39508, 39751, 39859, 39904]), start=1):
+        sheet.cell(row, 21, flow)
+        sheet.cell(row, 22, date)
+    sheet["W1"], sheet["W2"] = 45293, 45300
+    # X1:Y2 a 2x2 matrix, X4:Z6 a 3x3 one.
+    for row, values in enumerate([[1, 2], [3, 4]], start=1):
+        for col, value in enumerate(values, start=24):
+            sheet.cell(row, col, value)
+    for row, values in enumerate([[2, 0, 1], [1, 3, 2], [1, 1, 1]], start=4):
+        for col, value in enumerate(values, start=24):
+            sheet.cell(row, col, value)
 
 
 CASES = [
@@ -538,6 +551,631 @@ CASES += [
 ]
 
 
+# Functions of the wider library, family by family. Newer functions carry the _xlfn. prefix that
+# the file format wants.
+def X(name):
+    return "_xlfn." + name
+
+
+B = D + "B1:B10"
+B6 = D + "B1:B6"
+FLOWS = D + "U1:U5"
+FLOW_DATES = D + "V1:V5"
+HOLIDAYS = D + "W1:W2"
+
+CASES += [
+    # References and their sizes.
+    ("row_of_cell", "=ROW(" + D + "C5)"),
+    ("row_of_range", "=ROW(" + D + "C5:C9)"),
+    ("row_own", "=ROW()"),
+    ("column_of_cell", "=COLUMN(" + D + "D2)"),
+    ("column_own", "=COLUMN()"),
+    ("rows_of_range", "=ROWS(" + D + "A1:C7)"),
+    ("rows_of_array", "=ROWS({1,2;3,4;5,6})"),
+    ("columns_of_range", "=COLUMNS(" + D + "A1:C7)"),
+    ("columns_of_array", "=COLUMNS({1,2,3})"),
+    ("rows_of_number", "=ROWS(5)"),
+    ("sum_rows_in_sumproduct", "=SUMPRODUCT(ROW(" + D + "A1:A4))"),
+
+    # Trigonometry and angles.
+    ("sin_half_pi", "=SIN(PI()/2)"),
+    ("sin_negative", "=SIN(-1)"),
+    ("cos_zero_again", "=COS(0)"),
+    ("cos_pi", "=COS(PI())"),
+    ("tan_quarter_again", "=TAN(PI()/4)"),
+    ("asin_half", "=ASIN(0.5)"),
+    ("asin_out_of_range", "=ASIN(2)"),
+    ("acos_minus_one", "=ACOS(-1)"),
+    ("acos_out_of_range", "=ACOS(1.5)"),
+    ("atan_one", "=ATAN(1)"),
+    ("atan2_quadrant", "=ATAN2(-1,-1)"),
+    ("atan2_origin", "=ATAN2(0,0)"),
+    ("sinh_one", "=SINH(1)"),
+    ("cosh_one", "=COSH(1)"),
+    ("tanh_half", "=TANH(0.5)"),
+    ("asinh_two", "=ASINH(2)"),
+    ("acosh_two", "=ACOSH(2)"),
+    ("acosh_below_one", "=ACOSH(0.5)"),
+    ("atanh_half", "=ATANH(0.5)"),
+    ("atanh_one", "=ATANH(1)"),
+    ("cot_one", "=" + X("COT") + "(1)"),
+    ("cot_zero", "=" + X("COT") + "(0)"),
+    ("coth_two", "=" + X("COTH") + "(2)"),
+    ("csc_one", "=" + X("CSC") + "(1)"),
+    ("csch_one", "=" + X("CSCH") + "(1)"),
+    ("sec_one", "=" + X("SEC") + "(1)"),
+    ("sech_one", "=" + X("SECH") + "(1)"),
+    ("acot_two", "=" + X("ACOT") + "(2)"),
+    ("acoth_two", "=" + X("ACOTH") + "(2)"),
+    ("acoth_inside", "=" + X("ACOTH") + "(0.5)"),
+    ("radians_180", "=RADIANS(180)"),
+    ("degrees_pi", "=DEGREES(PI())"),
+    ("degrees_text", '=DEGREES("x")'),
+
+    # Rounding to multiples.
+    ("ceiling_plain", "=CEILING(2.5,1)"),
+    ("ceiling_fraction_step", "=CEILING(0.234,0.01)"),
+    ("ceiling_negative_both", "=CEILING(-2.5,-2)"),
+    ("ceiling_negative_number", "=CEILING(-2.5,2)"),
+    ("ceiling_signs_differ", "=CEILING(2.5,-2)"),
+    ("ceiling_zero_step", "=CEILING(2.5,0)"),
+    ("floor_plain", "=FLOOR(3.7,2)"),
+    ("floor_negative_both", "=FLOOR(-2.5,-2)"),
+    ("floor_negative_number", "=FLOOR(-2.5,2)"),
+    ("floor_signs_differ", "=FLOOR(2.5,-2)"),
+    ("floor_zero_step", "=FLOOR(2.5,0)"),
+    ("ceiling_math_default", "=" + X("CEILING.MATH") + "(4.2)"),
+    ("ceiling_math_negative", "=" + X("CEILING.MATH") + "(-4.2,2)"),
+    ("ceiling_math_negative_mode", "=" + X("CEILING.MATH") + "(-4.2,2,1)"),
+    ("floor_math_default", "=" + X("FLOOR.MATH") + "(4.8)"),
+    ("floor_math_negative", "=" + X("FLOOR.MATH") + "(-4.2,2)"),
+    ("floor_math_negative_mode", "=" + X("FLOOR.MATH") + "(-4.2,2,1)"),
+    ("ceiling_precise_negative", "=" + X("CEILING.PRECISE") + "(-4.2,2)"),
+    ("ceiling_precise_negative_step", "=" + X("CEILING.PRECISE") + "(4.2,-2)"),
+    ("floor_precise_negative", "=" + X("FLOOR.PRECISE") + "(-4.2,2)"),
+    ("iso_ceiling", "=ISO.CEILING(4.2,-2)"),
+    ("mround_plain", "=MROUND(10,3)"),
+    ("mround_half", "=MROUND(7.5,5)"),
+    ("mround_negative", "=MROUND(-10,-3)"),
+    ("mround_signs_differ", "=MROUND(10,-3)"),
+    ("mround_fraction", "=MROUND(1.3,0.2)"),
+    ("even_up", "=EVEN(1.5)"),
+    ("even_negative", "=EVEN(-1)"),
+    ("odd_up", "=ODD(2)"),
+    ("odd_negative", "=ODD(-1.5)"),
+    ("odd_zero", "=ODD(0)"),
+
+    # The rest of maths.
+    ("sumsq_range", "=SUMSQ(" + B6 + ")"),
+    ("sumsq_numbers", "=SUMSQ(3,4)"),
+    ("sumx2my2", "=SUMX2MY2({2,3,9},{6,5,11})"),
+    ("sumx2py2", "=SUMX2PY2({2,3,9},{6,5,11})"),
+    ("sumxmy2", "=SUMXMY2({2,3,9},{6,5,11})"),
+    ("sumxmy2_sizes_differ", "=SUMXMY2({2,3},{6,5,11})"),
+    ("product_range_again", "=PRODUCT(" + D + "B1:B5)"),
+    ("fact_five", "=FACT(5)"),
+    ("fact_fraction", "=FACT(5.9)"),
+    ("fact_zero", "=FACT(0)"),
+    ("fact_negative", "=FACT(-1)"),
+    ("factdouble_seven", "=FACTDOUBLE(7)"),
+    ("combin_plain", "=COMBIN(8,2)"),
+    ("combin_too_many", "=COMBIN(2,3)"),
+    ("combina_plain", "=" + X("COMBINA") + "(4,3)"),
+    ("permut_plain", "=PERMUT(10,3)"),
+    ("permutationa_plain", "=" + X("PERMUTATIONA") + "(3,2)"),
+    ("gcd_numbers", "=GCD(24,36,60)"),
+    ("gcd_zero", "=GCD(0,5)"),
+    ("gcd_negative", "=GCD(-4,6)"),
+    ("lcm_numbers", "=LCM(4,6,10)"),
+    ("lcm_zero", "=LCM(0,5)"),
+    ("quotient_plain", "=QUOTIENT(7,2)"),
+    ("quotient_negative", "=QUOTIENT(-7,2)"),
+    ("quotient_zero", "=QUOTIENT(1,0)"),
+    ("sign_negative_again", "=SIGN(-3)"),
+    ("trunc_digits_again", "=TRUNC(-8.679,2)"),
+    ("sqrtpi_two", "=SQRTPI(2)"),
+    ("multinomial_plain", "=MULTINOMIAL(2,3,4)"),
+    ("seriessum_plain", "=SERIESSUM(2,1,1,{1,2,3})"),
+    ("base_binary", "=" + X("BASE") + "(10,2)"),
+    ("base_padded", "=" + X("BASE") + "(255,16,4)"),
+    ("base_bad_radix", "=" + X("BASE") + "(10,1)"),
+    ("decimal_hex", '=' + X("DECIMAL") + '("FF",16)'),
+    ("decimal_bad_digit", '=' + X("DECIMAL") + '("12",2)'),
+    ("roman_plain", "=ROMAN(1999)"),
+    ("roman_zero", "=ROMAN(0)"),
+    ("roman_too_big", "=ROMAN(4000)"),
+    ("arabic_plain", '=' + X("ARABIC") + '("MCMXCIX")'),
+    ("arabic_lower", '=' + X("ARABIC") + '("xiv")'),
+    ("arabic_bad", '=' + X("ARABIC") + '("ABC")'),
+    ("rand_in_range", "=AND(RAND()>=0,RAND()<1)"),
+    ("randbetween_in_range", "=AND(RANDBETWEEN(3,5)>=3,RANDBETWEEN(3,5)<=5)"),
+
+    # Matrices.
+    ("mmult_first", "=INDEX(MMULT({1,2;3,4},{5,6;7,8}),1,1)"),
+    ("mmult_corner", "=INDEX(MMULT({1,2;3,4},{5,6;7,8}),2,2)"),
+    ("mmult_range", "=INDEX(MMULT(" + D + "X1:Y2," + D + "X1:Y2),2,1)"),
+    ("mmult_sizes_differ", "=MMULT({1,2,3},{1,2})"),
+    ("mdeterm_two", "=MDETERM({1,2;3,4})"),
+    ("mdeterm_three", "=MDETERM(" + D + "X4:Z6)"),
+    ("mdeterm_not_square", "=MDETERM({1,2,3;4,5,6})"),
+    ("minverse_corner", "=INDEX(MINVERSE({1,2;3,4}),2,1)"),
+    ("minverse_singular", "=MINVERSE({1,2;2,4})"),
+    ("munit_sum", "=SUM(" + X("MUNIT") + "(3))"),
+    ("transpose_index", "=INDEX(TRANSPOSE({1,2,3;4,5,6}),3,2)"),
+    ("transpose_rows", "=ROWS(TRANSPOSE(" + D + "A1:C2))"),
+
+    # Dates.
+    ("edate_forward", "=EDATE(DATE(2024,1,31),1)"),
+    ("edate_backward", "=EDATE(DATE(2024,3,31),-1)"),
+    ("edate_years", "=EDATE(DATE(2023,5,15),24)"),
+    ("edate_fraction", "=EDATE(DATE(2024,1,15),1.9)"),
+    ("eomonth_plain", "=EOMONTH(DATE(2024,1,15),1)"),
+    ("eomonth_zero", "=EOMONTH(DATE(2023,2,10),0)"),
+    ("eomonth_negative", "=EOMONTH(DATE(2024,3,15),-2)"),
+    ("workday_plain", "=WORKDAY(DATE(2024,3,1),10)"),
+    ("workday_back", "=WORKDAY(DATE(2024,3,11),-5)"),
+    ("workday_holidays", "=WORKDAY(DATE(2024,1,1),5," + HOLIDAYS + ")"),
+    ("workday_intl_sunday", "=WORKDAY.INTL(DATE(2024,3,1),10,11)"),
+    ("workday_intl_mask", '=WORKDAY.INTL(DATE(2024,3,1),10,"0000110")'),
+    ("workday_intl_bad_mask", '=WORKDAY.INTL(DATE(2024,3,1),10,"1111111")'),
+    ("networkdays_plain", "=NETWORKDAYS(DATE(2024,1,1),DATE(2024,1,31))"),
+    ("networkdays_reversed", "=NETWORKDAYS(DATE(2024,1,31),DATE(2024,1,1))"),
+    ("networkdays_holidays", "=NETWORKDAYS(DATE(2024,1,1),DATE(2024,1,31)," + HOLIDAYS + ")"),
+    ("networkdays_intl_friday", "=NETWORKDAYS.INTL(DATE(2024,1,1),DATE(2024,1,31),7)"),
+    ("networkdays_intl_mask", '=NETWORKDAYS.INTL(DATE(2024,1,1),DATE(2024,1,31),"0000001")'),
+    ("weekday_monday_first", "=WEEKDAY(DATE(2024,3,3),2)"),
+    ("weekday_type_11", "=WEEKDAY(DATE(2024,3,3),11)"),
+    ("weekday_type_16", "=WEEKDAY(DATE(2024,3,3),16)"),
+    ("weeknum_sunday", "=WEEKNUM(DATE(2024,3,3))"),
+    ("weeknum_monday", "=WEEKNUM(DATE(2024,3,3),2)"),
+    ("weeknum_iso_type", "=WEEKNUM(DATE(2021,1,1),21)"),
+    ("weeknum_bad_type", "=WEEKNUM(DATE(2024,3,3),5)"),
+    ("isoweeknum_january", "=" + X("ISOWEEKNUM") + "(DATE(2021,1,3))"),
+    ("isoweeknum_december", "=" + X("ISOWEEKNUM") + "(DATE(2024,12,30))"),
+    ("datedif_years", '=DATEDIF(DATE(2000,5,20),DATE(2024,5,19),"Y")'),
+    ("datedif_months", '=DATEDIF(DATE(2024,1,31),DATE(2024,3,1),"M")'),
+    ("datedif_days", '=DATEDIF(DATE(2024,1,1),DATE(2024,3,1),"D")'),
+    ("datedif_md", '=DATEDIF(DATE(2024,1,31),DATE(2024,3,1),"MD")'),
+    ("datedif_ym", '=DATEDIF(DATE(2000,5,20),DATE(2024,3,19),"YM")'),
+    ("datedif_yd", '=DATEDIF(DATE(2000,5,20),DATE(2024,3,19),"YD")'),
+    ("datedif_reversed", '=DATEDIF(DATE(2024,1,2),DATE(2024,1,1),"D")'),
+    ("datedif_bad_unit", '=DATEDIF(DATE(2024,1,1),DATE(2024,3,1),"W")'),
+    ("days_plain", "=" + X("DAYS") + "(DATE(2024,3,1),DATE(2024,1,1))"),
+    ("days_negative", "=" + X("DAYS") + "(DATE(2024,1,1),DATE(2024,3,1))"),
+    ("days360_us", "=DAYS360(DATE(2024,1,31),DATE(2024,3,31))"),
+    ("days360_european", "=DAYS360(DATE(2024,1,31),DATE(2024,3,31),TRUE)"),
+    ("yearfrac_us", "=YEARFRAC(DATE(2024,1,31),DATE(2024,7,15))"),
+    ("yearfrac_actual", "=YEARFRAC(DATE(2023,1,1),DATE(2024,7,1),1)"),
+    ("yearfrac_actual_same_year", "=YEARFRAC(DATE(2024,1,1),DATE(2024,7,1),1)"),
+    ("yearfrac_actual_leap_span", "=YEARFRAC(DATE(2023,6,1),DATE(2024,3,1),1)"),
+    ("yearfrac_360", "=YEARFRAC(DATE(2024,1,1),DATE(2024,7,1),2)"),
+    ("yearfrac_365", "=YEARFRAC(DATE(2024,1,1),DATE(2024,7,1),3)"),
+    ("yearfrac_european", "=YEARFRAC(DATE(2024,1,31),DATE(2024,7,31),4)"),
+    ("yearfrac_reversed", "=YEARFRAC(DATE(2024,7,1),DATE(2024,1,1),3)"),
+    ("yearfrac_bad_basis", "=YEARFRAC(DATE(2024,1,1),DATE(2024,7,1),5)"),
+    ("datevalue_iso", '=DATEVALUE("2024-03-15")'),
+    ("datevalue_bad", '=DATEVALUE("кот")'),
+    ("timevalue_plain", '=TIMEVALUE("14:30")'),
+    ("timevalue_seconds", '=TIMEVALUE("06:15:30")'),
+    ("time_plain", "=TIME(14,30,0)"),
+    ("time_overflow", "=TIME(25,0,0)"),
+    ("hour_of_time", "=HOUR(0.75)"),
+    ("minute_of_time", "=MINUTE(TIME(10,42,0))"),
+    ("second_of_time", "=SECOND(TIME(10,42,17))"),
+    ("year_of_text_date", '=YEAR("2024-03-15")'),
+
+    # Information.
+    ("isodd_three", "=ISODD(3)"),
+    ("isodd_fraction", "=ISODD(2.9)"),
+    ("isodd_negative", "=ISODD(-3)"),
+    ("iseven_zero", "=ISEVEN(0)"),
+    ("iseven_cell", "=ISEVEN(" + D + "B2)"),
+    ("iseven_text", '=ISEVEN("x")'),
+    ("isodd_empty_cell", "=ISODD(" + D + "D1)"),
+    ("isformula_formula", "=" + X("ISFORMULA") + "(" + D + "S4)"),
+    ("isformula_value", "=" + X("ISFORMULA") + "(" + D + "S1)"),
+    ("islogical_true", "=ISLOGICAL(TRUE)"),
+    ("islogical_number", "=ISLOGICAL(1)"),
+    ("isnontext_number", "=ISNONTEXT(1)"),
+    ("isnontext_text", '=ISNONTEXT("a")'),
+    ("iserr_na", "=ISERR(NA())"),
+    ("iserr_div", "=ISERR(1/0)"),
+    ("isref_reference", "=ISREF(" + D + "A1)"),
+    ("isref_number", "=ISREF(1)"),
+    ("n_number", "=N(5)"),
+    ("n_true", "=N(TRUE)"),
+    ("n_text", '=N("7")'),
+    ("n_text_cell", "=N(" + D + "A1)"),
+    ("n_error", "=N(1/0)"),
+    ("t_text", '=T("abc")'),
+    ("t_number", "=T(5)"),
+    ("t_cell", "=T(" + D + "A2)"),
+    ("type_number", "=TYPE(1)"),
+    ("type_text", '=TYPE("a")'),
+    ("type_boolean", "=TYPE(TRUE)"),
+    ("type_error", "=TYPE(1/0)"),
+    ("type_array", "=TYPE({1,2})"),
+    ("error_type_div", "=ERROR.TYPE(1/0)"),
+    ("error_type_na", "=ERROR.TYPE(NA())"),
+    ("error_type_value", '=ERROR.TYPE("a"+1)'),
+    ("error_type_ref_cell", "=ERROR.TYPE(" + D + "Q1)"),
+    ("error_type_no_error", "=ERROR.TYPE(1)"),
+    ("na_in_isna", "=ISNA(NA())"),
+
+    # Logic.
+    ("ifs_second", "=" + X("IFS") + "(1>2,\"a\",2>1,\"b\")"),
+    ("ifs_none", "=" + X("IFS") + "(1>2,\"a\")"),
+    ("switch_match", "=" + X("SWITCH") + "(2,1,\"один\",2,\"два\")"),
+    ("switch_default", "=" + X("SWITCH") + "(3,1,\"один\",2,\"два\",\"иное\")"),
+    ("switch_none", "=" + X("SWITCH") + "(3,1,\"один\")"),
+
+    # Text.
+    ("textjoin_skip_empty", '=' + X("TEXTJOIN") + '(", ",TRUE,' + D + 'C5:C9)'),
+    ("textjoin_keep_empty", '=' + X("TEXTJOIN") + '("-",FALSE,"a","","b")'),
+    ("textjoin_range", '=' + X("TEXTJOIN") + '("/",TRUE,' + D + 'A1:A3)'),
+    ("substitute_all_again", '=SUBSTITUTE("a-b-c","-","+")'),
+    ("substitute_instance", '=SUBSTITUTE("a-b-c","-","+",2)'),
+    ("substitute_missing", '=SUBSTITUTE("abc","x","y")'),
+    ("substitute_cyrillic", '=SUBSTITUTE("молоко","о","а",3)'),
+    ("rept_plain", '=REPT("ab",3)'),
+    ("rept_zero_again", '=REPT("ab",0)'),
+    ("rept_negative_again", '=REPT("ab",-1)'),
+    ("fixed_no_groups", "=FIXED(1234.567,1,TRUE)"),
+    ("fixed_negative_digits", "=FIXED(1234.567,-2,TRUE)"),
+    ("fixed_default", "=FIXED(-0.5,0,TRUE)"),
+    ("value_iso_date", '=VALUE("2024-03-15")'),
+    ("value_time", '=VALUE("12:00")'),
+    ("value_percent_again", '=VALUE("15%")'),
+    ("value_bad", '=VALUE("abc")'),
+    ("replace_middle", '=REPLACE("abcdef",2,3,"XY")'),
+    ("replace_past_end", '=REPLACE("abc",5,1,"Z")'),
+    ("proper_words", '=PROPER("привет мир-2")'),
+    ("clean_controls", '=CLEAN("a"&CHAR(7)&"b")'),
+    ("char_latin", "=CHAR(65)"),
+    ("code_latin", '=CODE("A")'),
+    ("code_empty", '=CODE("")'),
+    ("unichar_cyrillic", "=" + X("UNICHAR") + "(1046)"),
+    ("unicode_cyrillic", '=' + X("UNICODE") + '("Ж")'),
+    ("numbervalue_groups", '=' + X("NUMBERVALUE") + '("1.234,5",",",".")'),
+    ("numbervalue_percent", '=' + X("NUMBERVALUE") + '("12%")'),
+
+    # Lookups.
+    ("xlookup_exact", "=" + X("XLOOKUP") + "(30," + D + "E2:E7," + D + "F2:F7)"),
+    ("xlookup_text", '=' + X("XLOOKUP") + '("груша",' + D + 'I2:I7,' + D + 'J2:J7)'),
+    ("xlookup_not_found", "=" + X("XLOOKUP") + "(35," + D + "E2:E7," + D + "F2:F7)"),
+    ("xlookup_if_not_found", '=' + X("XLOOKUP") + '(35,' + D + 'E2:E7,' + D + 'F2:F7,"нет")'),
+    ("xlookup_next_smaller", "=" + X("XLOOKUP") + "(35," + D + "E2:E7," + D + "G2:G7,,-1)"),
+    ("xlookup_next_larger", "=" + X("XLOOKUP") + "(35," + D + "E2:E7," + D + "G2:G7,,1)"),
+    ("xlookup_wildcard", '=' + X("XLOOKUP") + '("гр*",' + D + 'I2:I7,' + D + 'K2:K7,,2)'),
+    ("xlookup_last", '=' + X("XLOOKUP") + '("A",' + D + 'K2:K7,' + D + 'I2:I7,,0,-1)'),
+    ("xlookup_across", "=" + X("XLOOKUP") + "(40," + D + "B20:G20," + D + "B22:G22)"),
+    ("xlookup_sum_of_result", "=SUM(" + X("XLOOKUP") + "(20," + D + "E2:E7," + D + "F2:G7))"),
+    ("xmatch_exact", "=" + X("XMATCH") + "(40," + D + "E2:E7)"),
+    ("xmatch_next_larger", "=" + X("XMATCH") + "(41," + D + "E2:E7,1)"),
+    ("xmatch_last", '=' + X("XMATCH") + '("A",' + D + 'K2:K7,0,-1)'),
+    ("xmatch_missing", "=" + X("XMATCH") + "(41," + D + "E2:E7)"),
+    ("lookup_vector", "=LOOKUP(35," + D + "E2:E7," + D + "F2:F7)"),
+    ("lookup_array_form", "=LOOKUP(42," + D + "E2:G7)"),
+    ("lookup_below_first", "=LOOKUP(5," + D + "E2:E7," + D + "F2:F7)"),
+    ("hlookup_exact_text", "=HLOOKUP(50," + D + "B20:G22,2,FALSE)"),
+    ("choose_reference_sum", "=SUM(CHOOSE(2," + D + "B1:B2," + D + "B3:B4))"),
+    ("indirect_text", '=INDIRECT("Данные!B2")'),
+    ("indirect_range_sum", '=SUM(INDIRECT("Данные!B1:B3"))'),
+    ("indirect_built", '=INDIRECT("Данные!B"&(1+2))'),
+    ("indirect_r1c1", '=INDIRECT("Данные!R2C2",FALSE)'),
+    ("indirect_bad", '=INDIRECT("нет такой")'),
+    ("indirect_quoted_sheet", "=INDIRECT(\"'Лист 2'!A2\")"),
+    ("offset_cell", "=OFFSET(" + D + "A1,1,1)"),
+    ("offset_sum", "=SUM(OFFSET(" + D + "B1,1,0,3,1))"),
+    ("offset_negative_size", "=SUM(OFFSET(" + D + "B5,0,0,-3,1))"),
+    ("offset_before_sheet", "=OFFSET(" + D + "A1,-1,0)"),
+    ("address_absolute", "=ADDRESS(2,3)"),
+    ("address_relative", "=ADDRESS(2,3,4)"),
+    ("address_mixed", "=ADDRESS(2,3,2)"),
+    ("address_r1c1", "=ADDRESS(2,3,1,FALSE)"),
+    ("address_sheet", '=ADDRESS(1,1,1,TRUE,"Лист 2")'),
+    ("address_zero_row", "=ADDRESS(0,1)"),
+
+    # Statistics.
+    ("stdev_s", "=" + X("STDEV.S") + "(" + B6 + ")"),
+    ("stdev_p", "=" + X("STDEV.P") + "(" + B6 + ")"),
+    ("var_s", "=" + X("VAR.S") + "(" + B6 + ")"),
+    ("var_p", "=" + X("VAR.P") + "(" + B6 + ")"),
+    ("var_s_single", "=" + X("VAR.S") + "(1)"),
+    ("stdev_plain", "=STDEV(" + B6 + ")"),
+    ("varp_plain", "=VARP(" + B6 + ")"),
+    ("averagea_mixed", "=AVERAGEA(" + D + "C1:C10)"),
+    ("maxa_booleans", "=MAXA(" + D + "C3:C4)"),
+    ("mina_mixed", "=MINA(" + D + "C1:C10)"),
+    ("stdeva_plain", "=STDEVA(" + D + "C1:C4)"),
+    ("median_odd", "=MEDIAN(" + D + "B1:B5)"),
+    ("median_even", "=MEDIAN(" + B6 + ")"),
+    ("median_none", "=MEDIAN(" + D + "D1:D3)"),
+    ("mode_plain", "=MODE(1,2,2,3,3,3)"),
+    ("mode_first_of_equals", "=MODE(5,1,1,5)"),
+    ("mode_none", "=MODE(1,2,3)"),
+    ("mode_sngl", "=" + X("MODE.SNGL") + "(1,2,2)"),
+    ("large_second", "=LARGE(" + B + ",2)"),
+    ("large_too_far", "=LARGE(" + B6 + ",7)"),
+    ("small_first", "=SMALL(" + B + ",1)"),
+    ("small_fraction", "=SMALL(" + B + ",2.5)"),
+    ("percentile_plain", "=PERCENTILE(" + B6 + ",0.3)"),
+    ("percentile_inc", "=" + X("PERCENTILE.INC") + "(" + B6 + ",0.75)"),
+    ("percentile_exc", "=" + X("PERCENTILE.EXC") + "(" + B6 + ",0.25)"),
+    ("percentile_exc_outside", "=" + X("PERCENTILE.EXC") + "(" + B6 + ",0.1)"),
+    ("percentile_bad", "=PERCENTILE(" + B6 + ",1.5)"),
+    ("quartile_first", "=QUARTILE(" + B + ",1)"),
+    ("quartile_inc_third", "=" + X("QUARTILE.INC") + "(" + B + ",3)"),
+    ("quartile_exc_first", "=" + X("QUARTILE.EXC") + "(" + B + ",1)"),
+    ("quartile_bad", "=QUARTILE(" + B + ",5)"),
+    ("rank_descending", "=RANK(4," + B + ")"),
+    ("rank_ascending", "=RANK(4," + B + ",1)"),
+    ("rank_missing", "=RANK(7," + B + ")"),
+    ("rank_eq", "=" + X("RANK.EQ") + "(2,{1,2,2,3})"),
+    ("rank_avg", "=" + X("RANK.AVG") + "(2,{1,2,2,3})"),
+    ("percentrank_plain", "=PERCENTRANK(" + B6 + ",2)"),
+    ("percentrank_between", "=PERCENTRANK(" + B6 + ",2.5)"),
+    ("percentrank_inc", "=" + X("PERCENTRANK.INC") + "(" + B6 + ",3,2)"),
+    ("percentrank_exc", "=" + X("PERCENTRANK.EXC") + "(" + B6 + ",3)"),
+    ("avedev_plain", "=AVEDEV(" + B6 + ")"),
+    ("devsq_plain", "=DEVSQ(" + B6 + ")"),
+    ("geomean_plain", "=GEOMEAN(1,2,4,8)"),
+    ("geomean_negative", "=GEOMEAN(" + B6 + ")"),
+    ("harmean_plain", "=HARMEAN(1,2,4)"),
+    ("kurt_plain", "=KURT(" + B + ")"),
+    ("skew_plain", "=SKEW(" + B + ")"),
+    ("skew_p", "=" + X("SKEW.P") + "(" + B + ")"),
+    ("trimmean_plain", "=TRIMMEAN(" + B + ",0.2)"),
+    ("standardize_plain", "=STANDARDIZE(42,40,1.5)"),
+    ("fisher_plain", "=FISHER(0.75)"),
+    ("fisherinv_plain", "=FISHERINV(0.972955)"),
+    ("correl_plain", "=CORREL(" + D + "B1:B5," + D + "G2:G6)"),
+    ("correl_constant", "=CORREL({1,1,1},{1,2,3})"),
+    ("pearson_plain", "=PEARSON({9,7,5,3,1},{10,6,1,5,3})"),
+    ("rsq_plain", "=RSQ({2,3,9,1,8},{6,5,11,7,5})"),
+    ("covar_plain", "=COVAR({3,2,4,5,6},{9,7,12,15,17})"),
+    ("covariance_s", "=" + X("COVARIANCE.S") + "({3,2,4,5,6},{9,7,12,15,17})"),
+    ("covariance_p", "=" + X("COVARIANCE.P") + "({3,2,4,5,6},{9,7,12,15,17})"),
+    ("slope_plain", "=SLOPE({2,3,9,1,8},{6,5,11,7,5})"),
+    ("intercept_plain", "=INTERCEPT({2,3,9,1,8},{6,5,11,7,5})"),
+    ("steyx_plain", "=STEYX({2,3,9,1,8},{6,5,11,7,5})"),
+    ("forecast_plain", "=FORECAST(30,{6,7,9,15,21},{20,28,31,38,40})"),
+    ("forecast_linear", "=" + X("FORECAST.LINEAR") + "(30,{6,7,9,15,21},{20,28,31,38,40})"),
+    ("maxifs_plain", "=" + X("MAXIFS") + "(" + D + "J2:J7," + D + 'K2:K7,"A")'),
+    ("minifs_plain", "=" + X("MINIFS") + "(" + D + "J2:J7," + D + 'K2:K7,"B")'),
+    ("minifs_none", "=" + X("MINIFS") + "(" + D + "J2:J7," + D + 'K2:K7,"Z")'),
+
+    # Distributions.
+    ("norm_dist_cumulative", "=" + X("NORM.DIST") + "(42,40,1.5,TRUE)"),
+    ("norm_dist_density", "=" + X("NORM.DIST") + "(42,40,1.5,FALSE)"),
+    ("norm_dist_bad_sd", "=" + X("NORM.DIST") + "(42,40,0,TRUE)"),
+    ("normdist_plain", "=NORMDIST(42,40,1.5,TRUE)"),
+    ("norm_inv_plain", "=" + X("NORM.INV") + "(0.908789,40,1.5)"),
+    ("norm_inv_bad", "=" + X("NORM.INV") + "(0,40,1.5)"),
+    ("norminv_plain", "=NORMINV(0.2,0,1)"),
+    ("norm_s_dist_cumulative", "=" + X("NORM.S.DIST") + "(1.333333,TRUE)"),
+    ("norm_s_dist_density", "=" + X("NORM.S.DIST") + "(1.333333,FALSE)"),
+    ("normsdist_plain", "=NORMSDIST(-1)"),
+    ("norm_s_inv_plain", "=" + X("NORM.S.INV") + "(0.908789)"),
+    ("normsinv_tail", "=NORMSINV(0.001)"),
+    ("phi_plain", "=" + X("PHI") + "(0.75)"),
+    ("gauss_plain", "=" + X("GAUSS") + "(2)"),
+    ("lognorm_dist_cumulative", "=" + X("LOGNORM.DIST") + "(4,3.5,1.2,TRUE)"),
+    ("lognorm_dist_density", "=" + X("LOGNORM.DIST") + "(4,3.5,1.2,FALSE)"),
+    ("lognormdist_plain", "=LOGNORMDIST(4,3.5,1.2)"),
+    ("lognorm_inv_plain", "=" + X("LOGNORM.INV") + "(0.039084,3.5,1.2)"),
+    ("binom_dist_mass", "=" + X("BINOM.DIST") + "(6,10,0.5,FALSE)"),
+    ("binom_dist_cumulative", "=" + X("BINOM.DIST") + "(6,10,0.5,TRUE)"),
+    ("binom_dist_bad", "=" + X("BINOM.DIST") + "(11,10,0.5,TRUE)"),
+    ("binomdist_plain", "=BINOMDIST(3,8,0.3,FALSE)"),
+    ("poisson_dist_mass", "=" + X("POISSON.DIST") + "(2,5,FALSE)"),
+    ("poisson_dist_cumulative", "=" + X("POISSON.DIST") + "(2,5,TRUE)"),
+    ("poisson_plain", "=POISSON(3,2.5,TRUE)"),
+    ("expon_dist_cumulative", "=" + X("EXPON.DIST") + "(0.2,10,TRUE)"),
+    ("expon_dist_density", "=" + X("EXPON.DIST") + "(0.2,10,FALSE)"),
+    ("expondist_negative", "=EXPONDIST(-1,10,TRUE)"),
+    ("t_dist_cumulative", "=" + X("T.DIST") + "(1.5,10,TRUE)"),
+    ("t_dist_density", "=" + X("T.DIST") + "(1.5,10,FALSE)"),
+    ("t_dist_rt", "=" + X("T.DIST.RT") + "(1.5,10)"),
+    ("t_dist_2t", "=" + X("T.DIST.2T") + "(1.5,10)"),
+    ("tdist_two_tails", "=TDIST(1.5,10,2)"),
+    ("tdist_bad_tails", "=TDIST(1.5,10,3)"),
+    ("t_inv_plain", "=" + X("T.INV") + "(0.75,2)"),
+    ("t_inv_2t_plain", "=" + X("T.INV.2T") + "(0.05,10)"),
+    ("tinv_plain", "=TINV(0.05,10)"),
+    ("chisq_dist_cumulative", "=" + X("CHISQ.DIST") + "(0.5,1,TRUE)"),
+    ("chisq_dist_density", "=" + X("CHISQ.DIST") + "(2,3,FALSE)"),
+    ("chisq_dist_rt", "=" + X("CHISQ.DIST.RT") + "(18.307,10)"),
+    ("chidist_plain", "=CHIDIST(18.307,10)"),
+    ("chisq_inv_plain", "=" + X("CHISQ.INV") + "(0.93,1)"),
+    ("chisq_inv_rt_plain", "=" + X("CHISQ.INV.RT") + "(0.05,10)"),
+    ("chiinv_plain", "=CHIINV(0.05,10)"),
+    ("gamma_dist_cumulative", "=" + X("GAMMA.DIST") + "(10,9,2,TRUE)"),
+    ("gamma_dist_density", "=" + X("GAMMA.DIST") + "(10,9,2,FALSE)"),
+    ("gammadist_plain", "=GAMMADIST(10,9,2,TRUE)"),
+    ("gamma_inv_plain", "=" + X("GAMMA.INV") + "(0.068094,9,2)"),
+    ("gammaln_plain", "=GAMMALN(4.5)"),
+    ("gammaln_precise", "=" + X("GAMMALN.PRECISE") + "(4.5)"),
+    ("gamma_plain", "=" + X("GAMMA") + "(2.5)"),
+    ("gamma_pole", "=" + X("GAMMA") + "(-1)"),
+    ("weibull_cumulative", "=WEIBULL(105,20,100,TRUE)"),
+    ("weibull_dist_density", "=" + X("WEIBULL.DIST") + "(105,20,100,FALSE)"),
+    ("f_dist_cumulative", "=" + X("F.DIST") + "(15.2069,6,4,TRUE)"),
+    ("f_dist_density", "=" + X("F.DIST") + "(15.2069,6,4,FALSE)"),
+    ("f_dist_rt", "=" + X("F.DIST.RT") + "(15.2069,6,4)"),
+    ("fdist_plain", "=FDIST(15.2069,6,4)"),
+    ("confidence_plain", "=CONFIDENCE(0.05,2.5,50)"),
+    ("confidence_norm", "=" + X("CONFIDENCE.NORM") + "(0.05,2.5,50)"),
+    ("confidence_t", "=" + X("CONFIDENCE.T") + "(0.05,1,50)"),
+
+    # Money.
+    ("pmt_plain", "=PMT(0.08/12,10,10000)"),
+    ("pmt_start", "=PMT(0.08/12,10,10000,0,1)"),
+    ("pmt_future", "=PMT(0.06/12,18*12,0,50000)"),
+    ("pmt_zero_rate", "=PMT(0,10,1000)"),
+    ("ipmt_plain", "=IPMT(0.1/12,1,3*12,8000)"),
+    ("ipmt_yearly", "=IPMT(0.1,3,3,8000)"),
+    ("ipmt_bad_period", "=IPMT(0.1,4,3,8000)"),
+    ("ppmt_plain", "=PPMT(0.1/12,1,2*12,2000)"),
+    ("ppmt_start", "=PPMT(0.08,10,10,200000,0,1)"),
+    ("pv_plain", "=PV(0.08/12,12*20,500)"),
+    ("pv_zero_rate", "=PV(0,10,100)"),
+    ("fv_plain", "=FV(0.06/12,10,-200,-500,1)"),
+    ("fv_zero_rate", "=FV(0,12,-100)"),
+    ("nper_plain", "=NPER(0.12/12,-100,-1000,10000,1)"),
+    ("nper_no_end", "=NPER(0.1,100,1000)"),
+    ("rate_plain", "=RATE(4*12,-200,8000)"),
+    ("rate_yearly", "=RATE(10,-1000,6000)"),
+    ("npv_plain", "=NPV(0.1,-10000,3000,4200,6800)"),
+    ("npv_range", "=NPV(0.08," + FLOWS + ")"),
+    ("irr_plain", "=IRR({-70000,12000,15000,18000,21000,26000})"),
+    ("irr_range", "=IRR(" + FLOWS + ")"),
+    ("irr_no_root", "=IRR({1,2,3})"),
+    ("xnpv_plain", "=XNPV(0.09," + FLOWS + "," + FLOW_DATES + ")"),
+    ("xirr_plain", "=XIRR(" + FLOWS + "," + FLOW_DATES + ")"),
+    ("mirr_plain", "=MIRR({-120000,39000,30000,21000,37000,46000},0.1,0.12)"),
+    ("sln_plain", "=SLN(30000,7500,10)"),
+    ("syd_plain", "=SYD(30000,7500,10,10)"),
+    ("db_first", "=DB(1000000,100000,6,1,7)"),
+    ("db_later", "=DB(1000000,100000,6,3,7)"),
+    ("db_last", "=DB(1000000,100000,6,7,7)"),
+    ("ddb_first", "=DDB(2400,300,10*365,1)"),
+    ("ddb_yearly", "=DDB(2400,300,10,2)"),
+    ("ddb_factor", "=DDB(2400,300,10,2,1.5)"),
+    ("ddb_bad", "=DDB(2400,300,10,11)"),
+    ("effect_plain", "=EFFECT(0.0525,4)"),
+    ("nominal_plain", "=NOMINAL(0.053543,4)"),
+    ("cumipmt_plain", "=CUMIPMT(0.09/12,30*12,125000,13,24,0)"),
+    ("cumprinc_plain", "=CUMPRINC(0.09/12,30*12,125000,13,24,0)"),
+    ("cumipmt_bad_type", "=CUMIPMT(0.09/12,30*12,125000,13,24,2)"),
+    ("pduration_plain", "=" + X("PDURATION") + "(0.025,2000,2200)"),
+    ("rri_plain", "=" + X("RRI") + "(96,10000,11000)"),
+    ("ispmt_plain", "=ISPMT(0.1/12,1,3*12,8000000)"),
+    ("fvschedule_plain", "=FVSCHEDULE(1,{0.09,0.11,0.1})"),
+
+    # Engineering.
+    ("hex2dec_plain", '=HEX2DEC("A5")'),
+    ("hex2dec_negative", '=HEX2DEC("FFFFFFFF5B")'),
+    ("hex2dec_bad", '=HEX2DEC("G1")'),
+    ("hex2bin_plain", '=HEX2BIN("F",8)'),
+    ("hex2oct_plain", '=HEX2OCT("3B4E")'),
+    ("dec2hex_plain", "=DEC2HEX(100,4)"),
+    ("dec2hex_negative", "=DEC2HEX(-54)"),
+    ("dec2hex_too_few_places", "=DEC2HEX(255,1)"),
+    ("dec2bin_plain", "=DEC2BIN(9,4)"),
+    ("dec2bin_too_big", "=DEC2BIN(512)"),
+    ("dec2oct_negative", "=DEC2OCT(-100)"),
+    ("bin2dec_plain", '=BIN2DEC("1100100")'),
+    ("bin2dec_negative", '=BIN2DEC("1111111111")'),
+    ("bin2dec_number", "=BIN2DEC(101)"),
+    ("bin2hex_plain", '=BIN2HEX("11111011",4)'),
+    ("bin2oct_plain", '=BIN2OCT("1001",3)'),
+    ("oct2dec_plain", '=OCT2DEC("54")'),
+    ("oct2bin_plain", '=OCT2BIN("3",3)'),
+    ("oct2hex_plain", '=OCT2HEX("100",4)'),
+    ("bitand_plain", "=" + X("BITAND") + "(13,25)"),
+    ("bitor_plain", "=" + X("BITOR") + "(23,10)"),
+    ("bitxor_plain", "=" + X("BITXOR") + "(5,3)"),
+    ("bitlshift_plain", "=" + X("BITLSHIFT") + "(4,2)"),
+    ("bitrshift_plain", "=" + X("BITRSHIFT") + "(13,2)"),
+    ("bitand_negative", "=" + X("BITAND") + "(-1,2)"),
+    ("delta_equal", "=DELTA(5,5)"),
+    ("delta_default", "=DELTA(0.5)"),
+    ("gestep_plain", "=GESTEP(5,4)"),
+    ("gestep_below", "=GESTEP(-1)"),
+    ("erf_plain", "=ERF(0.745)"),
+    ("erf_between", "=ERF(1,2)"),
+    ("erfc_plain", "=ERFC(1)"),
+    ("erf_precise", "=" + X("ERF.PRECISE") + "(1)"),
+    ("erfc_precise", "=" + X("ERFC.PRECISE") + "(1)"),
+    ("complex_plain", "=COMPLEX(3,4)"),
+    ("complex_negative_imaginary", '=COMPLEX(3,-1,"j")'),
+    ("complex_pure_imaginary", "=COMPLEX(0,2)"),
+    ("complex_real", "=COMPLEX(2.5,0)"),
+    ("complex_bad_suffix", '=COMPLEX(1,1,"k")'),
+    ("imreal_plain", '=IMREAL("6-9i")'),
+    ("imaginary_plain", '=IMAGINARY("3+4i")'),
+    ("imaginary_unit", '=IMAGINARY("-i")'),
+    ("imabs_plain", '=IMABS("5+12i")'),
+    ("imargument_plain", '=IMARGUMENT("3+4i")'),
+    ("imconjugate_plain", '=IMCONJUGATE("3+4i")'),
+    ("imsum_plain", '=IMSUM("3+4i","5-3i")'),
+    ("imsub_plain", '=IMSUB("13+4i","5+3i")'),
+    ("improduct_plain", '=IMPRODUCT("3+4i","5-3i")'),
+    ("imdiv_plain", '=IMDIV("-238+240i","10+24i")'),
+    ("impower_plain", '=IMPOWER("2+3i",2)'),
+    ("imreal_bad", '=IMREAL("abc")'),
+    ("convert_pounds", '=CONVERT(1,"lbm","kg")'),
+    ("convert_miles", '=CONVERT(1,"mi","km")'),
+    ("convert_feet", '=CONVERT(6,"ft","m")'),
+    ("convert_celsius", '=CONVERT(68,"F","C")'),
+    ("convert_kelvin", '=CONVERT(100,"C","K")'),
+    ("convert_hours", '=CONVERT(2.5,"hr","mn")'),
+    ("convert_gallons", '=CONVERT(1,"gal","l")'),
+    ("convert_square", '=CONVERT(1,"km2","m2")'),
+    ("convert_atm", '=CONVERT(1,"atm","Pa")'),
+    ("convert_calories", '=CONVERT(1,"cal","J")'),
+    ("convert_speed", '=CONVERT(100,"km/h","mph")'),
+    ("convert_bytes", '=CONVERT(1,"kbyte","bit")'),
+    ("convert_kinds_differ", '=CONVERT(1,"m","kg")'),
+    ("convert_unknown", '=CONVERT(1,"parsec","m")'),
+
+    # Arrays: operators item by item inside totals and SUMPRODUCT.
+    ("sum_range_times_array", "=SUM(" + D + "B1:D1*{1,2,3})"),
+    ("sum_range_times_range", "=SUM(" + D + "B1:B3*" + D + "E2:E4)"),
+    ("sumproduct_condition_times", "=SUMPRODUCT((" + B + ">2)*" + B + ")"),
+    ("sumproduct_conditions_times_values", "=SUMPRODUCT((" + D + "K2:K7=\"A\")*(" + D + "J2:J7>5)*" + D + "J2:J7)"),
+    ("average_of_expression", "=AVERAGE(" + D + "B1:B4*2)"),
+    ("max_of_expression", "=MAX(" + D + "B1:B4-{1;2;3;4})"),
+    ("min_of_expression", "=MIN(" + D + "E2:E7/10)"),
+    ("sum_array_constant_again", "=SUM({1,2,3;4,5,6})"),
+    ("sum_array_plus_array", "=SUM({1,2}+{10,20})"),
+    ("count_of_comparison", "=SUM(--(" + B + ">2))"),
+    ("sum_sizes_differ", "=SUM({1,2,3}*{1,2})"),
+    ("imsqrt_plain", '=IMSQRT("-4")'),
+    ("imexp_plain", '=IMEXP("1+i")'),
+    ("imln_plain", '=IMLN("3+4i")'),
+    ("stdevp_plain", "=STDEVP(" + B6 + ")"),
+    ("var_plain", "=VAR(" + B6 + ")"),
+    ("stdevpa_plain", "=STDEVPA(" + D + "C1:C4)"),
+    ("vara_plain", "=VARA(" + D + "C1:C4)"),
+    ("varpa_plain", "=VARPA(" + D + "C1:C4)"),
+    ("loginv_plain", "=LOGINV(0.039084,3.5,1.2)"),
+    ("gammainv_plain", "=GAMMAINV(0.068094,9,2)"),
+    ("text_two_decimals", '=TEXT(1234.5,"0.00")'),
+    ("dollar_rubles", "=DOLLAR(1234.567,2)"),
+    ("dollar_negative", "=DOLLAR(-1234.567,-2)"),
+]
+
+# XLOOKUP and XMATCH are newer than both programs: each case has a twin that computes the same
+# with older functions, and the twin's value is the expected one.
+TWINS = [
+    ("xlookup_exact", "=INDEX(" + D + "F2:F7,MATCH(30," + D + "E2:E7,0))"),
+    ("xlookup_text", '=INDEX(' + D + 'J2:J7,MATCH("груша",' + D + 'I2:I7,0))'),
+    ("xlookup_not_found", "=MATCH(35," + D + "E2:E7,0)"),
+    ("xlookup_if_not_found", '=IFERROR(INDEX(' + D + 'F2:F7,MATCH(35,' + D + 'E2:E7,0)),"нет")'),
+    ("xlookup_next_smaller", "=INDEX(" + D + "G2:G7,MATCH(35," + D + "E2:E7,1))"),
+    ("xlookup_next_larger", "=INDEX(" + D + "G2:G7,MATCH(35," + D + "E2:E7,1)+1)"),
+    ("xlookup_wildcard", '=INDEX(' + D + 'K2:K7,MATCH("гр*",' + D + 'I2:I7,0))'),
+    ("xlookup_last", '=INDEX(' + D + 'I1:I7,SUMPRODUCT(MAX((' + D + 'K2:K7="A")*ROW(' + D
+     + 'K2:K7))))'),
+    ("xlookup_across", "=HLOOKUP(40," + D + "B20:G22,3,FALSE)"),
+    ("xlookup_sum_of_result", "=SUM(INDEX(" + D + "F2:G7,MATCH(20," + D + "E2:E7,0),0))"),
+    ("xmatch_exact", "=MATCH(40," + D + "E2:E7,0)"),
+    ("xmatch_next_larger", "=MATCH(41," + D + "E2:E7,1)+1"),
+    ("xmatch_last", '=SUMPRODUCT(MAX((' + D + 'K2:K7="A")*ROW(' + D + 'K2:K7)))-1'),
+    ("xmatch_missing", "=MATCH(41," + D + "E2:E7,0)"),
+]
+CASES += [("twin_" + name, formula) for name, formula in TWINS]
+
+# Totals over operators on ranges are written as array formulas, which both programs compute
+# item by item; this editor computes them so in any formula.
+ARRAY_CASES = {
+    "sum_range_times_array", "sum_range_times_range", "average_of_expression",
+    "max_of_expression", "min_of_expression", "count_of_comparison", "sum_sizes_differ",
+    "sum_array_plus_array",
+}
+
 # Every function the evaluator is to know; each must appear in some case.
 FUNCTIONS = """
 SUM AVERAGE MIN MAX COUNT COUNTA COUNTBLANK PRODUCT ROUND ROUNDUP ROUNDDOWN INT TRUNC ABS SIGN MOD
@@ -547,6 +1185,30 @@ VLOOKUP HLOOKUP INDEX MATCH CHOOSE
 LEN LEFT RIGHT MID UPPER LOWER TRIM CONCATENATE CONCAT REPT SUBSTITUTE FIND SEARCH VALUE EXACT
 DATE YEAR MONTH DAY WEEKDAY TODAY NOW
 ISBLANK ISNUMBER ISTEXT ISERROR ISNA NA
+TIME HOUR MINUTE SECOND WEEKNUM ISOWEEKNUM EDATE EOMONTH WORKDAY WORKDAY.INTL NETWORKDAYS
+NETWORKDAYS.INTL DAYS DAYS360 DATEDIF YEARFRAC DATEVALUE TIMEVALUE N T BIN2DEC BIN2HEX BIN2OCT
+DEC2BIN DEC2HEX DEC2OCT HEX2BIN HEX2DEC HEX2OCT OCT2BIN OCT2DEC OCT2HEX BITAND BITOR BITXOR
+BITLSHIFT BITRSHIFT DELTA GESTEP ERF ERF.PRECISE ERFC ERFC.PRECISE COMPLEX IMREAL IMAGINARY
+IMABS IMARGUMENT IMCONJUGATE IMSQRT IMEXP IMLN IMSUM IMPRODUCT IMSUB IMDIV IMPOWER CONVERT PMT
+IPMT PPMT PV FV NPER RATE NPV IRR XNPV XIRR MIRR SLN SYD DB DDB EFFECT NOMINAL CUMIPMT CUMPRINC
+PDURATION RRI ISPMT FVSCHEDULE ISNONTEXT ISLOGICAL ISERR ISREF ISODD ISEVEN ISFORMULA N TYPE
+ERROR.TYPE IFS SWITCH LOOKUP XLOOKUP XMATCH ROW COLUMN ROWS COLUMNS TRANSPOSE INDIRECT OFFSET
+ADDRESS SQRTPI ASIN ACOS ATAN ATAN2 SINH COSH TANH ASINH ACOSH ATANH COT COTH CSC CSCH SEC SECH
+ACOT ACOTH RADIANS DEGREES CEILING FLOOR CEILING.MATH FLOOR.MATH CEILING.PRECISE FLOOR.PRECISE
+ISO.CEILING MROUND EVEN ODD FACT FACTDOUBLE COMBIN COMBINA GCD LCM QUOTIENT SUMSQ SUMX2MY2
+SUMX2PY2 SUMXMY2 MULTINOMIAL SERIESSUM RAND RANDBETWEEN BASE DECIMAL ROMAN ARABIC MMULT MDETERM
+MINVERSE MUNIT STDEV STDEVP VAR VARP STDEV.S STDEV.P VAR.S VAR.P AVERAGEA MAXA MINA STDEVA
+STDEVPA VARA VARPA MAXIFS MINIFS MEDIAN MODE MODE.SNGL LARGE SMALL PERCENTILE PERCENTILE.INC
+PERCENTILE.EXC QUARTILE QUARTILE.INC QUARTILE.EXC RANK RANK.EQ RANK.AVG PERCENTRANK
+PERCENTRANK.INC PERCENTRANK.EXC AVEDEV DEVSQ GEOMEAN HARMEAN KURT SKEW SKEW.P TRIMMEAN
+STANDARDIZE FISHER FISHERINV CORREL PEARSON RSQ COVAR COVARIANCE.P COVARIANCE.S SLOPE INTERCEPT
+STEYX FORECAST FORECAST.LINEAR NORM.DIST NORMDIST NORM.INV NORMINV NORM.S.DIST NORMSDIST
+NORM.S.INV NORMSINV PHI GAUSS LOGNORM.DIST LOGNORMDIST LOGNORM.INV LOGINV BINOM.DIST BINOMDIST
+POISSON.DIST POISSON EXPON.DIST EXPONDIST T.DIST T.DIST.RT T.DIST.2T TDIST T.INV T.INV.2T TINV
+CHISQ.DIST CHISQ.DIST.RT CHIDIST CHISQ.INV CHISQ.INV.RT CHIINV GAMMA.DIST GAMMADIST GAMMA.INV
+GAMMAINV GAMMALN GAMMALN.PRECISE GAMMA WEIBULL WEIBULL.DIST F.DIST F.DIST.RT FDIST CONFIDENCE
+CONFIDENCE.NORM CONFIDENCE.T PERMUT PERMUTATIONA REPLACE PROPER CLEAN TEXTJOIN NUMBERVALUE TEXT
+FIXED DOLLAR CHAR CODE UNICHAR UNICODE T
 """.split()
 
 
@@ -573,6 +1235,7 @@ def write_workbook():
         cases.cell(row, 2, formula)
     book.save(BOOK)
     _cache_stale_value(BOOK, "recalc_check", "999")
+    _mark_array_formulas(BOOK, ARRAY_CASES)
 
 
 def _case_row(name):
@@ -593,6 +1256,26 @@ def _cache_stale_value(path, name, value):
                 assert cell, "formula cell %s not found" % ref
                 text = text[:cell.start(2) if cell.group(2) else cell.end(1)] + \
                     "<v>%s</v>" % value + text[cell.end(2) if cell.group(2) else cell.end(1):]
+                content = text.encode("utf-8")
+            target.writestr(info, content)
+    os.replace(path + ".tmp", path)
+
+
+def _mark_array_formulas(path, names):
+    """Makes the formulas of the named cases array formulas of their own cell."""
+    with zipfile.ZipFile(path) as source:
+        parts = [(info, source.read(info.filename)) for info in source.infolist()]
+    sheet_part = "xl/worksheets/sheet2.xml"
+    with zipfile.ZipFile(path + ".tmp", "w", zipfile.ZIP_DEFLATED) as target:
+        for info, content in parts:
+            if info.filename == sheet_part:
+                text = content.decode("utf-8")
+                for name in names:
+                    ref = "B%d" % _case_row(name)
+                    cell = re.search(r'<c r="%s"[^>]*>(<f>)' % ref, text)
+                    assert cell, "formula cell %s not found" % ref
+                    text = text[:cell.start(1)] + '<f t="array" ref="%s">' % ref + \
+                        text[cell.end(1):]
                 content = text.encode("utf-8")
             target.writestr(info, content)
     os.replace(path + ".tmp", path)
@@ -651,6 +1334,12 @@ def kind_and_value(cell):
     if isinstance(value, (datetime.datetime, datetime.date)):
         # A program may give a date format to DATE's result; the value is its serial number.
         return "number", number_text(to_excel(value))
+    if isinstance(value, datetime.time):
+        # A time of day read through a time format: its fraction of the day.
+        seconds = value.hour * 3600 + value.minute * 60 + value.second + value.microsecond / 1e6
+        return "number", number_text(seconds / 86400)
+    if isinstance(value, datetime.timedelta):
+        return "number", number_text(value.total_seconds() / 86400)
     if isinstance(value, (int, float)):
         return "number", number_text(value)
     return "text", escape(value)
