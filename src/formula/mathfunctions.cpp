@@ -519,7 +519,7 @@ FormulaValue fact_double(FunctionCall &call)
     if (!call.number_at(0, &x, &failure))
         return failure;
     x = std::trunc(x);
-    if (x < -1)
+    if (x < -1 || x > 400)
         return error(Error::Num);
     double result = 1;
     for (double k = x; k > 1; k -= 2)
@@ -530,6 +530,9 @@ FormulaValue fact_double(FunctionCall &call)
 double choose(double n, double k)
 {
     k = std::min(k, n - k);
+    if (k > 1000)
+        return std::round(
+            std::exp(std::lgamma(n + 1) - std::lgamma(k + 1) - std::lgamma(n - k + 1)));
     double result = 1;
     for (double i = 1; i <= k; ++i)
         result = result * (n - k + i) / i;
@@ -656,7 +659,7 @@ FormulaValue multinomial(FunctionCall &call)
     double result = 1;
     for (double v : values) {
         v = std::trunc(v);
-        if (v < 0)
+        if (v < 0 || sum + v > 1000)
             return error(Error::Num);
         for (double i = 1; i <= v; ++i) {
             sum += 1;
@@ -905,7 +908,7 @@ bool square_of(FunctionCall &call, std::vector<double> *m, int *n, FormulaValue 
     FormulaValue::Array a;
     if (!matrix_of(call, 0, &a, failure))
         return false;
-    if (a.rows != a.columns || a.rows > 1000) {
+    if (a.rows != a.columns || a.rows > 200) {
         *failure = error(Error::Value);
         return false;
     }

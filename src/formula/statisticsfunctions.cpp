@@ -550,18 +550,29 @@ FormulaValue mode(FunctionCall &call)
     if (!numbers_of(call, v, &failure))
         return failure;
     // The value met most often; among equals the one met first.
-    int best = 1;
-    double found = 0;
-    for (size_t i = 0; i < v.size(); ++i) {
-        const int seen = static_cast<int>(std::count(v.begin(), v.end(), v[i]));
-        if (seen > best) {
-            best = seen;
-            found = v[i];
+    std::vector<double> sorted = v;
+    std::sort(sorted.begin(), sorted.end());
+    size_t best = 1;
+    std::vector<double> most;
+    for (size_t i = 0; i < sorted.size();) {
+        size_t j = i;
+        while (j < sorted.size() && sorted[j] == sorted[i])
+            ++j;
+        if (j - i > best) {
+            best = j - i;
+            most.assign(1, sorted[i]);
+        } else if (j - i == best && best > 1) {
+            most.push_back(sorted[i]);
         }
+        i = j;
     }
-    if (best < 2)
+    if (most.empty())
         return error(Error::NA);
-    return number(found);
+    for (double x : v) {
+        if (std::binary_search(most.begin(), most.end(), x))
+            return number(x);
+    }
+    return error(Error::NA);
 }
 
 // The numbers of the first argument, sorted, and a number from the second.
@@ -1155,10 +1166,12 @@ FormulaValue binom_dist(FunctionCall &call)
         return error(Error::Num);
     if (!cumulative)
         return number(binomial_pmf(k, n, p));
-    double total = 0;
-    for (double i = 0; i <= k; ++i)
-        total += binomial_pmf(i, n, p);
-    return number(std::min(total, 1.0));
+    if (k == n || p == 0)
+        return number(1);
+    if (p == 1)
+        return number(0);
+    // P(X <= k) = I_{1-p}(n - k, k + 1), with no sum over every k.
+    return number(StatisticsFunctions::beta_i(1 - p, n - k, k + 1));
 }
 
 FormulaValue poisson_dist(FunctionCall &call)
@@ -1479,7 +1492,7 @@ FormulaValue permut(FunctionCall &call)
     if (n < 0 || k < 0 || k > n)
         return error(Error::Num);
     double result = 1;
-    for (double i = 0; i < k; ++i)
+    for (double i = 0; i < k && std::isfinite(result); ++i)
         result *= n - i;
     return number(result);
 }
