@@ -503,6 +503,16 @@ void TestFormulaLanguage::functions_data()
                                          << "4";
     QTest::newRow("weekday from Monday") << "=WEEKDAY(45322,2)"
                                          << "3";
+    QTest::newRow("value of a date as typed here") << "=VALUE(\"15.03.2024\")"
+                                                   << "45366";
+    QTest::newRow("datevalue as typed here") << "=DATEVALUE(\"15.03.24\")"
+                                             << "45366";
+    QTest::newRow("timevalue of a date and time") << "=TIMEVALUE(\"15.03.2024 18:00\")"
+                                                  << "0.75";
+    QTest::newRow("a date text read by EDATE") << "=EDATE(\"31.01.2024\",1)"
+                                               << "45351";
+    QTest::newRow("xlookup into a single value") << "=XLOOKUP(1,{1},5)"
+                                              << "5";
     QTest::newRow("date before the system") << "=DATE(-1,1,1)"
                                             << "#ERROR!";
 

@@ -94,6 +94,10 @@ const Case cases[] = {
     {"C16", "=Лист 2!A1", nullptr, "s", "=Лист 2!A1"},
     {"C17", "=C17", "=C17", "e", "#VALUE!"},
     {"C18", "=", nullptr, "s", "="},
+    // Newer functions carry the prefix files want; the .INTL workdays carry none.
+    {"C19", "=xlookup(2,A1:A2,A1:A2)", "=_xlfn.XLOOKUP(2,A1:A2,A1:A2)", "n", "2"},
+    {"C20", "=var.s(A1:A2)", "=_xlfn.VAR.S(A1:A2)", "n", "2"},
+    {"C21", "=networkdays.intl(A2,A1)", "=NETWORKDAYS.INTL(A2,A1)", "n", "3"},
 };
 
 } // namespace

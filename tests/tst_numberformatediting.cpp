@@ -259,7 +259,7 @@ void TestNumberFormatEditing::formulas_of_dates_take_a_date_format_data()
                            << "dd.mm.yyyy";
     QTest::newRow("EOMONTH less days") << "=EOMONTH(A1,0)-1"
                                        << "dd.mm.yyyy";
-    QTest::newRow("WORKDAY.INTL as files write it") << "=_xlfn.WORKDAY.INTL(A1,5)"
+    QTest::newRow("WORKDAY.INTL in small letters") << "=workday.intl(A1,5)"
                                                     << "dd.mm.yyyy";
     QTest::newRow("TIME") << "=TIME(10,30,0)"
                           << "hh:mm:ss";

@@ -425,6 +425,8 @@ FormulaValue xlookup(FunctionCall &call)
             area.left = area.right = area.left + position;
         return FormulaValue::reference(area);
     }
+    if (!results.is_array())
+        return results;
     const FormulaValue::Array &items = results.items();
     FormulaValue::Array out;
     out.rows = by_column ? 1 : items.rows;
