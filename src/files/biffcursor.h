@@ -45,7 +45,8 @@ private:
     int boundary() const;
 
     const QByteArray &_data;
-    const QVector<int> &_continues;
+    // A copy: the list is implicitly shared, and callers often pass none.
+    const QVector<int> _continues;
     int _at = 0;
     bool _ok = true;
 };

@@ -49,6 +49,15 @@ QByteArray XlsContainer::workbook_stream(const QByteArray &file)
     GError *error = nullptr;
     Infile root(gsf_infile_msole_new(input.get(), &error));
     if (!root) {
+        // A password-protected .xlsx names its stream in the directory even where the rest of
+        // the document is past reading; the message about encryption says more than damage.
+        const QString encrypted = QStringLiteral("EncryptedPackage");
+        if (file.contains(QByteArray(reinterpret_cast<const char *>(encrypted.utf16()),
+                                     encrypted.size() * 2))) {
+            if (error)
+                g_error_free(error);
+            XlsxMessages::legacy_or_encrypted(true);
+        }
         const QString detail = error ? QString::fromUtf8(error->message)
                                      : QStringLiteral("составной документ не читается");
         if (error)

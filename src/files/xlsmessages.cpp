@@ -4,6 +4,10 @@
 #include "files/xlsxlimits.h"
 #include "files/xlsxmessages.h"
 
+#include "cells/celladdress.h"
+
+#include <QStringList>
+
 namespace {
 [[noreturn]] void fail(const QString &message)
 {
@@ -58,4 +62,23 @@ void XlsMessages::long_continue_chain(std::int64_t offset)
     fail(QStringLiteral("Файл повреждён или составлен во вред: у записи по смещению %1 слишком "
                         "длинная цепочка продолжений (больше 512 МБ).")
              .arg(XlsxMessages::number_text(offset)));
+}
+
+QString XlsMessages::unread_formulas(const QVector<XlsExtras::UnreadFormula> &unread)
+{
+    if (unread.isEmpty())
+        return QString();
+    // The first few places are enough to find them; the count tells how many there are.
+    QStringList places;
+    for (int i = 0; i < unread.size() && i < 5; ++i)
+        places.append(QStringLiteral("%1 на листе %2 (%3)")
+                          .arg(CellAddress::name(unread.at(i).row, unread.at(i).column),
+                               XlsxMessages::quoted(unread.at(i).sheet), unread.at(i).reason));
+    QString text
+        = QStringLiteral("Формулы в %1 яч. не удалось прочитать в точности, и в этих "
+                         "ячейках оставлены значения, сохранённые в файле: %2")
+              .arg(XlsxMessages::number_text(unread.size()), places.join(QStringLiteral("; ")));
+    if (unread.size() > places.size())
+        text += QStringLiteral(" и другие");
+    return text + QLatin1Char('.');
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/xlsextras.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -16,4 +18,8 @@ public:
     [[noreturn]] static void long_record(std::int64_t offset, int length);
     [[noreturn]] static void cut_record(std::int64_t offset);
     [[noreturn]] static void long_continue_chain(std::int64_t offset);
+
+    // The sentence that tells the user which cells show their stored value in place of a formula
+    // the reader could not read, or an empty text.
+    static QString unread_formulas(const QVector<XlsExtras::UnreadFormula> &unread);
 };
