@@ -48,13 +48,15 @@ QString xls_path()
 // Written in a child process, so that its memory is not the benchmark's.
 void write_xlsx()
 {
+    // The folder is the parent's: made before the child, which would otherwise make its own.
+    const QString path = xlsx_path();
     const pid_t child = ::fork();
     if (child != 0) {
         int status = 0;
         ::waitpid(child, &status, 0);
         return;
     }
-    XlsxWriter writer(xlsx_path(), {QStringLiteral("Data")});
+    XlsxWriter writer(path, {QStringLiteral("Data")});
     writer.add_sheet(QStringLiteral("Data"));
     for (int row = 0; row < rows; ++row) {
         for (int col = 0; col < columns - 2; ++col)

@@ -305,7 +305,7 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window,
         window.current_file_path = path;
         if (skipped) {
             *skipped = XlsxMessages::skipped_sheets(workbook.skipped_sheets);
-            const QString unread = XlsMessages::unread_formulas(legacy.unread_formulas);
+            const QString unread = XlsMessages::unread_formulas(legacy);
             if (!unread.isEmpty())
                 *skipped += (skipped->isEmpty() ? QString() : QStringLiteral("\n\n")) + unread;
         }

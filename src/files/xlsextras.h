@@ -66,6 +66,7 @@ struct XlsExtras
     QVector<XlsSheetExtras> sheets;
     QVector<Name> names;
     // Cells that show their stored value because their formula held a token the reader cannot
-    // turn into text exactly.
+    // turn into text exactly: the first thousand of them, and how many there are in all.
     QVector<UnreadFormula> unread_formulas;
+    int unread_formula_count = 0;
 };

@@ -64,8 +64,9 @@ void XlsMessages::long_continue_chain(std::int64_t offset)
              .arg(XlsxMessages::number_text(offset)));
 }
 
-QString XlsMessages::unread_formulas(const QVector<XlsExtras::UnreadFormula> &unread)
+QString XlsMessages::unread_formulas(const XlsExtras &extras)
 {
+    const QVector<XlsExtras::UnreadFormula> &unread = extras.unread_formulas;
     if (unread.isEmpty())
         return QString();
     // The first few places are enough to find them; the count tells how many there are.
@@ -74,11 +75,11 @@ QString XlsMessages::unread_formulas(const QVector<XlsExtras::UnreadFormula> &un
         places.append(QStringLiteral("%1 на листе %2 (%3)")
                           .arg(CellAddress::name(unread.at(i).row, unread.at(i).column),
                                XlsxMessages::quoted(unread.at(i).sheet), unread.at(i).reason));
-    QString text
-        = QStringLiteral("Формулы в %1 яч. не удалось прочитать в точности, и в этих "
-                         "ячейках оставлены значения, сохранённые в файле: %2")
-              .arg(XlsxMessages::number_text(unread.size()), places.join(QStringLiteral("; ")));
-    if (unread.size() > places.size())
+    QString text = QStringLiteral("Формулы в %1 яч. не удалось прочитать в точности, и в этих "
+                                  "ячейках оставлены значения, сохранённые в файле: %2")
+                       .arg(XlsxMessages::number_text(extras.unread_formula_count),
+                            places.join(QStringLiteral("; ")));
+    if (extras.unread_formula_count > places.size())
         text += QStringLiteral(" и другие");
     return text + QLatin1Char('.');
 }

@@ -21,5 +21,5 @@ public:
 
     // The sentence that tells the user which cells show their stored value in place of a formula
     // the reader could not read, or an empty text.
-    static QString unread_formulas(const QVector<XlsExtras::UnreadFormula> &unread);
+    static QString unread_formulas(const XlsExtras &extras);
 };

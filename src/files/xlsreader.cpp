@@ -445,8 +445,11 @@ void Reader::finish_formula(SheetBuilder &builder)
         builder.store(QLatin1Char('=') + text);
         return;
     }
-    if (report && _extras)
-        _extras->unread_formulas.append({_sheet_name, pending.row, pending.column, problem});
+    if (report && _extras) {
+        if (_extras->unread_formulas.size() < 1000)
+            _extras->unread_formulas.append({_sheet_name, pending.row, pending.column, problem});
+        ++_extras->unread_formula_count;
+    }
     switch (pending.cached) {
     case PendingFormula::Cached::number:
         store_number(builder, pending.row, pending.column, pending.xf, pending.number);
