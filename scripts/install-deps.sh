@@ -16,6 +16,7 @@ qtbase5-dev
 qttranslations5-l10n
 libbenchmark-dev
 libzip-dev
+libgsf-1-dev
 libxlsxwriter-dev
 nlohmann-json3-dev
 clang

@@ -27,6 +27,9 @@ for target in $TARGETS; do
     if [ "$target" = xlsx ] || [ "$target" = xlsx_open ]; then
         extra="$ROOT/tests/data/xlsx"
     fi
+    if [ "$target" = xls ]; then
+        extra="$ROOT/tests/data/xls"
+    fi
     dict=""
     if [ -f "$ROOT/fuzz/$target.dict" ]; then
         dict="-dict=$ROOT/fuzz/$target.dict"

@@ -27,6 +27,7 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -1044,7 +1045,8 @@ void AdvancedGridoraApp::open_file(const QString &path)
 
 bool AdvancedGridoraApp::save_file()
 {
-    if (!current_file_path.isEmpty())
+    // A legacy .xls workbook is saved as .xlsx under a name the user gives, never over itself.
+    if (!current_file_path.isEmpty() && !WorkbookFiles::is_legacy_file(current_file_path))
         return _perform_save(current_file_path);
     return save_file_as();
 }
@@ -1059,10 +1061,18 @@ bool AdvancedGridoraApp::save_file_as()
     // question is about the file that is really written.
     dialog.setDefaultSuffix(QStringLiteral("xlsx"));
     if (!current_file_path.isEmpty())
-        dialog.selectFile(current_file_path);
+        dialog.selectFile(WorkbookFiles::is_legacy_file(current_file_path)
+                              ? QFileInfo(current_file_path).absolutePath() + QLatin1Char('/')
+                                    + QFileInfo(current_file_path).completeBaseName()
+                                    + QStringLiteral(".xlsx")
+                              : current_file_path);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    return _perform_save(dialog.selectedFiles().constFirst());
+    QString chosen = dialog.selectedFiles().constFirst();
+    // The file written is an .xlsx workbook; under a legacy name it would pass for what it is not.
+    if (chosen.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
+        chosen += QLatin1Char('x');
+    return _perform_save(chosen);
 }
 
 bool AdvancedGridoraApp::_perform_save(const QString &path)

@@ -7,6 +7,8 @@
 #include "cells/styledformulawidgetitem.h"
 #include "cells/tracing.h"
 #include "files/workbookdata.h"
+#include "files/xlsmessages.h"
+#include "files/xlsreader.h"
 #include "files/xlsxerror.h"
 #include "files/xlsxlimits.h"
 #include "files/xlsxmessages.h"
@@ -22,6 +24,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QMessageBox>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
@@ -211,6 +214,12 @@ void WorkbookFiles::fill_sheet(AdvancedGridoraApp &window,
     table->viewport()->update();
 }
 
+bool WorkbookFiles::is_legacy_file(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && XlsReader::is_xls(file.read(8));
+}
+
 bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window,
                                  const QString &path,
                                  QString *failure,
@@ -226,14 +235,19 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window,
     try {
         BusyCursor busy;
         bool reading = false;
+        // A legacy .xls workbook goes by its first bytes, whatever its name.
+        XlsExtras legacy;
+        const bool is_legacy = is_legacy_file(path);
         WorkbookData workbook
-            = XlsxReader::read(path, nullptr, XlsxReader::SheetReading::plain_short_way,
-                               [&progress, &reading](std::int64_t done, std::int64_t total) {
-                                   if (!reading)
-                                       progress.begin_phase(600, total);
-                                   reading = true;
-                                   return progress.advance(done);
-                               });
+            = is_legacy
+                  ? XlsReader::read(path, &legacy)
+                  : XlsxReader::read(path, nullptr, XlsxReader::SheetReading::plain_short_way,
+                                     [&progress, &reading](std::int64_t done, std::int64_t total) {
+                                         if (!reading)
+                                             progress.begin_phase(600, total);
+                                         reading = true;
+                                         return progress.advance(done);
+                                     });
         progress.begin_phase(600, 1);
         progress.advance(1);
         check_fault(OpenStage::read);
@@ -289,8 +303,12 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window,
         for (auto &sheet : made)
             sheet.release();
         window.current_file_path = path;
-        if (skipped)
+        if (skipped) {
             *skipped = XlsxMessages::skipped_sheets(workbook.skipped_sheets);
+            const QString unread = XlsMessages::unread_formulas(legacy);
+            if (!unread.isEmpty())
+                *skipped += (skipped->isEmpty() ? QString() : QStringLiteral("\n\n")) + unread;
+        }
         return true;
     } catch (const Cancelled &) {
         return false;

@@ -43,6 +43,10 @@ public:
                            const SheetData &data,
                            FileProgress *progress = nullptr);
 
+    // Whether the file at a path is a legacy .xls workbook (by its first bytes), which a save must
+    // never overwrite in another format.
+    static bool is_legacy_file(const QString &path);
+
     // Where tests make an open fail on purpose: after the read, after a sheet's items are made,
     // and while the new sheets are recalculated.
     enum class OpenStage { read, items, recalculation };
