@@ -1,5 +1,6 @@
 #include "app/advancedgridoraapp.h"
 
+#include "app/csvsavedialog.h"
 #include "app/heaptrim.h"
 #include "app/namebox.h"
 #include "app/removesheetcommand.h"
@@ -25,7 +26,9 @@
 #include <QBrush>
 #include <QCloseEvent>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -175,6 +178,7 @@ void AdvancedGridoraApp::new_file()
     sheet_count = 0;
     add_new_sheet();
     current_file_path = QString();
+    imported_file_path = QString();
     undo_stack->setClean();
     _update_title();
     HeapTrim::request();
@@ -1027,7 +1031,9 @@ void AdvancedGridoraApp::open_file(const QString &path)
     QString chosen = path;
     if (chosen.isEmpty()) {
         QFileDialog dialog(this, QStringLiteral("Открыть файл"), QString(),
-                           QStringLiteral("Gridora Files (*.xlsx *.xls)"));
+                           QStringLiteral("Gridora Files (*.xlsx *.xls)")
+                               + QStringLiteral(";;Текстовые файлы (*.csv *.tsv *.txt)")
+                               + QStringLiteral(";;Все файлы (*)"));
         dialog.setOptions(dialog_options);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
@@ -1054,18 +1060,53 @@ bool AdvancedGridoraApp::save_file()
 
 bool AdvancedGridoraApp::save_file_as()
 {
+    const QString workbook_filter = QStringLiteral("Gridora Files (*.xlsx)");
+    const QString csv_filter = QStringLiteral("CSV (*.csv)");
     QFileDialog dialog(this, QStringLiteral("Сохранить файл как..."), QString(),
-                       QStringLiteral("Gridora Files (*.xlsx)"));
+                       workbook_filter + QStringLiteral(";;") + csv_filter);
     dialog.setOptions(dialog_options);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // A name without an extension gets one before the dialog asks about replacing a file, so the
     // question is about the file that is really written.
     dialog.setDefaultSuffix(QStringLiteral("xlsx"));
-    if (!current_file_path.isEmpty())
+    connect(&dialog, &QFileDialog::filterSelected, &dialog,
+            [&dialog, csv_filter](const QString &filter) {
+                dialog.setDefaultSuffix(filter == csv_filter ? QStringLiteral("csv")
+                                                             : QStringLiteral("xlsx"));
+            });
+    if (!current_file_path.isEmpty()) {
         dialog.selectFile(current_file_path);
+    } else if (!imported_file_path.isEmpty()) {
+        // The imported file stays as it was: the workbook is offered a name of its own beside it.
+        const QFileInfo imported(imported_file_path);
+        dialog.selectFile(imported.dir().filePath(imported.completeBaseName()
+                                                  + QStringLiteral(".xlsx")));
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    return _perform_save(dialog.selectedFiles().constFirst());
+    const QString chosen = dialog.selectedFiles().constFirst();
+    if (dialog.selectedNameFilter() == csv_filter
+        || QFileInfo(chosen).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0)
+        return _save_sheet_as_csv(chosen);
+    return _perform_save(chosen);
+}
+
+bool AdvancedGridoraApp::_save_sheet_as_csv(const QString &path)
+{
+    if (SheetWidget *sheet = current_sheet_widget())
+        sheet->finish_editing();
+    CsvSaveDialog options(this);
+    if (options.exec() != QDialog::Accepted)
+        return false;
+    QString failure;
+    if (!WorkbookFiles::save_sheet_as_text(*this, tab_widget->currentIndex(), path,
+                                           options.format(), &failure)
+        && !failure.isEmpty())
+        QMessageBox::critical(this, QStringLiteral("Ошибка"),
+                              QStringLiteral("Не удалось сохранить файл:\n") + failure);
+    // A CSV file holds one sheet's values only: the workbook is not saved by it, so its file
+    // name, its unsaved state and a pending close stay as they were.
+    return false;
 }
 
 bool AdvancedGridoraApp::_perform_save(const QString &path)
@@ -1107,7 +1148,9 @@ bool AdvancedGridoraApp::ask_to_save_changes()
 
 void AdvancedGridoraApp::_update_title()
 {
-    QString name = current_file_path.isEmpty() ? QStringLiteral("Новый файл") : current_file_path;
+    QString name = !current_file_path.isEmpty()    ? current_file_path
+                   : !imported_file_path.isEmpty() ? imported_file_path
+                                                   : QStringLiteral("Новый файл");
     // "[*]" inside a path is text, not the marker of unsaved changes.
     name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     setWindowTitle(name + QStringLiteral("[*]") + title_suffix);

@@ -1,11 +1,17 @@
 #include "app/workbookfiles.h"
 
 #include "app/advancedgridoraapp.h"
+#include "app/importtextdialog.h"
+#include "app/showntext.h"
 #include "app/fileprogress.h"
 #include "app/sheetwidget.h"
 #include "cells/sheetlimits.h"
 #include "cells/styledformulawidgetitem.h"
 #include "cells/tracing.h"
+#include "files/csvformat.h"
+#include "files/csvreader.h"
+#include "files/csvsniffer.h"
+#include "files/csvwriter.h"
 #include "files/workbookdata.h"
 #include "files/xlsxerror.h"
 #include "files/xlsxlimits.h"
@@ -17,11 +23,13 @@
 #include "formula/numbertext.h"
 #include "formula/recalculator.h"
 #include "formula/sheetdirectory.h"
+#include "formula/typedvalue.h"
 #include "gridoraversion.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
@@ -211,10 +219,18 @@ void WorkbookFiles::fill_sheet(AdvancedGridoraApp &window,
     table->viewport()->update();
 }
 
+bool WorkbookFiles::is_text_file(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("csv") || suffix == QLatin1String("tsv")
+           || suffix == QLatin1String("txt");
+}
+
 bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window,
                                  const QString &path,
                                  QString *failure,
-                                 QString *skipped)
+                                 QString *skipped,
+                                 const CsvFormat *text_format)
 {
     failure->clear();
     if (skipped)
@@ -226,14 +242,22 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window,
     try {
         BusyCursor busy;
         bool reading = false;
+        const auto read_progress = [&progress, &reading](std::int64_t done, std::int64_t total) {
+            if (!reading)
+                progress.begin_phase(600, total);
+            reading = true;
+            return progress.advance(done);
+        };
+        const bool text = is_text_file(path);
         WorkbookData workbook
-            = XlsxReader::read(path, nullptr, XlsxReader::SheetReading::plain_short_way,
-                               [&progress, &reading](std::int64_t done, std::int64_t total) {
-                                   if (!reading)
-                                       progress.begin_phase(600, total);
-                                   reading = true;
-                                   return progress.advance(done);
-                               });
+            = text ? CsvReader::read(path,
+                                     text_format ? *text_format
+                                                 : CsvSniffer::guess(
+                                                     CsvReader::head(path, CsvSniffer::head_size),
+                                                     QFileInfo(path).suffix()),
+                                     read_progress)
+                   : XlsxReader::read(path, nullptr, XlsxReader::SheetReading::plain_short_way,
+                                      read_progress);
         progress.begin_phase(600, 1);
         progress.advance(1);
         check_fault(OpenStage::read);
@@ -288,7 +312,8 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window,
         // The tabs own them now.
         for (auto &sheet : made)
             sheet.release();
-        window.current_file_path = path;
+        window.current_file_path = text ? QString() : path;
+        window.imported_file_path = text ? path : QString();
         if (skipped)
             *skipped = XlsxMessages::skipped_sheets(workbook.skipped_sheets);
         return true;
@@ -308,7 +333,25 @@ bool WorkbookFiles::open(AdvancedGridoraApp &window, const QString &path)
 {
     QString failure;
     QString skipped;
-    if (open_quietly(window, path, &failure, &skipped)) {
+    std::optional<CsvFormat> text_format;
+    if (is_text_file(path)) {
+        try {
+            // One byte more than the guesses take says whether the head is the whole file.
+            QByteArray head = CsvReader::head(path, CsvSniffer::head_size + 1);
+            const bool whole = head.size() <= CsvSniffer::head_size;
+            head.truncate(CsvSniffer::head_size);
+            ImportTextDialog dialog(head, whole, CsvSniffer::guess(head, QFileInfo(path).suffix()),
+                                    &window);
+            if (dialog.exec() != QDialog::Accepted)
+                return false;
+            text_format = dialog.format();
+        } catch (const XlsxError &error) {
+            failure = error.message();
+        }
+    }
+    if (failure.isEmpty()
+        && open_quietly(window, path, &failure, &skipped,
+                        text_format ? &*text_format : nullptr)) {
         if (!skipped.isEmpty())
             QMessageBox::warning(&window, QStringLiteral("Внимание"), skipped);
         return true;
@@ -388,6 +431,7 @@ bool WorkbookFiles::save_quietly(AdvancedGridoraApp &window,
         }
         progress.advance(1);
         window.current_file_path = path;
+        window.imported_file_path.clear();
         window.status_bar->showMessage(QStringLiteral("Файл сохранен: ") + path, 5000);
         return true;
     } catch (const Cancelled &) {
@@ -409,5 +453,74 @@ bool WorkbookFiles::save(AdvancedGridoraApp &window, const QString &path)
         return false;
     QMessageBox::critical(&window, QStringLiteral("Ошибка"),
                           QStringLiteral("Не удалось сохранить файл:\n") + failure);
+    return false;
+}
+
+bool WorkbookFiles::save_sheet_as_text(AdvancedGridoraApp &window,
+                                       int index,
+                                       const QString &path,
+                                       const CsvFormat &format,
+                                       QString *failure)
+{
+    failure->clear();
+    auto *sheet = qobject_cast<SheetWidget *>(window.tab_widget->widget(index));
+    if (!sheet) {
+        *failure = QStringLiteral("Нет листа, который можно сохранить.");
+        return false;
+    }
+    FileProgress progress(&window, QStringLiteral("Сохранение листа…"));
+    try {
+        BusyCursor busy;
+        // The file ends with the last row and each record with the last column that hold a value.
+        int rows = 0;
+        int columns = 0;
+        for (int row = 0; row < sheet->rowCount(); ++row) {
+            for (int col = 0; col < sheet->columnCount(); ++col) {
+                const auto *item = dynamic_cast<StyledFormulaWidgetItem *>(sheet->item(row, col));
+                if (item && !item->shown_text().isEmpty()) {
+                    rows = row + 1;
+                    columns = std::max(columns, col + 1);
+                }
+            }
+        }
+        progress.begin_phase(1000, rows);
+        CsvWriter writer(path, format);
+        QStringList record;
+        for (int row = 0; row < rows; ++row) {
+            record.clear();
+            int used = 0;
+            for (int col = 0; col < columns; ++col) {
+                const auto *item = dynamic_cast<StyledFormulaWidgetItem *>(sheet->item(row, col));
+                if (!item || item->shown_text().isEmpty()) {
+                    record.append(QString());
+                    continue;
+                }
+                // What the cell shows; a number that is no date or time takes the file's
+                // decimal separator.
+                QString shown = ShownText::shown(item->shown_text(), item->styles);
+                if (format.decimal != QLatin1Char('.')
+                    && ShownText::shows_number(item->shown_text(), item->styles)) {
+                    const TypedValue::Kind kind = TypedValue::kind(item->styles.number_format());
+                    if (kind != TypedValue::Kind::date && kind != TypedValue::Kind::time
+                        && kind != TypedValue::Kind::date_time)
+                        shown.replace(QLatin1Char('.'), format.decimal);
+                }
+                record.append(shown);
+                used = col + 1;
+            }
+            writer.write_record(record.mid(0, used));
+            if (!progress.advance(row + 1))
+                throw Cancelled();
+        }
+        writer.close();
+        window.status_bar->showMessage(QStringLiteral("Лист сохранён в файл: ") + path, 5000);
+        return true;
+    } catch (const Cancelled &) {
+        return false;
+    } catch (const XlsxError &error) {
+        *failure = error.message();
+    } catch (const std::bad_alloc &) {
+        *failure = out_of_memory;
+    }
     return false;
 }
