@@ -20,7 +20,8 @@ namespace {
 using Encoding = CsvFormat::Encoding;
 
 // Each list's entries carry the value they stand for.
-QComboBox *choice(QWidget *parent, const QString &name, const QList<std::pair<QString, QVariant>> &entries)
+QComboBox *
+choice(QWidget *parent, const QString &name, const QList<std::pair<QString, QVariant>> &entries)
 {
     auto *box = new QComboBox(parent);
     box->setObjectName(name);
@@ -64,11 +65,11 @@ ImportTextDialog::ImportTextDialog(const QByteArray &head,
     _decimal = choice(this, QStringLiteral("decimal"),
                       {{QStringLiteral("Запятая"), QStringLiteral(",")},
                        {QStringLiteral("Точка"), QStringLiteral(".")}});
-    _thousands = choice(this, QStringLiteral("thousands"),
-                        {{QStringLiteral("Пробел"), int(CsvFormat::Thousands::space)},
-                         {QStringLiteral("Неразрывный пробел"),
-                          int(CsvFormat::Thousands::no_break_space)},
-                         {QStringLiteral("Нет"), int(CsvFormat::Thousands::none)}});
+    _thousands
+        = choice(this, QStringLiteral("thousands"),
+                 {{QStringLiteral("Пробел"), int(CsvFormat::Thousands::space)},
+                  {QStringLiteral("Неразрывный пробел"), int(CsvFormat::Thousands::no_break_space)},
+                  {QStringLiteral("Нет"), int(CsvFormat::Thousands::none)}});
     _date_order = choice(this, QStringLiteral("date_order"),
                          {{QStringLiteral("ДМГ"), int(CsvFormat::DateOrder::day_month_year)},
                           {QStringLiteral("ГМД"), int(CsvFormat::DateOrder::year_month_day)},

@@ -471,7 +471,8 @@ bool WorkbookFiles::save_sheet_as_text(AdvancedGridoraApp &window,
     FileProgress progress(&window, QStringLiteral("Сохранение листа…"));
     try {
         BusyCursor busy;
-        // The file ends with the last row and each record with the last column that hold a value.
+        // The file ends with the last row that holds a value; every record spans the columns in
+        // use, as other spreadsheets write them.
         int rows = 0;
         int columns = 0;
         for (int row = 0; row < sheet->rowCount(); ++row) {
@@ -488,7 +489,6 @@ bool WorkbookFiles::save_sheet_as_text(AdvancedGridoraApp &window,
         QStringList record;
         for (int row = 0; row < rows; ++row) {
             record.clear();
-            int used = 0;
             for (int col = 0; col < columns; ++col) {
                 const auto *item = dynamic_cast<StyledFormulaWidgetItem *>(sheet->item(row, col));
                 if (!item || item->shown_text().isEmpty()) {
@@ -506,9 +506,8 @@ bool WorkbookFiles::save_sheet_as_text(AdvancedGridoraApp &window,
                         shown.replace(QLatin1Char('.'), format.decimal);
                 }
                 record.append(shown);
-                used = col + 1;
             }
-            writer.write_record(record.mid(0, used));
+            writer.write_record(record);
             if (!progress.advance(row + 1))
                 throw Cancelled();
         }
