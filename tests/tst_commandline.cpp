@@ -118,7 +118,8 @@ void TestCommandLine::parse_data()
     const QString help = QStringLiteral("Справка: gridora --help\n");
     QTest::newRow("convert to a .csv name")
         << QStringList{"gridora", "--convert", "in.xlsx", "/tmp/out.csv"} << int(Mode::convert)
-        << here + "in.xlsx" << "/tmp/out.csv" << QString();
+        << here + "in.xlsx"
+        << "/tmp/out.csv" << QString();
     QTest::newRow("convert to an .ods name")
         << QStringList{"gridora", "--convert", "in.xlsx", "out.ods"} << int(Mode::error)
         << QString() << QString()

@@ -1079,8 +1079,8 @@ bool AdvancedGridoraApp::save_file_as()
     } else if (!imported_file_path.isEmpty()) {
         // The imported file stays as it was: the workbook is offered a name of its own beside it.
         const QFileInfo imported(imported_file_path);
-        dialog.selectFile(imported.dir().filePath(imported.completeBaseName()
-                                                  + QStringLiteral(".xlsx")));
+        dialog.selectFile(
+            imported.dir().filePath(imported.completeBaseName() + QStringLiteral(".xlsx")));
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;

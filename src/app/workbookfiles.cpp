@@ -1,10 +1,10 @@
 #include "app/workbookfiles.h"
 
 #include "app/advancedgridoraapp.h"
-#include "app/importtextdialog.h"
-#include "app/showntext.h"
 #include "app/fileprogress.h"
+#include "app/importtextdialog.h"
 #include "app/sheetwidget.h"
+#include "app/showntext.h"
 #include "cells/sheetlimits.h"
 #include "cells/styledformulawidgetitem.h"
 #include "cells/tracing.h"
@@ -250,12 +250,12 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window,
         };
         const bool text = is_text_file(path);
         WorkbookData workbook
-            = text ? CsvReader::read(path,
-                                     text_format ? *text_format
-                                                 : CsvSniffer::guess(
-                                                     CsvReader::head(path, CsvSniffer::head_size),
-                                                     QFileInfo(path).suffix()),
-                                     read_progress)
+            = text ? CsvReader::read(
+                  path,
+                  text_format ? *text_format
+                              : CsvSniffer::guess(CsvReader::head(path, CsvSniffer::head_size),
+                                                  QFileInfo(path).suffix()),
+                  read_progress)
                    : XlsxReader::read(path, nullptr, XlsxReader::SheetReading::plain_short_way,
                                       read_progress);
         progress.begin_phase(600, 1);
@@ -350,8 +350,7 @@ bool WorkbookFiles::open(AdvancedGridoraApp &window, const QString &path)
         }
     }
     if (failure.isEmpty()
-        && open_quietly(window, path, &failure, &skipped,
-                        text_format ? &*text_format : nullptr)) {
+        && open_quietly(window, path, &failure, &skipped, text_format ? &*text_format : nullptr)) {
         if (!skipped.isEmpty())
             QMessageBox::warning(&window, QStringLiteral("Внимание"), skipped);
         return true;
