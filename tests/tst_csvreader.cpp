@@ -22,7 +22,7 @@ using Encoding = CsvFormat::Encoding;
 class Joiner : public CsvTokenizer::Sink
 {
 public:
-    void field(const QString &text, bool) override { _fields.append(text); }
+    void field(const QChar *text, int size, bool) override { _fields.append(QString(text, size)); }
     void record_end() override
     {
         records.append(_fields.join(QLatin1Char('|')));
@@ -148,6 +148,10 @@ void TestCsvReader::reads_values_data()
     QTest::newRow("blanks around") << "  42 " << comma << dmy << "42" << QString();
     QTest::newRow("minus sign") << QString::fromUtf8("\u22127,5") << comma << dmy << "-7.5"
                                 << QString();
+    QTest::newRow("zeros after the decimal comma")
+        << "10,500" << comma << dmy << "10.5" << QString();
+    QTest::newRow("decimal comma without digits") << "-5," << comma << dmy << "-5" << QString();
+    QTest::newRow("small fraction") << "0,00001" << comma << dmy << "1e-05" << QString();
     QTest::newRow("exponent") << "1,5E+3" << comma << dmy << "1500" << QString();
     QTest::newRow("decimal point") << "1234.5" << point << dmy << "1234.5" << QString();
     QTest::newRow("point under comma stays text") << "1.5" << comma << dmy << "1.5"

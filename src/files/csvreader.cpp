@@ -22,6 +22,15 @@ namespace {
 // Bytes read, decoded and split at a time.
 constexpr int chunk_size = 1 << 20;
 
+bool has_cr(const QChar *text, int size)
+{
+    for (int i = 0; i < size; ++i) {
+        if (text[i].unicode() == '\r')
+            return true;
+    }
+    return false;
+}
+
 QString lines_of(QString text)
 {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -40,10 +49,10 @@ public:
         , _tokenizer(tokenizer)
     {}
 
-    void field(const QString &text, bool) override
+    void field(const QChar *text, int size, bool) override
     {
         const int column = _column++;
-        if (_record < _skip || text.isEmpty())
+        if (_record < _skip || size == 0)
             return;
         if (column >= XlsxLimits::max_columns)
             throw XlsxError(QStringLiteral("В строке %1 файла больше %2 полей: столько "
@@ -51,8 +60,9 @@ public:
                                 .arg(XlsxMessages::number_text(_tokenizer.line()),
                                      XlsxMessages::number_text(XlsxLimits::max_columns)));
         // A cell breaks its lines with LF alone, whatever the file's line ends.
-        CsvValueReader::Value value
-            = _reader.read(text.contains(QLatin1Char('\r')) ? lines_of(text) : text);
+        CsvValueReader::Value value = has_cr(text, size)
+                                          ? _reader.read(lines_of(QString(text, size)))
+                                          : _reader.read(text, size);
         if (_row >= XlsxLimits::max_rows)
             throw XlsxError(QStringLiteral("В файле больше %1 строк: столько строк на листе "
                                            "нет.")
@@ -102,6 +112,16 @@ public:
 private:
     int _style(const QString &format)
     {
+        // Runs of cells share a format: a column of dates.
+        if (format == _last_format)
+            return _last_style;
+        _last_format = format;
+        _last_style = _find_style(format);
+        return _last_style;
+    }
+
+    int _find_style(const QString &format)
+    {
         auto found = _style_of.constFind(format);
         if (found == _style_of.constEnd()) {
             CellStyles styles = CellStyles::defaults();
@@ -117,6 +137,8 @@ private:
     const int _skip;
     const CsvTokenizer &_tokenizer;
     QHash<QString, int> _style_of;
+    QString _last_format;
+    int _last_style = 0;
     QVector<QString> _line;
     QVector<int> _styles;
     int _column = 0;
@@ -134,10 +156,10 @@ public:
         : _skip(skip)
         , _records(records)
     {}
-    void field(const QString &text, bool) override
+    void field(const QChar *text, int size, bool) override
     {
         if (_seen >= _skip && rows.size() < _records)
-            _current.append(text);
+            _current.append(QString(text, size));
     }
     void record_end() override
     {

@@ -76,7 +76,7 @@ long russian_score(const QString &text)
 class FieldCounter : public CsvTokenizer::Sink
 {
 public:
-    void field(const QString &, bool) override { ++_fields; }
+    void field(const QChar *, int, bool) override { ++_fields; }
     void record_end() override
     {
         if (counts.size() < sample_records)
@@ -93,10 +93,10 @@ private:
 class FieldKeeper : public CsvTokenizer::Sink
 {
 public:
-    void field(const QString &text, bool) override
+    void field(const QChar *text, int size, bool) override
     {
         if (records < sample_records)
-            fields.append(text);
+            fields.append(QString(text, size));
     }
     void record_end() override { ++records; }
     QStringList fields;

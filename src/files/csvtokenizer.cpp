@@ -14,17 +14,46 @@ void CsvTokenizer::_append(const QChar *from, const QChar *to)
 {
     if (from == to)
         return;
-    if (_field.size() + (to - from) > _max_field)
+    const std::int64_t size = (_gathered ? _field.size() : _range_end - _range_begin) + (to - from);
+    if (size > _max_field)
         throw XlsxError(QStringLiteral("В строке %1 файла поле длиннее %2 знаков: столько "
                                        "ячейка не вмещает.")
                             .arg(XlsxMessages::number_text(_field_line),
                                  XlsxMessages::number_text(_max_field)));
+    if (!_gathered) {
+        if (_range_begin == _range_end) {
+            _range_begin = from;
+            _range_end = to;
+            return;
+        }
+        if (_range_end == from) {
+            _range_end = to;
+            return;
+        }
+        _gather();
+    }
     _field.append(from, int(to - from));
+}
+
+void CsvTokenizer::_gather()
+{
+    if (_gathered)
+        return;
+    _field.resize(0);
+    _field.append(_range_begin, int(_range_end - _range_begin));
+    _range_begin = _range_end = nullptr;
+    _gathered = true;
 }
 
 void CsvTokenizer::_end_field(Sink &sink)
 {
-    sink.field(_field, _state == State::after_quote);
+    const bool quoted = _state == State::after_quote;
+    if (_gathered)
+        sink.field(_field.constData(), _field.size(), quoted);
+    else
+        sink.field(_range_begin, int(_range_end - _range_begin), quoted);
+    _range_begin = _range_end = nullptr;
+    _gathered = false;
     _field.resize(0);
     _state = State::field_start;
     _field_line = _line;
@@ -107,6 +136,9 @@ void CsvTokenizer::feed(const QChar *text, int size, Sink &sink)
         _record_open = false;
         sink.record_end();
     }
+    // The piece is gone after this call; a field still open keeps its own copy.
+    if (_range_begin != _range_end)
+        _gather();
 }
 
 void CsvTokenizer::finish(Sink &sink)

@@ -16,8 +16,9 @@ public:
     {
     public:
         virtual ~Sink() = default;
-        // The next field of the current record; `quoted` when it was written in quotes.
-        virtual void field(const QString &text, bool quoted) = 0;
+        // The next field of the current record, valid during the call only; `quoted` when it
+        // was written in quotes.
+        virtual void field(const QChar *text, int size, bool quoted) = 0;
         // The current record is complete; a blank line is a record without fields.
         virtual void record_end() = 0;
     };
@@ -38,6 +39,7 @@ private:
 
     void _end_field(Sink &sink);
     void _append(const QChar *from, const QChar *to);
+    void _gather();
 
     ushort _separator;
     ushort _quote;
@@ -47,6 +49,11 @@ private:
     // The previous piece ended in CR: an LF starting this one belongs to it.
     bool _after_cr = false;
     bool _record_open = false;
+    // The field read so far: a range of the current piece while it is one, so that most fields
+    // are never copied; otherwise (a doubled quote, a field across pieces) gathered in _field.
+    const QChar *_range_begin = nullptr;
+    const QChar *_range_end = nullptr;
+    bool _gathered = false;
     QString _field;
     std::int64_t _line = 1;
     std::int64_t _field_line = 1;

@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -41,8 +42,12 @@ CsvValueReader::CsvValueReader(const CsvFormat &format)
     : _format(format)
 {}
 
-bool CsvValueReader::_number(
-    const QChar *p, const QChar *end, double *value, bool *percent, int *decimals) const
+bool CsvValueReader::_number(const QChar *p,
+                             const QChar *end,
+                             double *value,
+                             bool *percent,
+                             int *decimals,
+                             QString *text) const
 {
     // The number in the form std::from_chars reads: sign, digits, point, exponent.
     char buffer[64];
@@ -126,6 +131,23 @@ bool CsvValueReader::_number(
     }
     if (p != end)
         return false;
+    const bool negative = buffer[0] == '-';
+    if (text && !*percent && length < 40 && whole_digits + *decimals <= 15
+        && buffer[negative ? 1 : 0] != '0'
+        && std::memchr(buffer, 'e', std::size_t(length)) == nullptr) {
+        // Up to 15 digits name one double, and no shorter text names the same one: the digits as
+        // written, without zeros at the fraction's end, are already the shortest text of the
+        // number, and no double needs to be made of them.
+        int kept = length;
+        if (*decimals > 0) {
+            while (buffer[kept - 1] == '0')
+                --kept;
+        }
+        if (buffer[kept - 1] == '.')
+            --kept;
+        *text = QString::fromLatin1(buffer, kept);
+        return true;
+    }
     double number = 0;
     const auto result = std::from_chars(buffer, buffer + length, number);
     if (result.ec != std::errc() || result.ptr != buffer + length || !std::isfinite(number))
@@ -245,10 +267,10 @@ bool CsvValueReader::_read_date(const QChar *p, const QChar *end, Value *value) 
     return true;
 }
 
-bool CsvValueReader::_is_digit_code(const QString &field)
+bool CsvValueReader::_is_digit_code(const QChar *field, int size)
 {
-    for (const QChar c : field) {
-        if (!is_digit(c.unicode()))
+    for (int i = 0; i < size; ++i) {
+        if (!is_digit(field[i].unicode()))
             return false;
     }
     return true;
@@ -267,12 +289,12 @@ bool CsvValueReader::read_number(const QString &field, double *value) const
     return _number(begin, end, value, &percent, &decimals) && !percent;
 }
 
-CsvValueReader::Value CsvValueReader::read(const QString &field) const
+CsvValueReader::Value CsvValueReader::read(const QChar *field, int size) const
 {
     Value value;
     if (!_format.columns_as_text) {
-        const QChar *begin = field.constData();
-        const QChar *end = begin + field.size();
+        const QChar *begin = field;
+        const QChar *end = begin + size;
         while (begin < end && is_blank(begin->unicode()))
             ++begin;
         while (end > begin && is_blank(end[-1].unicode()))
@@ -284,8 +306,9 @@ CsvValueReader::Value CsvValueReader::read(const QString &field) const
                 double number = 0;
                 bool percent = false;
                 int decimals = 0;
-                if (_number(begin, end, &number, &percent, &decimals)) {
-                    value.text = CellNumberText::from_double(number);
+                if (_number(begin, end, &number, &percent, &decimals, &value.text)) {
+                    if (value.text.isNull())
+                        value.text = CellNumberText::from_double(number);
                     if (percent)
                         value.format = decimals > 0 ? QStringLiteral("0.")
                                                           + QString(decimals, QLatin1Char('0'))
@@ -305,17 +328,17 @@ CsvValueReader::Value CsvValueReader::read(const QString &field) const
             }
         }
     }
-    value.text = field;
-    if (field.isEmpty())
+    value.text = QString(field, size);
+    if (size == 0)
         return value;
-    const ushort first = field.at(0).unicode();
+    const ushort first = field[0].unicode();
     // A text that the editor would take for a number or a truth value keeps the text format;
     // so does a code of digits, which a calculation must not take for its number either.
     if ((first <= '9' || first == 'T' || first == 'F' || first == 'i' || first == 'I'
          || first == 'n' || first == 'N')
         && first != ' '
-        && (CellNumberText::is_number_cell(field) || field == QLatin1String("TRUE")
-            || field == QLatin1String("FALSE") || _is_digit_code(field)))
+        && (_is_digit_code(field, size) || CellNumberText::is_number_cell(value.text)
+            || value.text == QLatin1String("TRUE") || value.text == QLatin1String("FALSE")))
         value.format = QStringLiteral("@");
     return value;
 }

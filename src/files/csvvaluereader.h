@@ -22,7 +22,8 @@ public:
 
     explicit CsvValueReader(const CsvFormat &format);
 
-    Value read(const QString &field) const;
+    Value read(const QString &field) const { return read(field.constData(), field.size()); }
+    Value read(const QChar *field, int size) const;
 
     // Only the number part: the value of a field that reads as a plain number (no percentage,
     // no date); false otherwise.
@@ -30,10 +31,16 @@ public:
 
 private:
     bool _read_date(const QChar *begin, const QChar *end, Value *value) const;
-    static bool _is_digit_code(const QString &field);
+    static bool _is_digit_code(const QChar *field, int size);
     static bool _read_time(const QChar *begin, const QChar *end, int *seconds);
-    bool _number(
-        const QChar *begin, const QChar *end, double *value, bool *percent, int *decimals) const;
+    // The number a field holds; `text`, when given, may receive its number text straight from
+    // the digits, in which case `value` is not set.
+    bool _number(const QChar *begin,
+                 const QChar *end,
+                 double *value,
+                 bool *percent,
+                 int *decimals,
+                 QString *text = nullptr) const;
 
     CsvFormat _format;
 };
