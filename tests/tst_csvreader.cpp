@@ -8,6 +8,7 @@
 #include "support/testfiles.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
@@ -74,6 +75,7 @@ private slots:
     void reads_values();
     void guesses_encoding_data();
     void guesses_encoding();
+    void guesses_encoding_of_real_sentences();
     void guesses_separator_and_conventions_data();
     void guesses_separator_and_conventions();
     void fixtures_read_as_libreoffice_reads_them_data();
@@ -110,6 +112,8 @@ void TestCsvReader::splits_records_and_fields_data()
                                                         << "ab\"c|d";
     QTest::newRow("text after a closing quote stays") << "\"ab\"c;d\n"
                                                       << "abc|d";
+    QTest::newRow("quotes after a closing quote stay") << "\"\"y\"\";d\n"
+                                                       << "y\"\"|d";
     QTest::newRow("unclosed quote runs to the end") << "\"ab;c\nd"
                                                     << "ab;c\nd";
     QTest::newRow("empty quoted field") << "\"\";x\n"
@@ -249,6 +253,47 @@ void TestCsvReader::guesses_encoding()
     QFETCH(QByteArray, bytes);
     QFETCH(int, encoding);
     QCOMPARE(int(CsvSniffer::guess_encoding(bytes)), encoding);
+}
+
+void TestCsvReader::guesses_encoding_of_real_sentences()
+{
+    // The editor's own Russian messages, each alone as a file would hold it: the measure of the
+    // single-byte guess on text nobody wrote for it.
+    QStringList sentences;
+    static const QRegularExpression literal(QStringLiteral("QStringLiteral\\(\"([^\"]*)\"\\)"));
+    static const QRegularExpression cyrillic(QStringLiteral("[\\x{0410}-\\x{044F}]"));
+    for (const char *file : {"src/files/xlsxmessages.cpp", "src/app/advancedgridoraapp.cpp",
+                             "src/app/commandline.cpp", "src/app/namebox.cpp"}) {
+        const QString text = QString::fromUtf8(
+            test_support::file_bytes(test_support::source_file(QLatin1String(file))));
+        auto matches = literal.globalMatch(text);
+        while (matches.hasNext()) {
+            const QString sentence = matches.next().captured(1);
+            if (sentence.count(cyrillic) >= 12)
+                sentences.append(sentence);
+        }
+    }
+    QVERIFY(sentences.size() > 50);
+    QTextCodec *windows = QTextCodec::codecForName("windows-1251");
+    QTextCodec *koi8 = QTextCodec::codecForName("KOI8-R");
+    QStringList wrong;
+    for (const QString &sentence : qAsConst(sentences)) {
+        if (CsvSniffer::guess_encoding(windows->fromUnicode(sentence)) != Encoding::cp1251)
+            wrong.append(QStringLiteral("cp1251: ") + sentence);
+        if (CsvSniffer::guess_encoding(koi8->fromUnicode(sentence)) != Encoding::koi8r)
+            wrong.append(QStringLiteral("KOI8-R: ") + sentence);
+        const QString capitals = sentence.toUpper();
+        if (CsvSniffer::guess_encoding(windows->fromUnicode(capitals)) != Encoding::cp1251)
+            wrong.append(QStringLiteral("cp1251: ") + capitals);
+        if (CsvSniffer::guess_encoding(koi8->fromUnicode(capitals)) != Encoding::koi8r)
+            wrong.append(QStringLiteral("KOI8-R: ") + capitals);
+    }
+    const qlonglong tries = qlonglong(sentences.size()) * 4;
+    qInfo("%lld texts of 12 or more letters, in two encodings and two cases: %lld of %lld guessed "
+          "wrong",
+          qlonglong(sentences.size()), qlonglong(wrong.size()), tries);
+    // Measured: one of 232 (a short line of capitals alone, in KOI8-R); a file holds far more.
+    QVERIFY2(wrong.size() * 100 <= tries, qPrintable(wrong.join(QLatin1Char('\n'))));
 }
 
 void TestCsvReader::guesses_separator_and_conventions_data()

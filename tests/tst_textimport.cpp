@@ -1,5 +1,6 @@
 #include "app/advancedgridoraapp.h"
 #include "app/csvsavedialog.h"
+#include "app/fileprogress.h"
 #include "app/importtextdialog.h"
 #include "app/sheetwidget.h"
 #include "app/showntext.h"
@@ -14,12 +15,14 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextCodec>
+#include <QTimer>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -67,6 +70,7 @@ private slots:
     void cleanup();
     void import_starts_from_guesses_and_previews_live();
     void cancelled_import_keeps_the_workbook();
+    void cancel_while_reading_keeps_the_workbook();
     void saving_an_import_asks_for_a_workbook_name();
     void save_as_csv_writes_the_current_sheet_only_data();
     void save_as_csv_writes_the_current_sheet_only();
@@ -162,6 +166,49 @@ void TestTextImport::cancelled_import_keeps_the_workbook()
     QCOMPARE(shown(_window->current_sheet_widget(), QStringLiteral("A1")), QStringLiteral("kept"));
     QCOMPARE(_window->tab_widget->tabText(0), QStringLiteral("Лист1"));
     QCOMPARE(shown_window_title(_window.get()), QStringLiteral("Новый файл - Gridora v10.2"));
+}
+
+void TestTextImport::cancel_while_reading_keeps_the_workbook()
+{
+    // Several pieces of the reader's size, so that the bar moves while the file is read.
+    const QString path = _dir->filePath(QStringLiteral("big.csv"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray block;
+        for (int row = 0; row < 100000; ++row)
+            block.append("1;2,5;text;16.12.2025\n");
+        for (int i = 0; i < 2; ++i)
+            file.write(block);
+    }
+    put(_window->current_sheet_widget(), QStringLiteral("A1"), QStringLiteral("kept"));
+    _window->undo_stack->setClean();
+    FileProgress::delay_ms() = 0;
+    QString label;
+    int value = -1;
+    QTimer cancel;
+    connect(&cancel, &QTimer::timeout, &cancel, [&] {
+        auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        if (dialog && dialog->value() >= 0 && !dialog->wasCanceled()) {
+            label = dialog->labelText();
+            value = dialog->value();
+            dialog->cancel();
+        }
+    });
+    cancel.start(0);
+    test_support::answer_next_modal([](QWidget *widget) {
+        if (auto *dialog = qobject_cast<ImportTextDialog *>(widget))
+            press(dialog, QDialogButtonBox::Ok);
+    });
+    _window->open_file(path);
+    cancel.stop();
+    FileProgress::delay_ms() = 500;
+    QCOMPARE(label, QStringLiteral("Открытие книги…"));
+    // The reading has the bar's first 600 steps.
+    QVERIFY2(value >= 0 && value < 600, qPrintable(QString::number(value)));
+    QCOMPARE(shown(_window->current_sheet_widget(), QStringLiteral("A1")), QStringLiteral("kept"));
+    QCOMPARE(shown_window_title(_window.get()), QStringLiteral("Новый файл - Gridora v10.2"));
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 void TestTextImport::saving_an_import_asks_for_a_workbook_name()

@@ -47,7 +47,7 @@ void CsvTokenizer::_gather()
 
 void CsvTokenizer::_end_field(Sink &sink)
 {
-    const bool quoted = _state == State::after_quote;
+    const bool quoted = _state == State::after_quote || _state == State::quoted_tail;
     if (_gathered)
         sink.field(_field.constData(), _field.size(), quoted);
     else
@@ -100,6 +100,8 @@ void CsvTokenizer::feed(const QChar *text, int size, Sink &sink)
                 continue;
             }
             _state = State::plain;
+        } else if (_state == State::after_quote) {
+            _state = State::quoted_tail;
         }
         // Plain text, or what follows a closing quote, runs to a separator or a line break.
         const QChar *start = p;

@@ -35,7 +35,9 @@ public:
     std::int64_t line() const { return _field_line; }
 
 private:
-    enum class State { field_start, plain, quoted, after_quote };
+    // quoted_tail: text after a closing quote, kept as the field's (as other programs keep it)
+    // and never read as a quote again.
+    enum class State { field_start, plain, quoted, after_quote, quoted_tail };
 
     void _end_field(Sink &sink);
     void _append(const QChar *from, const QChar *to);
