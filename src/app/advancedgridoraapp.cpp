@@ -1085,8 +1085,12 @@ bool AdvancedGridoraApp::save_file_as()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     const QString chosen = dialog.selectedFiles().constFirst();
-    if (dialog.selectedNameFilter() == csv_filter
-        || QFileInfo(chosen).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0)
+    // The name's own suffix decides; a name of neither kind follows the chosen filter.
+    const QString suffix = QFileInfo(chosen).suffix();
+    const bool as_csv = suffix.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0
+                        || (dialog.selectedNameFilter() == csv_filter
+                            && suffix.compare(QLatin1String("xlsx"), Qt::CaseInsensitive) != 0);
+    if (as_csv)
         return _save_sheet_as_csv(chosen);
     return _perform_save(chosen);
 }
