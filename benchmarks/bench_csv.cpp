@@ -151,10 +151,9 @@ void ssconvert_csv(benchmark::State &state)
     double seconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        // The same conventions as the guesses find: cp1251, semicolons.
-        QProcess::execute(program, {QStringLiteral("--import-encoding=CP1251"),
-                                    QStringLiteral("-O"), QStringLiteral("separator=; format=raw"),
-                                    path, folder().filePath(QStringLiteral("ssconvert.xlsx"))});
+        // The encoding is given; ssconvert finds the separator itself.
+        QProcess::execute(program, {QStringLiteral("--import-encoding=CP1251"), path,
+                                    folder().filePath(QStringLiteral("ssconvert.xlsx"))});
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     report(state, bytes, seconds);
