@@ -65,6 +65,7 @@ private slots:
     void parse_data();
     void parse();
     void convert_without_display();
+    void convert_text_file_both_ways();
     void convert_failures_data();
     void convert_failures();
     void convert_names_skipped_sheets();
@@ -116,10 +117,14 @@ void TestCommandLine::parse_data()
         << "/tmp/OUT.XLSX" << QString();
     const QString help = QStringLiteral("Справка: gridora --help\n");
     QTest::newRow("convert to a .csv name")
-        << QStringList{"gridora", "--convert", "in.xlsx", "out.csv"} << int(Mode::error)
+        << QStringList{"gridora", "--convert", "in.xlsx", "/tmp/out.csv"} << int(Mode::convert)
+        << here + "in.xlsx"
+        << "/tmp/out.csv" << QString();
+    QTest::newRow("convert to an .ods name")
+        << QStringList{"gridora", "--convert", "in.xlsx", "out.ods"} << int(Mode::error)
         << QString() << QString()
-        << "Книга сохраняется только в формате .xlsx, а имя файла «out.csv» кончается не на "
-           ".xlsx.\n"
+        << "Книга сохраняется только в формате .xlsx или .csv, а имя файла «out.ods» кончается "
+           "не на .xlsx и не на .csv.\n"
                + help;
     QTest::newRow("convert to a name without suffix")
         << QStringList{"gridora", "--convert", "in.xlsx", "out"} << int(Mode::error) << QString()
@@ -184,6 +189,40 @@ void TestCommandLine::convert_without_display()
              QStringLiteral("8"));
 }
 
+void TestCommandLine::convert_text_file_both_ways()
+{
+    // A bank statement in cp1251 with semicolons and decimal commas, read without a dialog.
+    const QString input = QStringLiteral(GRIDORA_SOURCE_DIR "/tests/data/csv/bank_cp1251.csv");
+    const QString workbook_path = _dir.filePath(QStringLiteral("выписка.xlsx"));
+    Run result = run({QStringLiteral("--convert"), input, workbook_path});
+    QCOMPARE(result.errors, QString());
+    QCOMPARE(result.status, 0);
+    const WorkbookData workbook = XlsxReader::read(workbook_path);
+    QCOMPARE(workbook.sheets.size(), 1);
+    const SheetData &sheet = workbook.sheets.first();
+    QCOMPARE(sheet.name, QStringLiteral("bank_cp1251"));
+    QCOMPARE(sheet.value(0, 0), QString::fromUtf8("Дата"));
+    QCOMPARE(sheet.value(1, 0), QStringLiteral("46007"));
+    QCOMPARE(sheet.value(1, 3), QStringLiteral("-1250.5"));
+    QCOMPARE(sheet.value(2, 1), QStringLiteral("0012345"));
+
+    // And back: the first sheet's values as shown, in UTF-8 with a mark, semicolons and decimal
+    // commas.
+    const QString text_path = _dir.filePath(QStringLiteral("выписка.csv"));
+    result = run({QStringLiteral("--convert"), workbook_path, text_path});
+    QCOMPARE(result.errors, QString());
+    QCOMPARE(result.status, 0);
+    QFile written(text_path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.value(0), QString::fromUtf8("Дата;Счёт;Контрагент;Сумма;Остаток;Назначение"));
+    QCOMPARE(lines.value(1),
+             QString::fromUtf8("16.12.2025;40817810099910004312;ООО «Ромашка»;-1250,5;12345,67;"
+                               "\"Оплата по счёту; «Май»\""));
+}
+
 void TestCommandLine::convert_failures_data()
 {
     QTest::addColumn<QString>("input");
@@ -203,9 +242,13 @@ void TestCommandLine::convert_failures_data()
         << QString() << "/proc/c.xlsx"
         << "Не удалось сохранить файл:\nВ папке «/proc» нельзя создавать файлы";
     QTest::newRow("output that is no .xlsx")
-        << QString() << _dir.filePath("d.csv")
-        << "Книга сохраняется только в формате .xlsx, а имя файла «" + _dir.filePath("d.csv")
-               + "» кончается не на .xlsx.\nСправка: gridora --help\n";
+        << QString() << _dir.filePath("d.ods")
+        << "Книга сохраняется только в формате .xlsx или .csv, а имя файла «"
+               + _dir.filePath("d.ods")
+               + "» кончается не на .xlsx и не на .csv.\nСправка: gridora --help\n";
+    QTest::newRow("text input with a field too long")
+        << _dir.filePath("long.csv") << _dir.filePath("e.xlsx")
+        << "Не удалось открыть файл:\nВ строке 2 файла поле длиннее 32 767 знаков";
 }
 
 void TestCommandLine::convert_failures()
@@ -217,6 +260,10 @@ void TestCommandLine::convert_failures()
         input = _dir.filePath(QStringLiteral("fine.xlsx"));
         AdvancedGridoraApp window;
         window._perform_save(input);
+    } else if (input.endsWith(QLatin1String("long.csv"))) {
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("a;b\n" + QByteArray(40000, 'x') + "\n");
     }
     const Run result = run({QStringLiteral("--convert"), input, output});
     QCOMPARE(result.status, 1);

@@ -345,7 +345,9 @@ void TestWorkbookFiles::cancelled_open_keeps_everything()
     choose_in_next_file_dialog(QString(), &caption, &filters);
     _window->open_file();
     QCOMPARE(caption, QStringLiteral("Открыть файл"));
-    QCOMPARE(filters, QStringList{QStringLiteral("Gridora Files (*.xlsx *.xls)")});
+    QCOMPARE(filters, (QStringList{QStringLiteral("Gridora Files (*.xlsx *.xls)"),
+                                   QStringLiteral("Текстовые файлы (*.csv *.tsv *.txt)"),
+                                   QStringLiteral("Все файлы (*)")}));
     QVERIFY(WindowState::of(*_window) == before);
     // The history stays with the workbook it belongs to.
     QVERIFY(_window->undo_action->isEnabled());
@@ -365,7 +367,8 @@ void TestWorkbookFiles::save_new_workbook_asks_then_reuses_path()
     choose_in_next_file_dialog(typed, &caption, &filters);
     QVERIFY(_window->save_file());
     QCOMPARE(caption, QStringLiteral("Сохранить файл как..."));
-    QCOMPARE(filters, QStringList{QStringLiteral("Gridora Files (*.xlsx)")});
+    QCOMPARE(filters, (QStringList{QStringLiteral("Gridora Files (*.xlsx)"),
+                                   QStringLiteral("CSV (*.csv)")}));
     QVERIFY2(QFile::exists(path), "the extension is added");
     QCOMPARE(_window->current_file_path, path);
     QCOMPARE(_window->statusBar()->currentMessage(), QStringLiteral("Файл сохранен: ") + path);

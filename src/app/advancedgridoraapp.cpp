@@ -1,5 +1,6 @@
 #include "app/advancedgridoraapp.h"
 
+#include "app/csvsavedialog.h"
 #include "app/heaptrim.h"
 #include "app/namebox.h"
 #include "app/removesheetcommand.h"
@@ -26,6 +27,7 @@
 #include <QBrush>
 #include <QCloseEvent>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
@@ -177,6 +179,7 @@ void AdvancedGridoraApp::new_file()
     sheet_count = 0;
     add_new_sheet();
     current_file_path = QString();
+    imported_file_path = QString();
     undo_stack->setClean();
     _update_title();
     HeapTrim::request();
@@ -1025,7 +1028,9 @@ void AdvancedGridoraApp::open_file(const QString &path)
     QString chosen = path;
     if (chosen.isEmpty()) {
         QFileDialog dialog(this, QStringLiteral("Открыть файл"), QString(),
-                           QStringLiteral("Gridora Files (*.xlsx *.xls)"));
+                           QStringLiteral("Gridora Files (*.xlsx *.xls)")
+                               + QStringLiteral(";;Текстовые файлы (*.csv *.tsv *.txt)")
+                               + QStringLiteral(";;Все файлы (*)"));
         dialog.setOptions(dialog_options);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
@@ -1053,26 +1058,64 @@ bool AdvancedGridoraApp::save_file()
 
 bool AdvancedGridoraApp::save_file_as()
 {
+    const QString workbook_filter = QStringLiteral("Gridora Files (*.xlsx)");
+    const QString csv_filter = QStringLiteral("CSV (*.csv)");
     QFileDialog dialog(this, QStringLiteral("Сохранить файл как..."), QString(),
-                       QStringLiteral("Gridora Files (*.xlsx)"));
+                       workbook_filter + QStringLiteral(";;") + csv_filter);
     dialog.setOptions(dialog_options);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // A name without an extension gets one before the dialog asks about replacing a file, so the
     // question is about the file that is really written.
     dialog.setDefaultSuffix(QStringLiteral("xlsx"));
-    if (!current_file_path.isEmpty())
+    connect(&dialog, &QFileDialog::filterSelected, &dialog,
+            [&dialog, csv_filter](const QString &filter) {
+                dialog.setDefaultSuffix(filter == csv_filter ? QStringLiteral("csv")
+                                                             : QStringLiteral("xlsx"));
+            });
+    if (!current_file_path.isEmpty()) {
         dialog.selectFile(WorkbookFiles::is_legacy_file(current_file_path)
                               ? QFileInfo(current_file_path).absolutePath() + QLatin1Char('/')
                                     + QFileInfo(current_file_path).completeBaseName()
                                     + QStringLiteral(".xlsx")
                               : current_file_path);
+    } else if (!imported_file_path.isEmpty()) {
+        // The imported file stays as it was: the workbook is offered a name of its own beside it.
+        const QFileInfo imported(imported_file_path);
+        dialog.selectFile(
+            imported.dir().filePath(imported.completeBaseName() + QStringLiteral(".xlsx")));
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     QString chosen = dialog.selectedFiles().constFirst();
     // The file written is an .xlsx workbook; under a legacy name it would pass for what it is not.
     if (chosen.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
         chosen += QLatin1Char('x');
+    // The name's own suffix decides; a name of neither kind follows the chosen filter.
+    const QString suffix = QFileInfo(chosen).suffix();
+    const bool as_csv = suffix.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0
+                        || (dialog.selectedNameFilter() == csv_filter
+                            && suffix.compare(QLatin1String("xlsx"), Qt::CaseInsensitive) != 0);
+    if (as_csv)
+        return _save_sheet_as_csv(chosen);
     return _perform_save(chosen);
+}
+
+bool AdvancedGridoraApp::_save_sheet_as_csv(const QString &path)
+{
+    if (SheetWidget *sheet = current_sheet_widget())
+        sheet->finish_editing();
+    CsvSaveDialog options(this);
+    if (options.exec() != QDialog::Accepted)
+        return false;
+    QString failure;
+    if (!WorkbookFiles::save_sheet_as_text(*this, tab_widget->currentIndex(), path,
+                                           options.format(), &failure)
+        && !failure.isEmpty())
+        QMessageBox::critical(this, QStringLiteral("Ошибка"),
+                              QStringLiteral("Не удалось сохранить файл:\n") + failure);
+    // A CSV file holds one sheet's values only: the workbook is not saved by it, so its file
+    // name, its unsaved state and a pending close stay as they were.
+    return false;
 }
 
 bool AdvancedGridoraApp::_perform_save(const QString &path)
@@ -1114,7 +1157,9 @@ bool AdvancedGridoraApp::ask_to_save_changes()
 
 void AdvancedGridoraApp::_update_title()
 {
-    QString name = current_file_path.isEmpty() ? QStringLiteral("Новый файл") : current_file_path;
+    QString name = !current_file_path.isEmpty()    ? current_file_path
+                   : !imported_file_path.isEmpty() ? imported_file_path
+                                                   : QStringLiteral("Новый файл");
     // "[*]" inside a path is text, not the marker of unsaved changes.
     name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     setWindowTitle(name + QStringLiteral("[*]") + title_suffix);

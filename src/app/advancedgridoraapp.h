@@ -142,6 +142,8 @@ public:
     bool save_file();
     bool save_file_as();
     bool _perform_save(const QString &path);
+    // Writes the current sheet's values as CSV after asking how; the workbook stays unsaved.
+    bool _save_sheet_as_csv(const QString &path);
 
     // Unsaved changes: the history away from the point where the workbook was last opened,
     // saved or started. True when the caller may go on: nothing is unsaved, the user saved, or
@@ -151,6 +153,9 @@ public:
 
     // undo_stack: the workbook's one history, made by the constructor.
     QString current_file_path;
+    // A text file the workbook was imported from: the title names it, and Save asks for a
+    // workbook name beside it, since the workbook has no file of its own yet.
+    QString imported_file_path;
     bool _is_recalculating = false;
     std::unique_ptr<ExpressionEvaluator> aeval;
     int sheet_count = 0;

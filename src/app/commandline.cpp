@@ -2,6 +2,7 @@
 
 #include "app/advancedgridoraapp.h"
 #include "app/workbookfiles.h"
+#include "files/csvformat.h"
 #include "gridoraversion.h"
 
 #include <QCommandLineOption>
@@ -17,12 +18,16 @@ QString usage()
         "  gridora [ФАЙЛ]                    открыть редактор, а в нём книгу ФАЙЛ\n"
         "  gridora --convert ВХОД ВЫХОД      открыть книгу ВХОД, пересчитать формулы\n"
         "                                    и сохранить книгу в ВЫХОД, без окна\n"
+        "                                    (ВХОД .csv, .tsv или .txt читается с\n"
+        "                                    угаданными настройками; в ВЫХОД .csv\n"
+        "                                    записываются значения первого листа)\n"
         "  gridora --help                    показать эту справку\n"
         "  gridora --version                 показать версию\n"
         "\n"
         "Gridora — редактор электронных таблиц. Книги открываются из файлов .xlsx и\n"
-        "сохраняются в них. При --convert код выхода 0 означает успех, 1 — ошибку,\n"
-        "причина которой выводится в стандартный поток ошибок.\n");
+        "сохраняются в них; открываются и текстовые файлы CSV и TSV. При --convert\n"
+        "код выхода 0 означает успех, 1 — ошибку, причина которой выводится\n"
+        "в стандартный поток ошибок.\n");
 }
 
 QString absolute(const QString &path)
@@ -98,13 +103,15 @@ CommandLine CommandLine::parse(const QStringList &arguments)
                            + help_hint;
             return command;
         }
-        // Whatever the name says, what is written is a workbook: under another suffix, the
-        // programs that open the file by its name would take it for something else.
-        if (QFileInfo(files.at(1)).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive)
-            != 0) {
+        // What is written follows the name: a workbook, or the first sheet's values as CSV.
+        // Under another suffix, the programs that open the file by its name would take it for
+        // something else.
+        const QString suffix = QFileInfo(files.at(1)).suffix();
+        if (suffix.compare(QLatin1String("xlsx"), Qt::CaseInsensitive) != 0
+            && suffix.compare(QLatin1String("csv"), Qt::CaseInsensitive) != 0) {
             command.mode = Mode::error;
-            command.text = QStringLiteral("Книга сохраняется только в формате .xlsx, а имя "
-                                          "файла %1 кончается не на .xlsx.\n")
+            command.text = QStringLiteral("Книга сохраняется только в формате .xlsx или .csv, "
+                                          "а имя файла %1 кончается не на .xlsx и не на .csv.\n")
                                .arg(quoted(files.at(1)))
                            + help_hint;
             return command;
@@ -139,6 +146,16 @@ int CommandLine::convert(AdvancedGridoraApp &window,
     // The rest of the workbook is converted all the same.
     if (!skipped.isEmpty())
         errors << skipped << '\n';
+    if (QFileInfo(output).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0) {
+        // As Russian versions of other spreadsheets write it: UTF-8 with a byte order mark,
+        // semicolons, decimal commas.
+        if (!WorkbookFiles::save_sheet_as_text(window, 0, output, CsvFormat(), &failure)) {
+            errors << QStringLiteral("Не удалось сохранить файл:\n") << failure << '\n';
+            errors.flush();
+            return 1;
+        }
+        return 0;
+    }
     // The window is never used again: its cells give their memory to the writer as they go.
     if (!WorkbookFiles::save_quietly(window, output, &failure,
                                      WorkbookFiles::SavedCells::released)) {

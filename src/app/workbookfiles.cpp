@@ -2,10 +2,16 @@
 
 #include "app/advancedgridoraapp.h"
 #include "app/fileprogress.h"
+#include "app/importtextdialog.h"
 #include "app/sheetwidget.h"
+#include "app/showntext.h"
 #include "cells/sheetlimits.h"
 #include "cells/styledformulawidgetitem.h"
 #include "cells/tracing.h"
+#include "files/csvformat.h"
+#include "files/csvreader.h"
+#include "files/csvsniffer.h"
+#include "files/csvwriter.h"
 #include "files/workbookdata.h"
 #include "files/xlsmessages.h"
 #include "files/xlsreader.h"
@@ -19,12 +25,14 @@
 #include "formula/numbertext.h"
 #include "formula/recalculator.h"
 #include "formula/sheetdirectory.h"
+#include "formula/typedvalue.h"
 #include "gridoraversion.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
@@ -220,10 +228,18 @@ bool WorkbookFiles::is_legacy_file(const QString &path)
     return file.open(QIODevice::ReadOnly) && XlsReader::is_xls(file.read(8));
 }
 
+bool WorkbookFiles::is_text_file(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("csv") || suffix == QLatin1String("tsv")
+           || suffix == QLatin1String("txt");
+}
+
 bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window,
                                  const QString &path,
                                  QString *failure,
-                                 QString *skipped)
+                                 QString *skipped,
+                                 const CsvFormat *text_format)
 {
     failure->clear();
     if (skipped)
@@ -235,19 +251,27 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window,
     try {
         BusyCursor busy;
         bool reading = false;
-        // A legacy .xls workbook goes by its first bytes, whatever its name.
+        const auto read_progress = [&progress, &reading](std::int64_t done, std::int64_t total) {
+            if (!reading)
+                progress.begin_phase(600, total);
+            reading = true;
+            return progress.advance(done);
+        };
+        // A legacy .xls workbook goes by its first bytes, whatever its name; a text file by its
+        // suffix, since any bytes may start one.
         XlsExtras legacy;
         const bool is_legacy = is_legacy_file(path);
+        const bool text = !is_legacy && is_text_file(path);
         WorkbookData workbook
-            = is_legacy
-                  ? XlsReader::read(path, &legacy)
-                  : XlsxReader::read(path, nullptr, XlsxReader::SheetReading::plain_short_way,
-                                     [&progress, &reading](std::int64_t done, std::int64_t total) {
-                                         if (!reading)
-                                             progress.begin_phase(600, total);
-                                         reading = true;
-                                         return progress.advance(done);
-                                     });
+            = is_legacy ? XlsReader::read(path, &legacy)
+              : text    ? CsvReader::read(
+                    path,
+                    text_format ? *text_format
+                                : CsvSniffer::guess(CsvReader::head(path, CsvSniffer::head_size),
+                                                    QFileInfo(path).suffix()),
+                    read_progress)
+                        : XlsxReader::read(path, nullptr, XlsxReader::SheetReading::plain_short_way,
+                                           read_progress);
         progress.begin_phase(600, 1);
         progress.advance(1);
         check_fault(OpenStage::read);
@@ -302,7 +326,8 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window,
         // The tabs own them now.
         for (auto &sheet : made)
             sheet.release();
-        window.current_file_path = path;
+        window.current_file_path = text ? QString() : path;
+        window.imported_file_path = text ? path : QString();
         if (skipped) {
             *skipped = XlsxMessages::skipped_sheets(workbook.skipped_sheets);
             const QString unread = XlsMessages::unread_formulas(legacy);
@@ -326,7 +351,24 @@ bool WorkbookFiles::open(AdvancedGridoraApp &window, const QString &path)
 {
     QString failure;
     QString skipped;
-    if (open_quietly(window, path, &failure, &skipped)) {
+    std::optional<CsvFormat> text_format;
+    if (is_text_file(path)) {
+        try {
+            // One byte more than the guesses take says whether the head is the whole file.
+            QByteArray head = CsvReader::head(path, CsvSniffer::head_size + 1);
+            const bool whole = head.size() <= CsvSniffer::head_size;
+            head.truncate(CsvSniffer::head_size);
+            ImportTextDialog dialog(head, whole, CsvSniffer::guess(head, QFileInfo(path).suffix()),
+                                    &window);
+            if (dialog.exec() != QDialog::Accepted)
+                return false;
+            text_format = dialog.format();
+        } catch (const XlsxError &error) {
+            failure = error.message();
+        }
+    }
+    if (failure.isEmpty()
+        && open_quietly(window, path, &failure, &skipped, text_format ? &*text_format : nullptr)) {
         if (!skipped.isEmpty())
             QMessageBox::warning(&window, QStringLiteral("Внимание"), skipped);
         return true;
@@ -406,6 +448,7 @@ bool WorkbookFiles::save_quietly(AdvancedGridoraApp &window,
         }
         progress.advance(1);
         window.current_file_path = path;
+        window.imported_file_path.clear();
         window.status_bar->showMessage(QStringLiteral("Файл сохранен: ") + path, 5000);
         return true;
     } catch (const Cancelled &) {
@@ -427,5 +470,73 @@ bool WorkbookFiles::save(AdvancedGridoraApp &window, const QString &path)
         return false;
     QMessageBox::critical(&window, QStringLiteral("Ошибка"),
                           QStringLiteral("Не удалось сохранить файл:\n") + failure);
+    return false;
+}
+
+bool WorkbookFiles::save_sheet_as_text(AdvancedGridoraApp &window,
+                                       int index,
+                                       const QString &path,
+                                       const CsvFormat &format,
+                                       QString *failure)
+{
+    failure->clear();
+    auto *sheet = qobject_cast<SheetWidget *>(window.tab_widget->widget(index));
+    if (!sheet) {
+        *failure = QStringLiteral("Нет листа, который можно сохранить.");
+        return false;
+    }
+    FileProgress progress(&window, QStringLiteral("Сохранение листа…"));
+    try {
+        BusyCursor busy;
+        // The file ends with the last row that holds a value; every record spans the columns in
+        // use, as other spreadsheets write them.
+        int rows = 0;
+        int columns = 0;
+        for (int row = 0; row < sheet->rowCount(); ++row) {
+            for (int col = 0; col < sheet->columnCount(); ++col) {
+                const auto *item = dynamic_cast<StyledFormulaWidgetItem *>(sheet->item(row, col));
+                if (item && !item->shown_text().isEmpty()) {
+                    rows = row + 1;
+                    columns = std::max(columns, col + 1);
+                }
+            }
+        }
+        progress.begin_phase(1000, rows);
+        CsvWriter writer(path, format);
+        QStringList record;
+        for (int row = 0; row < rows; ++row) {
+            record.clear();
+            for (int col = 0; col < columns; ++col) {
+                const auto *item = dynamic_cast<StyledFormulaWidgetItem *>(sheet->item(row, col));
+                if (!item || item->shown_text().isEmpty()) {
+                    record.append(QString());
+                    continue;
+                }
+                // What the cell shows; a number that is no date or time takes the file's
+                // decimal separator.
+                QString shown = ShownText::shown(item->shown_text(), item->styles);
+                if (format.decimal != QLatin1Char('.')
+                    && ShownText::shows_number(item->shown_text(), item->styles)) {
+                    const TypedValue::Kind kind = TypedValue::kind(item->styles.number_format());
+                    if (kind != TypedValue::Kind::date && kind != TypedValue::Kind::time
+                        && kind != TypedValue::Kind::date_time)
+                        shown.replace(QLatin1Char('.'), format.decimal);
+                }
+                record.append(shown);
+            }
+            writer.write_record(record);
+            if (!progress.advance(row + 1))
+                throw Cancelled();
+        }
+        writer.close();
+        window.status_bar->showMessage(QStringLiteral("Лист сохранён в файл: ") + path, 5000);
+        return true;
+    } catch (const Cancelled &) {
+        return false;
+    } catch (const XlsxError &error) {
+        *failure = error.message();
+    } catch (const std::bad_alloc &) {
+        *failure = out_of_memory;
+    }
     return false;
 }

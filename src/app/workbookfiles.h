@@ -6,6 +6,7 @@
 
 class AdvancedGridoraApp;
 class FileProgress;
+struct CsvFormat;
 class SheetWidget;
 struct SheetData;
 
@@ -24,10 +25,23 @@ public:
     // The same without message boxes: true on success; false with the reason in `failure`, or
     // with an empty `failure` when the user cancelled. `skipped`: the sentence naming the sheets
     // left out, or an empty text.
+    // A text file (is_text_file()) is read in `text_format`, or as guessed from its start when
+    // none is given; the window then has no file of its own to save to, so that Save asks for a
+    // workbook name instead of writing a workbook under the text file's name.
     static bool open_quietly(AdvancedGridoraApp &window,
                              const QString &path,
                              QString *failure,
-                             QString *skipped = nullptr);
+                             QString *skipped = nullptr,
+                             const CsvFormat *text_format = nullptr);
+    // .csv, .tsv and .txt files, which open through the text import.
+    static bool is_text_file(const QString &path);
+    // Writes the values of the sheet at `index` of the tabs as shown, as a delimited text file;
+    // the workbook's own file and its saved state stay as they were.
+    static bool save_sheet_as_text(AdvancedGridoraApp &window,
+                                   int index,
+                                   const QString &path,
+                                   const CsvFormat &format,
+                                   QString *failure);
     // What a save leaves in the sheets. `released`, for a process that ends once the file is
     // written: each row's items are deleted as soon as the writer has their cells, and the sheets
     // are left empty, whether the save succeeds or not.

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "files/csvformat.h"
+#include "files/workbookdata.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <cstdint>
+#include <functional>
+
+// Reads a delimited text file (.csv, .tsv, .txt) into a workbook of one sheet as it streams: the
+// bytes are decoded, split and read as values piece by piece, so memory follows the cells, not
+// the file. Its cells count against the same bounds as a workbook file's; every failure is an
+// XlsxError with a Russian sentence.
+class CsvReader
+{
+public:
+    // Told the bytes read so far and the file's size; answering false stops the read with an
+    // XlsxError.
+    using Progress = std::function<bool(std::int64_t done, std::int64_t total)>;
+
+    static WorkbookData
+    read(const QString &path, const CsvFormat &format, const Progress &progress = Progress());
+    // The same for a whole file held in memory (fuzzing, tests); the sheet takes `sheet_name`.
+    static WorkbookData read_bytes(const QByteArray &bytes,
+                                   const CsvFormat &format,
+                                   const QString &sheet_name = QStringLiteral("Лист1"));
+
+    // The file's first bytes, for the guesses and the preview.
+    static QByteArray head(const QString &path, int size);
+    // The fields of the first `records` records from the first row on, as the format splits
+    // the head; `whole` when the head is the whole file. A record cut by the head's end is left
+    // out unless it is the only one.
+    static QVector<QStringList>
+    preview(const QByteArray &head, const CsvFormat &format, int records, bool whole);
+
+    // The sheet's name: the file's name without its suffix, as far as a sheet name may hold it.
+    static QString sheet_name(const QString &path);
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "files/csvformat.h"
+
+#include <QString>
+
+// What one field of a delimited text file holds, read in the file's own conventions: numbers with
+// its decimal and thousands separators (-1 250,50), percentages, dates in its date order and times
+// become the number texts that cells hold, with the number format that shows them as written.
+// Other fields stay texts; so do numbers with leading zeros (0012345) and digit strings longer
+// than a double holds exactly (more than 15 digits), which are codes rather than amounts.
+class CsvValueReader
+{
+public:
+    struct Value
+    {
+        QString text;
+        // The number format the cell takes; null for none, "@" for a text that would otherwise
+        // read as a number in the editor.
+        QString format;
+    };
+
+    explicit CsvValueReader(const CsvFormat &format);
+
+    Value read(const QString &field) const { return read(field.constData(), field.size()); }
+    Value read(const QChar *field, int size) const;
+
+    // Only the number part: the value of a field that reads as a plain number (no percentage,
+    // no date); false otherwise.
+    bool read_number(const QString &field, double *value) const;
+
+private:
+    bool _read_date(const QChar *begin, const QChar *end, Value *value) const;
+    static bool _is_digit_code(const QChar *field, int size);
+    static bool _read_time(const QChar *begin, const QChar *end, int *seconds);
+    // The number a field holds; `text`, when given, may receive its number text straight from
+    // the digits, in which case `value` is not set.
+    bool _number(const QChar *begin,
+                 const QChar *end,
+                 double *value,
+                 bool *percent,
+                 int *decimals,
+                 QString *text = nullptr) const;
+
+    CsvFormat _format;
+};
