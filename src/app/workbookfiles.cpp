@@ -12,6 +12,7 @@
 #include "files/xlsxmessages.h"
 #include "files/xlsxreader.h"
 #include "files/xlsxwriter.h"
+#include "formula/definednames.h"
 #include "formula/formulaparser.h"
 #include "formula/formulavalue.h"
 #include "formula/numbertext.h"
@@ -99,7 +100,9 @@ void write_formula(const AdvancedGridoraApp &window,
             storable = storable && known;
         }
     }
-    const QString body = storable ? tree->print(true) : QString();
+    // As written: only the spelling of functions changes where the format wants another.
+    const QStringView trimmed = NumberText::trimmed(item->formula);
+    const QString body = storable ? tree->file_text(trimmed.mid(1)) : QString();
     if (!storable || body.isEmpty() || body.size() > SheetLimits::max_formula_length) {
         writer.write_text(row, col, item->formula, item->styles);
         return;
@@ -262,6 +265,8 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window,
         }
         Tracing::record("open.items", clock.nsecsElapsed());
 
+        const auto names = std::make_shared<const DefinedNames>(workbook.defined_names);
+        directory.set_defined_names(names);
         clock.restart();
         progress.begin_phase(1000, 1000);
         auto recalculator = std::make_unique<Recalculator>();
@@ -285,6 +290,8 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window,
         for (int i = 0; i < workbook.sheets.size(); ++i)
             sheets.append({made[std::size_t(i)].get(), workbook.sheets.at(i).name});
         window._replace_sheets(sheets, std::move(recalculator));
+        // The same set the run used, so that the next run finds its formulas read already.
+        window._defined_names = names;
         // The tabs own them now.
         for (auto &sheet : made)
             sheet.release();
@@ -342,6 +349,7 @@ bool WorkbookFiles::save_quietly(AdvancedGridoraApp &window,
         progress.begin_phase(800, total);
         {
             XlsxWriter writer(path, names);
+            writer.set_defined_names(window.defined_names());
             std::int64_t done = 0;
             for (int index = 0; index < tabs->count(); ++index) {
                 auto *sheet = qobject_cast<SheetWidget *>(tabs->widget(index));

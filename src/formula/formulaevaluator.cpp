@@ -1,6 +1,7 @@
 #include "formula/formulaevaluator.h"
 
 #include "formula/cellsource.h"
+#include "formula/definednames.h"
 #include "formula/formulafunctions.h"
 #include "formula/numbertext.h"
 
@@ -425,7 +426,30 @@ int FormulaEvaluator::compare(const FormulaValue &a, const FormulaValue &b)
     return p < q ? -1 : 1;
 }
 
-FormulaValue FormulaEvaluator::evaluate(const FormulaTree &tree, CellSource &source)
+namespace {
+
+FormulaValue value_of_tree(const FormulaTree &tree, CellSource &source);
+
+// A defined name's value as its formula gives it: a range stays a range, for the function or
+// operator that takes it.
+FormulaValue name_value(const FormulaTree &tree, const FormulaTree::Node &node, CellSource &source)
+{
+    const QString &name = tree.texts[static_cast<size_t>(node.index)];
+    const QStringView qualifier = node.qualifier >= 0
+                                      ? QStringView(tree.texts[static_cast<size_t>(node.qualifier)])
+                                      : QStringView();
+    const FormulaTree *definition = source.defined_name(name, qualifier);
+    // Names that use each other in a circle never end: the depth stops them.
+    static thread_local int depth = 0;
+    if (!definition || depth >= DefinedNames::max_depth)
+        return FormulaValue::error(Error::Name);
+    ++depth;
+    FormulaValue value = value_of_tree(*definition, source);
+    --depth;
+    return value;
+}
+
+FormulaValue value_of_tree(const FormulaTree &tree, CellSource &source)
 {
     std::vector<FormulaValue> stack;
     stack.reserve(16);
@@ -448,7 +472,7 @@ FormulaValue FormulaEvaluator::evaluate(const FormulaTree &tree, CellSource &sou
             stack.push_back(reference_of(tree.references[static_cast<size_t>(node.index)], source));
             break;
         case Op::Name:
-            stack.push_back(FormulaValue::error(Error::Name));
+            stack.push_back(name_value(tree, node, source));
             break;
         case Op::Missing:
             stack.emplace_back();
@@ -521,8 +545,8 @@ FormulaValue FormulaEvaluator::evaluate(const FormulaTree &tree, CellSource &sou
                 });
             } else {
                 if (!arithmetic_op) {
-                    left = scalar(left, source);
-                    right = scalar(right, source);
+                    left = FormulaEvaluator::scalar(left, source);
+                    right = FormulaEvaluator::scalar(right, source);
                 }
                 left = binary(node.op, left, right, source);
             }
@@ -532,7 +556,14 @@ FormulaValue FormulaEvaluator::evaluate(const FormulaTree &tree, CellSource &sou
     }
     if (stack.empty())
         return FormulaValue::number(0);
-    FormulaValue result = scalar(stack.back(), source);
+    return std::move(stack.back());
+}
+
+} // namespace
+
+FormulaValue FormulaEvaluator::evaluate(const FormulaTree &tree, CellSource &source)
+{
+    FormulaValue result = scalar(value_of_tree(tree, source), source);
     if (result.is_empty())
         return FormulaValue::number(0);
     if (result.is_number() && !std::isfinite(result.as_number()))

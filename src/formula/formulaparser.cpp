@@ -69,6 +69,8 @@ struct Token
     int end = 0;
     double number = 0;
     QString text;
+    // Name: the sheet written before it (Sheet!name), empty for none.
+    QString qualifier;
     Reference reference;
 };
 
@@ -338,6 +340,19 @@ bool Lexer::read_reference(Token &token)
                 return true;
             }
             ref.sheet_on_both_ends = false;
+        }
+    }
+    if (ref.has_sheet && is_name_start(at(after_sheet))) {
+        // A name that belongs to a sheet, Sheet!name.
+        int q = after_sheet;
+        while (q < _size && is_name_char(at(q)))
+            ++q;
+        if (at(q) != '(' && at(q) != '!') {
+            token.type = Token::Type::Name;
+            token.text = _text.mid(after_sheet, q - after_sheet).toString();
+            token.qualifier = ref.sheet;
+            _p = q;
+            return true;
         }
     }
     if (ref.has_sheet) {
@@ -668,6 +683,10 @@ bool Parser::primary()
         node.op = Op::Name;
         node.index = static_cast<int>(tree.texts.size());
         tree.texts.push_back(_token.text);
+        if (!_token.qualifier.isEmpty()) {
+            node.qualifier = static_cast<int>(tree.texts.size());
+            tree.texts.push_back(_token.qualifier);
+        }
         break;
     case Token::Type::Reference:
         node.op = Op::Reference;
@@ -698,6 +717,8 @@ bool Parser::call()
 {
     FormulaTree::Node node{};
     node.op = Op::Call;
+    node.start = _token.start;
+    node.length = _token.end - _token.start;
     node.index = static_cast<int>(tree.texts.size());
     node.function = FormulaFunctions::find(_token.text);
     tree.texts.push_back(_token.text);
@@ -835,7 +856,18 @@ bool FormulaParser::is_plain_sheet_name(QStringView name)
     int digits = i;
     while (digits < name.size() && is_digit(name[digits].unicode()))
         ++digits;
-    if (i > 0 && digits == name.size())
+    if (i > 0 && digits > i && digits == name.size())
+        return false;
+    // Nor may it read as a cell or a line of the R1C1 form: R, C, R2, C3, RC, R2C3.
+    int r1c1 = 0;
+    for (const char letter : {'r', 'c'}) {
+        if (r1c1 < name.size() && (name[r1c1].unicode() | 0x20) == letter) {
+            ++r1c1;
+            while (r1c1 < name.size() && is_digit(name[r1c1].unicode()))
+                ++r1c1;
+        }
+    }
+    if (r1c1 > 0 && r1c1 == name.size())
         return false;
     return name.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) != 0
            && name.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) != 0;

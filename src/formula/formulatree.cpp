@@ -4,7 +4,9 @@
 #include "formula/formulaparser.h"
 #include "formula/numbertext.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -126,6 +128,32 @@ QString FormulaTree::print_reference(const Reference &ref, bool file_form)
            + (ref.sheet_on_both_ends && !file_form ? prefix : QString()) + second;
 }
 
+QString FormulaTree::file_text(QStringView written) const
+{
+    std::vector<std::pair<int, int>> calls;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const Node &node = nodes[i];
+        if (node.op != Op::Call || node.function < 0 || node.start < 0
+            || node.start + node.length > written.size())
+            continue;
+        if (written.mid(node.start, node.length) != FormulaFunctions::file_name(node.function))
+            calls.emplace_back(node.start, static_cast<int>(i));
+    }
+    if (calls.empty())
+        return written.toString();
+    std::sort(calls.begin(), calls.end());
+    QString out;
+    int last = 0;
+    for (const auto &call : calls) {
+        const Node &node = nodes[static_cast<size_t>(call.second)];
+        out.append(written.mid(last, node.start - last));
+        out.append(FormulaFunctions::file_name(node.function));
+        last = node.start + node.length;
+    }
+    out.append(written.mid(last));
+    return out;
+}
+
 QString FormulaTree::print(bool file_form) const
 {
     std::vector<QString> stack;
@@ -161,7 +189,11 @@ QString FormulaTree::print(bool file_form) const
                 print_reference(references[static_cast<size_t>(node.index)], file_form));
             break;
         case Op::Name:
-            stack.push_back(texts[static_cast<size_t>(node.index)]);
+            stack.push_back((node.qualifier >= 0
+                                 ? quote_sheet(texts[static_cast<size_t>(node.qualifier)])
+                                       + QLatin1Char('!')
+                                 : QString())
+                            + texts[static_cast<size_t>(node.index)]);
             break;
         case Op::Missing:
             stack.emplace_back();
