@@ -1,7 +1,9 @@
 #include "sheettesthelpers.h"
+#include "support/modaldialogs.h"
 #include "support/testfiles.h"
 
 #include "app/advancedgridoraapp.h"
+#include "app/namesdialog.h"
 #include "app/sheetwidget.h"
 #include "app/workbookfiles.h"
 #include "editing/insertdeleterowscommand.h"
@@ -12,8 +14,12 @@
 #include "formula/formulatree.h"
 #include "formula/recalculator.h"
 
+#include <QAction>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -39,6 +45,7 @@ private slots:
     void libreoffice_computes_the_saved_names();
     void names_follow_inserted_and_deleted_rows();
     void a_changed_name_recomputes_its_formulas();
+    void names_dialog_adds_changes_and_deletes_names();
     void name_refusals_data();
     void name_refusals();
     void sheet_quoting_data();
@@ -201,10 +208,11 @@ void TestDefinedNames::libreoffice_computes_the_saved_names()
     // LibreOffice recomputes the saved file into another one, whose values we then read.
     const QString out = _dir->filePath(QStringLiteral("out"));
     QProcess office;
-    office.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + _dir->filePath("profile"),
-                           QStringLiteral("--headless"), QStringLiteral("--calc"),
-                           QStringLiteral("--convert-to"), QStringLiteral("xlsx"),
-                           QStringLiteral("--outdir"), out, path});
+    office.start(soffice,
+                 {QStringLiteral("-env:UserInstallation=file://") + _dir->filePath("profile"),
+                  QStringLiteral("--headless"), QStringLiteral("--calc"),
+                  QStringLiteral("--convert-to"), QStringLiteral("xlsx"),
+                  QStringLiteral("--outdir"), out, path});
     QVERIFY(office.waitForFinished(180000));
     const QString converted = out + QStringLiteral("/saved.xlsx");
     QVERIFY2(QFile::exists(converted), office.readAllStandardError().constData());
@@ -240,8 +248,7 @@ void TestDefinedNames::names_follow_inserted_and_deleted_rows()
     open_fixture();
     SheetWidget *data = sheet(QStringLiteral("Data"));
     QVERIFY(data);
-    _window->undo_stack->push(
-        new InsertDeleteRowsCommand(data, QStringLiteral("insert"), 0, 2));
+    _window->undo_stack->push(new InsertDeleteRowsCommand(data, QStringLiteral("insert"), 0, 2));
     const QString inserted = name_list(_window->defined_names());
     QVERIFY2(inserted.contains(QLatin1String("AirportCode@=Data!$A$3:$B$5")), qPrintable(inserted));
     QVERIFY(inserted.contains(QLatin1String("Cell1@=Data!$C$4")));
@@ -293,26 +300,106 @@ void TestDefinedNames::a_changed_name_recomputes_its_formulas()
     }
 }
 
+void TestDefinedNames::names_dialog_adds_changes_and_deletes_names()
+{
+    SheetWidget *sheet = _window->current_sheet_widget();
+    const QString own = _window->tab_widget->tabText(0);
+    put(sheet, QStringLiteral("A1"), QStringLiteral("4"));
+    const int commands_before = _window->undo_stack->count();
+    QString refused;
+    QStringList listed;
+    test_support::answer_next_modal([&](QWidget *widget) {
+        auto *dialog = qobject_cast<NamesDialog *>(widget);
+        if (!dialog)
+            return;
+        const auto type = [](QLineEdit *field, const QString &text) {
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Delete);
+            // Typed as one key event: the sheet's name may hold letters that no key of the
+            // test's keyboard makes.
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, text, Qt::NoModifier);
+        };
+        const auto choose = [dialog](int row) {
+            QTableWidget *list = dialog->list();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(list->item(row, 0)).center());
+        };
+        type(dialog->name_edit(), QStringLiteral("rate"));
+        type(dialog->formula_edit(), QLatin1Char('=') + own + QStringLiteral("!$A$1"));
+        QTest::mouseClick(dialog->add_button(), Qt::LeftButton);
+        // A name that is a cell's address is refused and changes nothing.
+        type(dialog->name_edit(), QStringLiteral("B2"));
+        test_support::close_next_message_box(&refused);
+        QTest::mouseClick(dialog->add_button(), Qt::LeftButton);
+        type(dialog->name_edit(), QStringLiteral("tmp"));
+        type(dialog->formula_edit(), QStringLiteral("5"));
+        dialog->scope_box()->setCurrentIndex(1);
+        QTest::mouseClick(dialog->add_button(), Qt::LeftButton);
+        choose(0);
+        type(dialog->formula_edit(), QLatin1Char('=') + own + QStringLiteral("!$A$1*2"));
+        QTest::mouseClick(dialog->change_button(), Qt::LeftButton);
+        choose(1);
+        QTest::mouseClick(dialog->delete_button(), Qt::LeftButton);
+        for (int row = 0; row < dialog->list()->rowCount(); ++row)
+            listed.append(dialog->list()->item(row, 0)->text() + QLatin1Char(' ')
+                          + dialog->list()->item(row, 1)->text() + QLatin1Char(' ')
+                          + dialog->list()->item(row, 2)->text());
+        dialog->reject();
+    });
+    _window->names_action->trigger();
+
+    QCOMPARE(refused, QStringLiteral("Имя «B2» совпадает с адресом ячейки."));
+    QCOMPARE(listed, QStringList{QStringLiteral("rate Книга =") + own + QStringLiteral("!$A$1*2")});
+    QCOMPARE(name_list(_window->defined_names()),
+             QStringLiteral("rate@=") + own + QStringLiteral("!$A$1*2"));
+    // Added, added, changed, deleted: four steps of the history.
+    QCOMPARE(_window->undo_stack->count(), commands_before + 4);
+    put(sheet, QStringLiteral("B1"), QStringLiteral("=rate+1"));
+    QCOMPARE(shown(sheet, QStringLiteral("B1")), QStringLiteral("9"));
+    _window->undo_stack->undo(); // B1
+    _window->undo_stack->undo(); // the deletion
+    QCOMPARE(name_list(_window->defined_names()), QStringLiteral("rate@=") + own
+                                                      + QStringLiteral("!$A$1*2; tmp@") + own
+                                                      + QStringLiteral("=5"));
+    _window->undo_stack->undo(); // the change
+    put(sheet, QStringLiteral("B1"), QStringLiteral("=rate+1"));
+    QCOMPARE(shown(sheet, QStringLiteral("B1")), QStringLiteral("5"));
+}
+
 void TestDefinedNames::name_refusals_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("plain") << "rate" << "";
-    QTest::newRow("with digits and dots") << "Sales.2020_q1" << "";
-    QTest::newRow("cyrillic") << "Ставка" << "";
-    QTest::newRow("past the last column") << "XFE1" << "";
-    QTest::newRow("backslash first") << "\\path" << "";
-    QTest::newRow("a cell") << "A1" << "Имя «A1» совпадает с адресом ячейки.";
-    QTest::newRow("the last column") << "xfd1" << "Имя «xfd1» совпадает с адресом ячейки.";
-    QTest::newRow("R1C1") << "R1C1" << "Имя «R1C1» совпадает с адресом ячейки.";
-    QTest::newRow("R alone") << "r" << "Имя «r» совпадает с адресом ячейки.";
-    QTest::newRow("a function") << "sum" << "Имя «sum» совпадает с названием функции.";
-    QTest::newRow("a boolean") << "TRUE" << "Имя «TRUE» совпадает с логическим значением.";
+    QTest::newRow("plain") << "rate"
+                           << "";
+    QTest::newRow("with digits and dots") << "Sales.2020_q1"
+                                          << "";
+    QTest::newRow("cyrillic") << "Ставка"
+                              << "";
+    QTest::newRow("past the last column") << "XFE1"
+                                          << "";
+    QTest::newRow("backslash first") << "\\path"
+                                     << "";
+    QTest::newRow("a cell") << "A1"
+                            << "Имя «A1» совпадает с адресом ячейки.";
+    QTest::newRow("the last column") << "xfd1"
+                                     << "Имя «xfd1» совпадает с адресом ячейки.";
+    QTest::newRow("R1C1") << "R1C1"
+                          << "Имя «R1C1» совпадает с адресом ячейки.";
+    QTest::newRow("R alone") << "r"
+                             << "Имя «r» совпадает с адресом ячейки.";
+    QTest::newRow("a function") << "sum"
+                                << "Имя «sum» совпадает с названием функции.";
+    QTest::newRow("a boolean") << "TRUE"
+                               << "Имя «TRUE» совпадает с логическим значением.";
     QTest::newRow("digit first")
-        << "1st" << "Имя должно начинаться с буквы, знака подчёркивания или обратной косой черты.";
+        << "1st"
+        << "Имя должно начинаться с буквы, знака подчёркивания или обратной косой черты.";
     QTest::newRow("a blank inside")
-        << "my rate" << "Имя может содержать только буквы, цифры, точки и знаки подчёркивания.";
-    QTest::newRow("empty") << "" << "Имя не может быть пустым.";
+        << "my rate"
+        << "Имя может содержать только буквы, цифры, точки и знаки подчёркивания.";
+    QTest::newRow("empty") << ""
+                           << "Имя не может быть пустым.";
 }
 
 void TestDefinedNames::name_refusals()
@@ -326,12 +413,18 @@ void TestDefinedNames::sheet_quoting_data()
 {
     QTest::addColumn<QString>("sheet");
     QTest::addColumn<QString>("written");
-    QTest::newRow("letters") << "Model" << "Model";
-    QTest::newRow("cyrillic") << "Лист1" << "Лист1";
-    QTest::newRow("reads as a cell") << "AB12" << "'AB12'";
-    QTest::newRow("reads as R1C1") << "R2C3" << "'R2C3'";
-    QTest::newRow("a blank") << "My Sheet" << "'My Sheet'";
-    QTest::newRow("a quote") << "Bob's" << "'Bob''s'";
+    QTest::newRow("letters") << "Model"
+                             << "Model";
+    QTest::newRow("cyrillic") << "Лист1"
+                              << "Лист1";
+    QTest::newRow("reads as a cell") << "AB12"
+                                     << "'AB12'";
+    QTest::newRow("reads as R1C1") << "R2C3"
+                                   << "'R2C3'";
+    QTest::newRow("a blank") << "My Sheet"
+                             << "'My Sheet'";
+    QTest::newRow("a quote") << "Bob's"
+                             << "'Bob''s'";
 }
 
 void TestDefinedNames::sheet_quoting()
@@ -349,13 +442,16 @@ void TestDefinedNames::formulas_are_saved_as_written_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("saved");
-    QTest::newRow("a sheet that needs no quotes") << "=Model!A5" << "Model!A5";
-    QTest::newRow("blanks and a line break")
-        << "=SUM( A1 ,\nModel!A2 ) * 2" << "SUM( A1 ,\nModel!A2 ) * 2";
-    QTest::newRow("quotes not needed kept") << "='Model'!A5+1" << "'Model'!A5+1";
+    QTest::newRow("a sheet that needs no quotes") << "=Model!A5"
+                                                  << "Model!A5";
+    QTest::newRow("blanks and a line break") << "=SUM( A1 ,\nModel!A2 ) * 2"
+                                             << "SUM( A1 ,\nModel!A2 ) * 2";
+    QTest::newRow("quotes not needed kept") << "='Model'!A5+1"
+                                            << "'Model'!A5+1";
     QTest::newRow("a function the format prefixes") << "=concat(A1, \"x\")"
                                                     << "_xlfn.CONCAT(A1, \"x\")";
-    QTest::newRow("a sheet-qualified name") << "=Model!rate * 2" << "Model!rate * 2";
+    QTest::newRow("a sheet-qualified name") << "=Model!rate * 2"
+                                            << "Model!rate * 2";
 }
 
 void TestDefinedNames::formulas_are_saved_as_written()
@@ -371,14 +467,15 @@ void TestDefinedNames::formulas_are_saved_as_written()
     QVERIFY2(WorkbookFiles::save_quietly(*_window, path, &failure), qPrintable(failure));
     // The sheet part holds the formula as it was typed.
     QProcess unzip;
-    unzip.start(QStringLiteral("/usr/bin/python3"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("import sys, zipfile, re, html\n"
-                                "xml = zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml')"
-                                ".decode()\n"
-                                "print(html.unescape(re.search(r'<f>(.*?)</f>', xml, re.S).group(1)),"
-                                " end='')"),
-                 path});
+    unzip.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys, zipfile, re, html\n"
+                        "xml = zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml')"
+                        ".decode()\n"
+                        "print(html.unescape(re.search(r'<f>(.*?)</f>', xml, re.S).group(1)),"
+                        " end='')"),
+         path});
     if (!unzip.waitForStarted())
         QSKIP("/usr/bin/python3 is not installed");
     QVERIFY(unzip.waitForFinished(60000));

@@ -2,6 +2,7 @@
 
 #include "app/heaptrim.h"
 #include "app/namebox.h"
+#include "app/namesdialog.h"
 #include "app/removesheetcommand.h"
 #include "app/sheetwidget.h"
 #include "app/showntext.h"
@@ -353,6 +354,8 @@ void AdvancedGridoraApp::create_actions()
     more_decimals_action = new QAction(QStringLiteral("Увеличить разрядность"), this);
     fewer_decimals_action = new QAction(QStringLiteral("Уменьшить разрядность"), this);
     custom_format_action = new QAction(QStringLiteral("Другой формат…"), this);
+    names_action = new QAction(QStringLiteral("Имена…"), this);
+    connect(names_action, &QAction::triggered, this, &AdvancedGridoraApp::show_names_dialog);
 
     new_action->setShortcut(QKeySequence::New);
     open_action->setShortcut(QKeySequence::Open);
@@ -389,6 +392,17 @@ void AdvancedGridoraApp::create_menu_bar()
     format_menu->addAction(fewer_decimals_action);
     format_menu->addSeparator();
     format_menu->addAction(custom_format_action);
+
+    QMenu *formulas_menu = menuBar()->addMenu(QStringLiteral("Фор&мулы"));
+    formulas_menu->addAction(names_action);
+}
+
+void AdvancedGridoraApp::show_names_dialog()
+{
+    if (SheetWidget *sheet = current_sheet_widget())
+        sheet->finish_editing();
+    NamesDialog dialog(this);
+    dialog.exec();
 }
 
 void AdvancedGridoraApp::create_tool_bars()

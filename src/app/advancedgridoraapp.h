@@ -183,6 +183,9 @@ public:
     QAction *more_decimals_action = nullptr;
     QAction *fewer_decimals_action = nullptr;
     QAction *custom_format_action = nullptr;
+    // "Имена…" of the Формулы menu, and the dialog it opens.
+    QAction *names_action = nullptr;
+    void show_names_dialog();
 
     QStatusBar *status_bar = nullptr;
     QLabel *_site_label = nullptr;
