@@ -694,8 +694,8 @@ QVector<FormulaRewrite> AdvancedGridoraApp::follow_row_change(QTableWidget *shee
     QVector<DefinedName> names = defined_names();
     bool names_moved = false;
     for (DefinedName &name : names) {
-        const auto shifted = ReferenceRewriter::shift_rows(QLatin1Char('=') + name.formula,
-                                                           name.scope, sheets.name(changed), change);
+        const auto shifted = ReferenceRewriter::shift_rows(
+            QLatin1Char('=') + name.formula, name.scope, sheets.name(changed), change);
         if (!shifted || shifted->mid(1) == name.formula)
             continue;
         name.formula = shifted->mid(1);

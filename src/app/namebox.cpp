@@ -77,7 +77,8 @@ bool NameBox::go_to(const QString &address)
     if (const DefinedNames *names = _window->_defined_names.get()) {
         const QString own = sheet ? tabs->tabText(tabs->indexOf(sheet)) : QString();
         const FormulaTree *tree = names->tree(names->find(where, own));
-        if (tree && tree->nodes.size() == 1 && tree->nodes.front().op == FormulaTree::Op::Reference) {
+        if (tree && tree->nodes.size() == 1
+            && tree->nodes.front().op == FormulaTree::Op::Reference) {
             FormulaTree::Reference cells = tree->references.front();
             using Shape = FormulaTree::Reference::Shape;
             if (cells.shape == Shape::Cell || cells.shape == Shape::Area) {

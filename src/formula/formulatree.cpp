@@ -189,11 +189,11 @@ QString FormulaTree::print(bool file_form) const
                 print_reference(references[static_cast<size_t>(node.index)], file_form));
             break;
         case Op::Name:
-            stack.push_back((node.qualifier >= 0
-                                 ? quote_sheet(texts[static_cast<size_t>(node.qualifier)])
-                                       + QLatin1Char('!')
-                                 : QString())
-                            + texts[static_cast<size_t>(node.index)]);
+            stack.push_back(
+                (node.qualifier >= 0
+                     ? quote_sheet(texts[static_cast<size_t>(node.qualifier)]) + QLatin1Char('!')
+                     : QString())
+                + texts[static_cast<size_t>(node.index)]);
             break;
         case Op::Missing:
             stack.emplace_back();
