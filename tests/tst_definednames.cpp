@@ -26,6 +26,8 @@
 #include <QUndoStack>
 #include <QtTest>
 
+#include <utility>
+
 using sheet_test::put;
 using sheet_test::shown;
 
@@ -46,6 +48,9 @@ private slots:
     void names_follow_inserted_and_deleted_rows();
     void a_changed_name_recomputes_its_formulas();
     void names_dialog_adds_changes_and_deletes_names();
+    void sheet_spans_compute_as_libreoffice_does_data();
+    void sheet_spans_compute_as_libreoffice_does();
+    void sheet_spans_read_print_and_follow_their_cells();
     void name_refusals_data();
     void name_refusals();
     void sheet_quoting_data();
@@ -65,10 +70,11 @@ private:
 namespace {
 
 // "<sheet>!<cell>" → the value LibreOffice computed, from names.expected.
-QList<QStringList> expected_values()
+QList<QStringList> expected_values(const QString &name = QStringLiteral("names"))
 {
     QList<QStringList> lines;
-    QFile file(test_support::source_file(QStringLiteral("tests/data/names/names.expected")));
+    QFile file(test_support::source_file(QStringLiteral("tests/data/names/") + name
+                                         + QStringLiteral(".expected")));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return lines;
     for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
@@ -364,6 +370,64 @@ void TestDefinedNames::names_dialog_adds_changes_and_deletes_names()
     _window->undo_stack->undo(); // the change
     put(sheet, QStringLiteral("B1"), QStringLiteral("=rate+1"));
     QCOMPARE(shown(sheet, QStringLiteral("B1")), QStringLiteral("5"));
+}
+
+void TestDefinedNames::sheet_spans_compute_as_libreoffice_does_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("expected");
+    const QList<QStringList> lines = expected_values(QStringLiteral("sheet_spans"));
+    QVERIFY(!lines.isEmpty());
+    for (const QStringList &line : lines)
+        QTest::newRow(qPrintable(line.at(1))) << line.at(0).section(QLatin1Char('!'), 1)
+                                              << line.at(2);
+}
+
+void TestDefinedNames::sheet_spans_compute_as_libreoffice_does()
+{
+    QFETCH(QString, cell);
+    QFETCH(QString, expected);
+    QString failure;
+    QVERIFY2(WorkbookFiles::open_quietly(*_window,
+                                         test_support::source_file(
+                                             QStringLiteral("tests/data/names/sheet_spans.xlsx")),
+                                         &failure),
+             qPrintable(failure));
+    QCOMPARE(shown(sheet(QStringLiteral("Итог")), cell), expected);
+}
+
+void TestDefinedNames::sheet_spans_read_print_and_follow_their_cells()
+{
+    // Quoted as a whole where a name needs it, plain otherwise.
+    for (const auto &[written, printed] :
+         {std::pair<QString, QString>{"SUM(Лист1:Лист3!A1:B2)", "SUM(Лист1:Лист3!A1:B2)"},
+          {"SUM('Лист1:Лист3'!A1)", "SUM(Лист1:Лист3!A1)"},
+          {"SUM('Лист 2:Лист3'!B1)", "SUM('Лист 2:Лист3'!B1)"}}) {
+        const auto tree = FormulaParser::parse(written);
+        QVERIFY2(tree, qPrintable(written));
+        QCOMPARE(tree->print(), printed);
+    }
+    QString failure;
+    QVERIFY2(WorkbookFiles::open_quietly(*_window,
+                                         test_support::source_file(
+                                             QStringLiteral("tests/data/names/sheet_spans.xlsx")),
+                                         &failure),
+             qPrintable(failure));
+    SheetWidget *total = sheet(QStringLiteral("Итог"));
+    put(total, QStringLiteral("B1"), QStringLiteral("=SUM('Лист 2:Лист3'!B1)"));
+    QCOMPARE(shown(total, QStringLiteral("B1")), QStringLiteral("50"));
+    // A cell of a sheet inside the span changes: the totals follow.
+    put(sheet(QStringLiteral("Лист 2")), QStringLiteral("A1"), QStringLiteral("20"));
+    QCOMPARE(shown(total, QStringLiteral("A1")), QStringLiteral("24"));
+    // Outside the functions that take spans, a span is no value.
+    put(total, QStringLiteral("B2"), QStringLiteral("=Лист1:Лист3!A1+1"));
+    const auto value = _window->_recalculator->last_value(total, 1, 1);
+    QVERIFY(value && value->is_error());
+    QCOMPARE(value->error_code(), FormulaValue::Error::Ref);
+    // A sheet at an end of the span renamed: the span names no sheets any more.
+    _window->tab_widget->setTabText(2, QStringLiteral("Другой"));
+    _window->recalculate_all_sheets();
+    QCOMPARE(shown(total, QStringLiteral("A1")), QStringLiteral("#ERROR!"));
 }
 
 void TestDefinedNames::name_refusals_data()

@@ -95,9 +95,13 @@ void write_formula(const AdvancedGridoraApp &window,
             if (!reference.has_sheet)
                 continue;
             bool known = false;
-            for (const QString &name : names)
+            bool last_known = reference.last_sheet.isEmpty();
+            for (const QString &name : names) {
                 known = known || name.compare(reference.sheet, Qt::CaseInsensitive) == 0;
-            storable = storable && known;
+                last_known
+                    = last_known || name.compare(reference.last_sheet, Qt::CaseInsensitive) == 0;
+            }
+            storable = storable && known && last_known;
         }
     }
     // As written: only the spelling of functions changes where the format wants another.

@@ -252,11 +252,21 @@ CompiledFormula::compile(const QString &formula, const SheetDirectory &sheets, b
                 if (sheet < 0)
                     continue;
             }
+            // A span of sheets reads every sheet from its first to its last.
+            int last = sheet;
+            if (!reference.last_sheet.isEmpty()) {
+                last = sheets.find(reference.last_sheet);
+                if (last < 0)
+                    continue;
+                if (last < sheet)
+                    std::swap(sheet, last);
+            }
             // Written upwards or leftwards (A4:A1), a range still names A1:A4.
-            compiled._dependencies.push_back({sheet, std::min(reference.top, reference.bottom),
-                                              std::min(reference.left, reference.right),
-                                              std::max(reference.top, reference.bottom),
-                                              std::max(reference.left, reference.right)});
+            for (int each = sheet; each <= last; ++each)
+                compiled._dependencies.push_back({each, std::min(reference.top, reference.bottom),
+                                                  std::min(reference.left, reference.right),
+                                                  std::max(reference.top, reference.bottom),
+                                                  std::max(reference.left, reference.right)});
         }
     }
     // Both readings mostly name the same cells: each is one dependency.

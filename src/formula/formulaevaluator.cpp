@@ -192,6 +192,9 @@ FormulaValue range_of(const FormulaValue &a, const FormulaValue &b)
 
 FormulaValue reference_of(const FormulaTree::Reference &ref, CellSource &source)
 {
+    // A span of sheets means something only to the functions that take it apart.
+    if (!ref.last_sheet.isEmpty())
+        return FormulaValue::error(Error::Ref);
     int sheet = -1;
     if (ref.has_sheet) {
         sheet = source.find_sheet(ref.sheet);
@@ -430,6 +433,75 @@ namespace {
 
 FormulaValue value_of_tree(const FormulaTree &tree, CellSource &source);
 
+// The functions that read a span of sheets (Sheet1:Sheet3!A1) as the same cells of each sheet
+// from the first to the last in tab order, one argument per sheet.
+bool takes_sheet_spans(QString name)
+{
+    static const QStringList names = {
+        QStringLiteral("SUM"),      QStringLiteral("AVERAGE"), QStringLiteral("AVERAGEA"),
+        QStringLiteral("COUNT"),    QStringLiteral("COUNTA"),  QStringLiteral("MAX"),
+        QStringLiteral("MAXA"),     QStringLiteral("MIN"),     QStringLiteral("MINA"),
+        QStringLiteral("PRODUCT"),  QStringLiteral("SUMSQ"),   QStringLiteral("STDEV"),
+        QStringLiteral("STDEVA"),   QStringLiteral("STDEVP"),  QStringLiteral("STDEVPA"),
+        QStringLiteral("STDEV.S"),  QStringLiteral("STDEV.P"), QStringLiteral("VAR"),
+        QStringLiteral("VARA"),     QStringLiteral("VARP"),    QStringLiteral("VARPA"),
+        QStringLiteral("VAR.S"),    QStringLiteral("VAR.P"),   QStringLiteral("MEDIAN"),
+        QStringLiteral("COUNTBLANK")};
+    if (name.startsWith(QLatin1String("_xlfn."), Qt::CaseInsensitive))
+        name = name.mid(6);
+    return names.contains(name, Qt::CaseInsensitive);
+}
+
+// Each argument of the call at `call` written as a span of sheets becomes the references of
+// its sheets, for the functions that take spans.
+void spread_sheet_spans(const FormulaTree &tree,
+                        size_t call,
+                        std::vector<FormulaValue> &arguments,
+                        CellSource &source)
+{
+    const FormulaTree::Node &node = tree.nodes[call];
+    // The arguments' last nodes, from the last argument back.
+    std::vector<size_t> roots;
+    size_t at = call;
+    for (int i = 0; i < node.count; ++i) {
+        roots.push_back(at - 1);
+        at -= static_cast<size_t>(tree.nodes[at - 1].size);
+    }
+    bool any = false;
+    for (const size_t root : roots) {
+        const FormulaTree::Node &argument = tree.nodes[root];
+        any = any
+              || (argument.op == Op::Reference
+                  && !tree.references[static_cast<size_t>(argument.index)].last_sheet.isEmpty());
+    }
+    if (!any || !takes_sheet_spans(tree.texts[static_cast<size_t>(node.index)]))
+        return;
+    std::vector<FormulaValue> spread;
+    for (size_t k = 0; k < arguments.size(); ++k) {
+        const FormulaTree::Node &argument = tree.nodes[roots[arguments.size() - 1 - k]];
+        const FormulaTree::Reference *ref
+            = argument.op == Op::Reference ? &tree.references[static_cast<size_t>(argument.index)]
+                                           : nullptr;
+        if (!ref || ref->last_sheet.isEmpty()) {
+            spread.push_back(std::move(arguments[k]));
+            continue;
+        }
+        const int from = source.find_sheet(ref->sheet);
+        const int to = source.find_sheet(ref->last_sheet);
+        if (from < 0 || to < 0) {
+            spread.push_back(FormulaValue::error(Error::Ref));
+            continue;
+        }
+        for (int sheet = std::min(from, to); sheet <= std::max(from, to); ++sheet) {
+            spread.push_back(FormulaValue::reference(
+                {sheet == source.own_sheet() ? -1 : sheet, std::min(ref->top, ref->bottom),
+                 std::min(ref->left, ref->right), std::max(ref->top, ref->bottom),
+                 std::max(ref->left, ref->right)}));
+        }
+    }
+    arguments = std::move(spread);
+}
+
 // A defined name's value as its formula gives it: a range stays a range, for the function or
 // operator that takes it.
 FormulaValue name_value(const FormulaTree &tree, const FormulaTree::Node &node, CellSource &source)
@@ -520,6 +592,8 @@ FormulaValue value_of_tree(const FormulaTree &tree, CellSource &source)
             arguments.assign(std::make_move_iterator(stack.begin() + static_cast<long>(first)),
                              std::make_move_iterator(stack.end()));
             stack.resize(first);
+            spread_sheet_spans(tree, static_cast<size_t>(&node - tree.nodes.data()), arguments,
+                               source);
             if (node.function < 0)
                 stack.push_back(FormulaValue::error(Error::Name));
             else

@@ -88,7 +88,7 @@ private:
     ushort at(int i) const { return i < _size ? _text[i].unicode() : 0; }
     bool read_number(Token &token);
     bool read_text(Token &token);
-    bool read_sheet(int &p, QString &sheet) const;
+    bool read_sheet(int &p, QString &sheet, QString *last_sheet = nullptr) const;
     bool read_column(int &p, int &col, bool &absolute) const;
     bool read_row(int &p, int &row, bool &absolute) const;
     bool read_reference(Token &token);
@@ -173,8 +173,9 @@ bool Lexer::read_text(Token &token)
     return true;
 }
 
-// A sheet name and its "!" at p, quoted or plain; p moves past the "!".
-bool Lexer::read_sheet(int &p, QString &sheet) const
+// A sheet name and its "!" at p, quoted or plain; p moves past the "!". Where `last_sheet` is
+// given, a span of sheets (Sheet1:Sheet3!, 'Sheet 1:Sheet 3'!) is read too, its end put there.
+bool Lexer::read_sheet(int &p, QString &sheet, QString *last_sheet) const
 {
     if (at(p) == '\'') {
         QString name;
@@ -196,6 +197,15 @@ bool Lexer::read_sheet(int &p, QString &sheet) const
         }
         if (at(q + 1) != '!' || name.isEmpty())
             return false;
+        // No sheet's name holds a colon: one inside the quotes parts a span of sheets.
+        const int colon = static_cast<int>(name.indexOf(QLatin1Char(':')));
+        if (colon >= 0) {
+            if (!last_sheet || colon == 0 || colon == name.size() - 1
+                || name.indexOf(QLatin1Char(':'), colon + 1) >= 0)
+                return false;
+            *last_sheet = name.mid(colon + 1);
+            name.truncate(colon);
+        }
         sheet = name;
         p = q + 2;
         return true;
@@ -205,6 +215,17 @@ bool Lexer::read_sheet(int &p, QString &sheet) const
     int q = p;
     while (q < _size && is_name_char(at(q)))
         ++q;
+    if (at(q) == ':' && last_sheet && is_name_start(at(q + 1))) {
+        int r = q + 1;
+        while (r < _size && is_name_char(at(r)))
+            ++r;
+        if (at(r) == '!') {
+            sheet = _text.mid(p, q - p).toString();
+            *last_sheet = _text.mid(q + 1, r - q - 1).toString();
+            p = r + 1;
+            return true;
+        }
+    }
     if (at(q) != '!')
         return false;
     sheet = _text.mid(p, q - p).toString();
@@ -257,10 +278,11 @@ bool Lexer::read_reference(Token &token)
 {
     Reference ref;
     int p = _p;
-    if (read_sheet(p, ref.sheet)) {
+    if (read_sheet(p, ref.sheet, &ref.last_sheet)) {
         ref.has_sheet = true;
     } else {
         p = _p;
+        ref.last_sheet.clear();
     }
     const int after_sheet = p;
     // A second end: "B2", or the same sheet once more, "Sheet!B2".
@@ -342,7 +364,7 @@ bool Lexer::read_reference(Token &token)
             ref.sheet_on_both_ends = false;
         }
     }
-    if (ref.has_sheet && is_name_start(at(after_sheet))) {
+    if (ref.has_sheet && ref.last_sheet.isEmpty() && is_name_start(at(after_sheet))) {
         // A name that belongs to a sheet, Sheet!name.
         int q = after_sheet;
         while (q < _size && is_name_char(at(q)))

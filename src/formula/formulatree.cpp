@@ -97,9 +97,18 @@ QString FormulaTree::quote_sheet(const QString &name)
 
 QString FormulaTree::print_reference(const Reference &ref, bool file_form)
 {
-    const QString prefix = ref.has_sheet && !ref.sheet_implied
-                               ? quote_sheet(ref.sheet) + QLatin1Char('!')
-                               : QString();
+    QString prefix = ref.has_sheet && !ref.sheet_implied
+                         ? quote_sheet(ref.sheet) + QLatin1Char('!')
+                         : QString();
+    if (ref.has_sheet && !ref.last_sheet.isEmpty()) {
+        // A span of sheets is quoted as a whole where either name needs quotes.
+        const QString span = ref.sheet + QLatin1Char(':') + ref.last_sheet;
+        prefix = (FormulaParser::is_plain_sheet_name(ref.sheet)
+                          && FormulaParser::is_plain_sheet_name(ref.last_sheet)
+                      ? span
+                      : quote_sheet(span))
+                 + QLatin1Char('!');
+    }
     auto column = [](int col, bool absolute) {
         return (absolute ? QStringLiteral("$") : QString()) + column_letters(col);
     };

@@ -64,6 +64,8 @@ public:
         // (Data!A1:B2:A3): it points into that sheet, whose name is printed only where written.
         bool sheet_implied = false;
         QString sheet;
+        // The last sheet of a span of sheets in tab order (Sheet1:Sheet3!A1), empty for one sheet.
+        QString last_sheet;
     };
 
     struct Node
