@@ -48,6 +48,7 @@ private slots:
     void names_follow_inserted_and_deleted_rows();
     void a_changed_name_recomputes_its_formulas();
     void names_dialog_adds_changes_and_deletes_names();
+    // With unions in arguments and intersections.
     void sheet_spans_compute_as_libreoffice_does_data();
     void sheet_spans_compute_as_libreoffice_does();
     void sheet_spans_read_print_and_follow_their_cells();
@@ -393,7 +394,16 @@ void TestDefinedNames::sheet_spans_compute_as_libreoffice_does()
                                              QStringLiteral("tests/data/names/sheet_spans.xlsx")),
                                          &failure),
              qPrintable(failure));
-    QCOMPARE(shown(sheet(QStringLiteral("Итог")), cell), expected);
+    SheetWidget *total = sheet(QStringLiteral("Итог"));
+    if (!expected.startsWith(QLatin1Char('#'))) {
+        QCOMPARE(shown(total, cell), expected);
+        return;
+    }
+    // Every error shows alike: its code is the value's.
+    const auto [row, col] = test_support::at(cell);
+    const auto value = _window->_recalculator->last_value(total, row, col);
+    QVERIFY(value && value->is_error());
+    QCOMPARE(FormulaValue::error_text(value->error_code()), expected);
 }
 
 void TestDefinedNames::sheet_spans_read_print_and_follow_their_cells()
@@ -516,6 +526,9 @@ void TestDefinedNames::formulas_are_saved_as_written_data()
                                                     << "_xlfn.CONCAT(A1, \"x\")";
     QTest::newRow("a sheet-qualified name") << "=Model!rate * 2"
                                             << "Model!rate * 2";
+    QTest::newRow("a union and an intersection")
+        << "=RANK(A5, (Model!A1,Model!A2) )+SUM(A1:C3 B2:B4)"
+        << "RANK(A5, (Model!A1,Model!A2) )+SUM(A1:C3 B2:B4)";
 }
 
 void TestDefinedNames::formulas_are_saved_as_written()

@@ -190,6 +190,47 @@ FormulaValue range_of(const FormulaValue &a, const FormulaValue &b)
                                     std::max(x.bottom, y.bottom), std::max(x.right, y.right)});
 }
 
+// The cells two references have in common; #NULL! where they have none.
+FormulaValue intersection_of(const FormulaValue &a, const FormulaValue &b)
+{
+    if (a.is_error())
+        return a;
+    if (b.is_error())
+        return b;
+    if (!a.is_reference() || !b.is_reference())
+        return FormulaValue::error(Error::Value);
+    const FormulaValue::Area &x = a.area();
+    const FormulaValue::Area &y = b.area();
+    const FormulaValue::Area common{x.sheet, std::max(x.top, y.top), std::max(x.left, y.left),
+                                    std::min(x.bottom, y.bottom), std::min(x.right, y.right)};
+    if (x.sheet != y.sheet || common.top > common.bottom || common.left > common.right)
+        return FormulaValue::error(Error::Null);
+    return FormulaValue::reference(common);
+}
+
+// References joined into one, for the functions that read all their values: one row of every
+// cell's value in the order written. The first error among the parts is the value.
+FormulaValue union_of(const FormulaValue *parts, int count, CellSource &source)
+{
+    auto items = std::make_shared<FormulaValue::Array>();
+    for (int i = 0; i < count; ++i) {
+        const FormulaValue &part = parts[i];
+        if (part.is_error())
+            return part;
+        if (!part.is_reference())
+            return FormulaValue::error(Error::Value);
+        FormulaEvaluator::for_each(part, source, [&](const FormulaValue &value) {
+            items->items.push_back(value);
+            return true;
+        });
+    }
+    items->rows = 1;
+    items->columns = static_cast<int>(items->items.size());
+    if (items->columns == 0)
+        return FormulaValue::error(Error::Null);
+    return FormulaValue::array(std::move(items));
+}
+
 FormulaValue reference_of(const FormulaTree::Reference &ref, CellSource &source)
 {
     // A span of sheets means something only to the functions that take it apart.
@@ -585,6 +626,19 @@ FormulaValue value_of_tree(const FormulaTree &tree, CellSource &source)
             FormulaValue right = std::move(stack.back());
             stack.pop_back();
             stack.back() = range_of(stack.back(), right);
+            break;
+        }
+        case Op::Intersect: {
+            FormulaValue right = std::move(stack.back());
+            stack.pop_back();
+            stack.back() = intersection_of(stack.back(), right);
+            break;
+        }
+        case Op::Union: {
+            const size_t first = stack.size() - static_cast<size_t>(node.count);
+            FormulaValue joined = union_of(stack.data() + first, node.count, source);
+            stack.resize(first);
+            stack.push_back(std::move(joined));
             break;
         }
         case Op::Call: {

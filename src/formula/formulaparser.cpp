@@ -544,7 +544,11 @@ public:
     FormulaTree tree;
 
 private:
-    void advance() { _token = _lexer.next(); }
+    void advance()
+    {
+        _previous_end = _token.end;
+        _token = _lexer.next();
+    }
     bool is_operator(Op op) const
     {
         return _token.type == Token::Type::Operator && _token.op == op;
@@ -576,8 +580,12 @@ private:
     bool call();
     bool array();
 
+    bool range_chain();
+
     Lexer _lexer;
     Token _token;
+    // Where the token before the current one ended: blanks between the two make an intersection.
+    int _previous_end = 0;
     int _depth = 0;
 };
 
@@ -644,7 +652,27 @@ bool Parser::unary()
     return true;
 }
 
+// Ranges joined by the blank that intersects them (A1:C3 B2:B4); the blank binds looser than
+// the colon and tighter than any other operator.
 bool Parser::range()
+{
+    if (!range_chain())
+        return false;
+    const auto names_cells = [](Op op) {
+        return op == Op::Reference || op == Op::Name || op == Op::Range || op == Op::Paren
+               || op == Op::Intersect;
+    };
+    while ((_token.type == Token::Type::Reference || _token.type == Token::Type::Name
+            || _token.type == Token::Type::Open)
+           && _token.start > _previous_end && names_cells(tree.nodes.back().op)) {
+        if (!range_chain())
+            return false;
+        emit_op(Op::Intersect, 2);
+    }
+    return true;
+}
+
+bool Parser::range_chain()
 {
     const std::size_t first = tree.nodes.size();
     if (!primary())
@@ -721,9 +749,25 @@ bool Parser::primary()
         return array();
     case Token::Type::Open: {
         advance();
-        if (!expression() || _token.type != Token::Type::Close)
+        if (!expression())
+            return false;
+        // Commas inside parentheses of their own join references into one: (B1,B2:B3).
+        int parts = 1;
+        while (_token.type == Token::Type::Comma) {
+            advance();
+            if (!expression())
+                return false;
+            ++parts;
+        }
+        if (_token.type != Token::Type::Close)
             return false;
         advance();
+        if (parts > 1) {
+            FormulaTree::Node joined{};
+            joined.op = Op::Union;
+            joined.count = parts;
+            emit(joined, parts);
+        }
         emit_op(Op::Paren, 1);
         return true;
     }

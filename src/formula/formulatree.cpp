@@ -249,6 +249,21 @@ QString FormulaTree::print(bool file_form) const
             stack.push_back(out + QLatin1Char(')'));
             break;
         }
+        case Op::Union: {
+            const size_t first = stack.size() - static_cast<size_t>(node.count);
+            QString out;
+            for (size_t k = first; k < stack.size(); ++k)
+                out += (k > first ? QStringLiteral(",") : QString()) + stack[k];
+            stack.resize(first);
+            stack.push_back(out);
+            break;
+        }
+        case Op::Intersect: {
+            QString right = std::move(stack.back());
+            stack.pop_back();
+            stack.back() += QLatin1Char(' ') + right;
+            break;
+        }
         default: {
             QString right = std::move(stack.back());
             stack.pop_back();

@@ -41,6 +41,9 @@ public:
         LessEqual,
         GreaterEqual,
         Call,
+        // (A1,B2:B3): `count` references as one; A1:C3 B2:B4, the space between: their common cells.
+        Union,
+        Intersect,
     };
 
     // A cell, a rectangle, whole columns or whole rows, with or without a sheet. Rows and columns
