@@ -3,6 +3,7 @@
 #include "support/testfiles.h"
 
 #include "app/advancedgridoraapp.h"
+#include "app/namebox.h"
 #include "app/namesdialog.h"
 #include "app/sheetwidget.h"
 #include "app/workbookfiles.h"
@@ -48,6 +49,7 @@ private slots:
     void names_follow_inserted_and_deleted_rows();
     void a_changed_name_recomputes_its_formulas();
     void names_dialog_adds_changes_and_deletes_names();
+    void the_name_box_goes_to_a_name();
     // With unions in arguments and intersections.
     void sheet_spans_compute_as_libreoffice_does_data();
     void sheet_spans_compute_as_libreoffice_does();
@@ -371,6 +373,29 @@ void TestDefinedNames::names_dialog_adds_changes_and_deletes_names()
     _window->undo_stack->undo(); // the change
     put(sheet, QStringLiteral("B1"), QStringLiteral("=rate+1"));
     QCOMPARE(shown(sheet, QStringLiteral("B1")), QStringLiteral("5"));
+}
+
+void TestDefinedNames::the_name_box_goes_to_a_name()
+{
+    open_fixture();
+    SheetWidget *defines = sheet(QStringLiteral("Defines"));
+    _window->tab_widget->setCurrentWidget(defines);
+    // The sheet's own name, from its sheet.
+    QTest::keyClicks(_window->name_box, QStringLiteral("nr_to_a1"));
+    QTest::keyClick(_window->name_box, Qt::Key_Return);
+    QCOMPARE(_window->current_sheet_widget(), defines);
+    QCOMPARE(defines->currentRow(), 0);
+    QCOMPARE(defines->currentColumn(), 0);
+    // A workbook's name that names a range on another sheet.
+    _window->name_box->selectAll();
+    QTest::keyClicks(_window->name_box, QStringLiteral("AirportCode"));
+    QTest::keyClick(_window->name_box, Qt::Key_Return);
+    SheetWidget *data = sheet(QStringLiteral("Data"));
+    QCOMPARE(_window->current_sheet_widget(), data);
+    QCOMPARE(data->selectedRanges().size(), 1);
+    const QTableWidgetSelectionRange range = data->selectedRanges().first();
+    QCOMPARE(QList<int>({range.topRow(), range.leftColumn(), range.bottomRow(), range.rightColumn()}),
+             QList<int>({0, 0, 2, 1}));
 }
 
 void TestDefinedNames::sheet_spans_compute_as_libreoffice_does_data()
