@@ -40,7 +40,7 @@ formulas = [
     ("A8", "=PRODUCT(Лист1:Лист3!A1)"),
     ("A9", "=SUM(Лист3:Лист1!A1,100)"),
     # Unions in arguments and the intersecting blank, over D1:F3 of the same sheet.
-    ("A11", "=RANK(D2,(D1,D2,D3))"),
+    ("A11", "=AVERAGE((D1,D2,D3))"),
     ("A12", "=SUM((D1:D3,F1:F3))"),
     ("A13", "=SUM(D1:F3 E1:E3)"),
     ("A14", "=D1:F1 E1:E3"),
