@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
         {{QStringLiteral("rate"), QStringLiteral("0.05"), QString(), false},
          {QStringLiteral("Span"), QStringLiteral("Лист1!$A$1:$B$2"), QString(), false},
          {QStringLiteral("Loop"), QStringLiteral("Loop+SUM(Span)"), QString(), false},
-         {QStringLiteral("Own"), QStringLiteral("'Лист 2'!$A$1"), QStringLiteral("Лист 2"), false}});
+         {QStringLiteral("Own"), QStringLiteral("'Лист 2'!$A$1"), QStringLiteral("Лист 2"),
+          false}});
     window->tab_widget->setCurrentIndex(0);
     return 0;
 }

@@ -394,8 +394,9 @@ void TestDefinedNames::the_name_box_goes_to_a_name()
     QCOMPARE(_window->current_sheet_widget(), data);
     QCOMPARE(data->selectedRanges().size(), 1);
     const QTableWidgetSelectionRange range = data->selectedRanges().first();
-    QCOMPARE(QList<int>({range.topRow(), range.leftColumn(), range.bottomRow(), range.rightColumn()}),
-             QList<int>({0, 0, 2, 1}));
+    QCOMPARE(
+        QList<int>({range.topRow(), range.leftColumn(), range.bottomRow(), range.rightColumn()}),
+        QList<int>({0, 0, 2, 1}));
 }
 
 void TestDefinedNames::sheet_spans_compute_as_libreoffice_does_data()
@@ -405,8 +406,8 @@ void TestDefinedNames::sheet_spans_compute_as_libreoffice_does_data()
     const QList<QStringList> lines = expected_values(QStringLiteral("sheet_spans"));
     QVERIFY(!lines.isEmpty());
     for (const QStringList &line : lines)
-        QTest::newRow(qPrintable(line.at(1))) << line.at(0).section(QLatin1Char('!'), 1)
-                                              << line.at(2);
+        QTest::newRow(qPrintable(line.at(1)))
+            << line.at(0).section(QLatin1Char('!'), 1) << line.at(2);
 }
 
 void TestDefinedNames::sheet_spans_compute_as_libreoffice_does()
@@ -414,10 +415,10 @@ void TestDefinedNames::sheet_spans_compute_as_libreoffice_does()
     QFETCH(QString, cell);
     QFETCH(QString, expected);
     QString failure;
-    QVERIFY2(WorkbookFiles::open_quietly(*_window,
-                                         test_support::source_file(
-                                             QStringLiteral("tests/data/names/sheet_spans.xlsx")),
-                                         &failure),
+    QVERIFY2(WorkbookFiles::open_quietly(
+                 *_window,
+                 test_support::source_file(QStringLiteral("tests/data/names/sheet_spans.xlsx")),
+                 &failure),
              qPrintable(failure));
     SheetWidget *total = sheet(QStringLiteral("Итог"));
     if (!expected.startsWith(QLatin1Char('#'))) {
@@ -443,10 +444,10 @@ void TestDefinedNames::sheet_spans_read_print_and_follow_their_cells()
         QCOMPARE(tree->print(), printed);
     }
     QString failure;
-    QVERIFY2(WorkbookFiles::open_quietly(*_window,
-                                         test_support::source_file(
-                                             QStringLiteral("tests/data/names/sheet_spans.xlsx")),
-                                         &failure),
+    QVERIFY2(WorkbookFiles::open_quietly(
+                 *_window,
+                 test_support::source_file(QStringLiteral("tests/data/names/sheet_spans.xlsx")),
+                 &failure),
              qPrintable(failure));
     SheetWidget *total = sheet(QStringLiteral("Итог"));
     put(total, QStringLiteral("B1"), QStringLiteral("=SUM('Лист 2:Лист3'!B1)"));

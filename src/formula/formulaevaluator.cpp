@@ -478,16 +478,16 @@ FormulaValue value_of_tree(const FormulaTree &tree, CellSource &source);
 // from the first to the last in tab order, one argument per sheet.
 bool takes_sheet_spans(QString name)
 {
-    static const QStringList names = {
-        QStringLiteral("SUM"),      QStringLiteral("AVERAGE"), QStringLiteral("AVERAGEA"),
-        QStringLiteral("COUNT"),    QStringLiteral("COUNTA"),  QStringLiteral("MAX"),
-        QStringLiteral("MAXA"),     QStringLiteral("MIN"),     QStringLiteral("MINA"),
-        QStringLiteral("PRODUCT"),  QStringLiteral("SUMSQ"),   QStringLiteral("STDEV"),
-        QStringLiteral("STDEVA"),   QStringLiteral("STDEVP"),  QStringLiteral("STDEVPA"),
-        QStringLiteral("STDEV.S"),  QStringLiteral("STDEV.P"), QStringLiteral("VAR"),
-        QStringLiteral("VARA"),     QStringLiteral("VARP"),    QStringLiteral("VARPA"),
-        QStringLiteral("VAR.S"),    QStringLiteral("VAR.P"),   QStringLiteral("MEDIAN"),
-        QStringLiteral("COUNTBLANK")};
+    static const QStringList names
+        = {QStringLiteral("SUM"),       QStringLiteral("AVERAGE"), QStringLiteral("AVERAGEA"),
+           QStringLiteral("COUNT"),     QStringLiteral("COUNTA"),  QStringLiteral("MAX"),
+           QStringLiteral("MAXA"),      QStringLiteral("MIN"),     QStringLiteral("MINA"),
+           QStringLiteral("PRODUCT"),   QStringLiteral("SUMSQ"),   QStringLiteral("STDEV"),
+           QStringLiteral("STDEVA"),    QStringLiteral("STDEVP"),  QStringLiteral("STDEVPA"),
+           QStringLiteral("STDEV.S"),   QStringLiteral("STDEV.P"), QStringLiteral("VAR"),
+           QStringLiteral("VARA"),      QStringLiteral("VARP"),    QStringLiteral("VARPA"),
+           QStringLiteral("VAR.S"),     QStringLiteral("VAR.P"),   QStringLiteral("MEDIAN"),
+           QStringLiteral("COUNTBLANK")};
     if (name.startsWith(QLatin1String("_xlfn."), Qt::CaseInsensitive))
         name = name.mid(6);
     return names.contains(name, Qt::CaseInsensitive);

@@ -97,9 +97,8 @@ QString FormulaTree::quote_sheet(const QString &name)
 
 QString FormulaTree::print_reference(const Reference &ref, bool file_form)
 {
-    QString prefix = ref.has_sheet && !ref.sheet_implied
-                         ? quote_sheet(ref.sheet) + QLatin1Char('!')
-                         : QString();
+    QString prefix = ref.has_sheet && !ref.sheet_implied ? quote_sheet(ref.sheet) + QLatin1Char('!')
+                                                         : QString();
     if (ref.has_sheet && !ref.last_sheet.isEmpty()) {
         // A span of sheets is quoted as a whole where either name needs quotes.
         const QString span = ref.sheet + QLatin1Char(':') + ref.last_sheet;

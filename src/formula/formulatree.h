@@ -41,7 +41,7 @@ public:
         LessEqual,
         GreaterEqual,
         Call,
-        // (A1,B2:B3): `count` references as one; A1:C3 B2:B4, the space between: their common cells.
+        // (A1,B2:B3): `count` references as one; A1:C3 B2:B4: the cells two ranges share.
         Union,
         Intersect,
     };
