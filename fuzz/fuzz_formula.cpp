@@ -1,5 +1,6 @@
 #include "app/advancedgridoraapp.h"
 #include "app/sheetwidget.h"
+#include "cells/definedname.h"
 #include "cells/styledformulawidgetitem.h"
 
 #include <QApplication>
@@ -39,6 +40,13 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     SheetWidget *second = window->add_new_sheet(QStringLiteral("Лист 2"));
     put(second, 0, 0, QStringLiteral("7"));
     put(second, 1, 0, QStringLiteral("=Лист1!E1*2"));
+    // Names of each kind, one of them coming back to itself, one a sheet's own.
+    window->set_defined_names(
+        {{QStringLiteral("rate"), QStringLiteral("0.05"), QString(), false},
+         {QStringLiteral("Span"), QStringLiteral("Лист1!$A$1:$B$2"), QString(), false},
+         {QStringLiteral("Loop"), QStringLiteral("Loop+SUM(Span)"), QString(), false},
+         {QStringLiteral("Own"), QStringLiteral("'Лист 2'!$A$1"), QStringLiteral("Лист 2"),
+          false}});
     window->tab_widget->setCurrentIndex(0);
     return 0;
 }

@@ -154,7 +154,8 @@ void TestFormulaLanguage::parse_and_print_data()
     QTest::newRow("unclosed parenthesis") << "SUM(1" << QString();
     QTest::newRow("unclosed text") << "\"abc" << QString();
     QTest::newRow("two points") << "1..2" << QString();
-    QTest::newRow("intersection by a blank") << "A1 B1" << QString();
+    QTest::newRow("intersection by a blank") << "A1 B1"
+                                             << "A1 B1";
     QTest::newRow("ragged array") << "{1,2;3}" << QString();
     QTest::newRow("reference glued to a number") << "2Лист1!B2" << QString();
     QTest::newRow("qualified reference after a blank") << "2 Лист1!B2" << QString();

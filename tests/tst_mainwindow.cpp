@@ -147,7 +147,7 @@ void TestMainWindow::actions_have_their_texts_icons_and_shortcuts()
 void TestMainWindow::menus_hold_their_entries_in_order()
 {
     const QList<QAction *> menus = _window->menuBar()->actions();
-    QCOMPARE(entry_texts(menus), (QStringList{"&Файл", "&Правка", "Ф&ормат"}));
+    QCOMPARE(entry_texts(menus), (QStringList{"&Файл", "&Правка", "Ф&ормат", "Фор&мулы"}));
     QCOMPARE(
         entry_texts(menus[0]->menu()->actions()),
         (QStringList{"&Новый", "&Открыть...", "&Сохранить", "Сохранить &как…", "|", "&Выход"}));
@@ -158,6 +158,7 @@ void TestMainWindow::menus_hold_their_entries_in_order()
              (QStringList{"Общий", "Числовой (2 знака)", "Денежный (₽)", "Процентный",
                           "Дата", "Время", "Текстовый", "|", "Увеличить разрядность",
                           "Уменьшить разрядность", "|", "Другой формат…"}));
+    QCOMPARE(entry_texts(menus[3]->menu()->actions()), (QStringList{"Имена…"}));
 }
 
 void TestMainWindow::toolbars_hold_their_entries_in_order()

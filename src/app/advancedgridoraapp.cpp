@@ -3,6 +3,7 @@
 #include "app/csvsavedialog.h"
 #include "app/heaptrim.h"
 #include "app/namebox.h"
+#include "app/namesdialog.h"
 #include "app/removesheetcommand.h"
 #include "app/sheetwidget.h"
 #include "app/showntext.h"
@@ -12,6 +13,7 @@
 #include "editing/changecellcommand.h"
 #include "editing/changestylecommand.h"
 #include "editing/commandbase.h"
+#include "formula/definednames.h"
 #include "formula/expressionevaluator.h"
 #include "formula/formulafunctions.h"
 #include "formula/formulaparser.h"
@@ -175,6 +177,7 @@ void AdvancedGridoraApp::new_file()
     undo_stack->clear();
     // What the last run kept about the old sheets is of no use to the new one.
     _recalculator.reset();
+    set_defined_names({});
     _release_removed_sheets();
     sheet_count = 0;
     add_new_sheet();
@@ -194,6 +197,7 @@ void AdvancedGridoraApp::_replace_sheets(const QVector<std::pair<SheetWidget *, 
     undo_stack->clear();
     _recalculator = std::move(recalculator);
     _release_removed_sheets();
+    set_defined_names({});
     {
         // Each tab added would become current in turn, each time redrawing the bar and the
         // feedback for a sheet the user never sees; only the last one counts.
@@ -355,6 +359,8 @@ void AdvancedGridoraApp::create_actions()
     more_decimals_action = new QAction(QStringLiteral("Увеличить разрядность"), this);
     fewer_decimals_action = new QAction(QStringLiteral("Уменьшить разрядность"), this);
     custom_format_action = new QAction(QStringLiteral("Другой формат…"), this);
+    names_action = new QAction(QStringLiteral("Имена…"), this);
+    connect(names_action, &QAction::triggered, this, &AdvancedGridoraApp::show_names_dialog);
 
     new_action->setShortcut(QKeySequence::New);
     open_action->setShortcut(QKeySequence::Open);
@@ -391,6 +397,17 @@ void AdvancedGridoraApp::create_menu_bar()
     format_menu->addAction(fewer_decimals_action);
     format_menu->addSeparator();
     format_menu->addAction(custom_format_action);
+
+    QMenu *formulas_menu = menuBar()->addMenu(QStringLiteral("Фор&мулы"));
+    formulas_menu->addAction(names_action);
+}
+
+void AdvancedGridoraApp::show_names_dialog()
+{
+    if (SheetWidget *sheet = current_sheet_widget())
+        sheet->finish_editing();
+    NamesDialog dialog(this);
+    dialog.exec();
 }
 
 void AdvancedGridoraApp::create_tool_bars()
@@ -579,7 +596,19 @@ void AdvancedGridoraApp::rename_sheet(int index)
         QMessageBox::warning(this, QStringLiteral("Ошибка"), fault);
         return;
     }
+    const QString old_name = tab_widget->tabText(index);
     tab_widget->setTabText(index, new_name);
+    // The sheet's own names stay its own.
+    QVector<DefinedName> names = defined_names();
+    bool renamed = false;
+    for (DefinedName &name : names) {
+        if (!name.scope.isEmpty() && name.scope.compare(old_name, Qt::CaseInsensitive) == 0) {
+            name.scope = new_name;
+            renamed = true;
+        }
+    }
+    if (renamed)
+        set_defined_names(names);
     // References name sheets by their tab text: the new name may make some of them resolve.
     recalculate_all_sheets();
 }
@@ -628,7 +657,9 @@ void AdvancedGridoraApp::recalculate_all_sheets()
     {
         // A failure inside must not leave the flag set: edits would no longer be recorded.
         const QScopedValueRollback<bool> recalculating(_is_recalculating, true);
-        _recalculator->run(SheetDirectory(tab_widget));
+        SheetDirectory sheets(tab_widget);
+        sheets.set_defined_names(_defined_names);
+        _recalculator->run(sheets);
     }
     update_ui_on_selection();
 }
@@ -664,7 +695,30 @@ QVector<FormulaRewrite> AdvancedGridoraApp::follow_row_change(QTableWidget *shee
             }
         }
     }
+    // Names follow the rows as references do; the command that changed the rows keeps both sets.
+    QVector<DefinedName> names = defined_names();
+    bool names_moved = false;
+    for (DefinedName &name : names) {
+        const auto shifted = ReferenceRewriter::shift_rows(
+            QLatin1Char('=') + name.formula, name.scope, sheets.name(changed), change);
+        if (!shifted || shifted->mid(1) == name.formula)
+            continue;
+        name.formula = shifted->mid(1);
+        names_moved = true;
+    }
+    if (names_moved)
+        set_defined_names(names);
     return rewrites;
+}
+
+QVector<DefinedName> AdvancedGridoraApp::defined_names() const
+{
+    return _defined_names ? _defined_names->names() : QVector<DefinedName>();
+}
+
+void AdvancedGridoraApp::set_defined_names(const QVector<DefinedName> &names)
+{
+    _defined_names = std::make_shared<const DefinedNames>(names);
 }
 
 void AdvancedGridoraApp::update_ui_on_selection()

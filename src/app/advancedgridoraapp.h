@@ -21,6 +21,7 @@ class QStatusBar;
 class QTabWidget;
 class QTableWidget;
 class ChangeCellCommand;
+class DefinedNames;
 class NameBox;
 class ExpressionEvaluator;
 class Recalculator;
@@ -90,6 +91,11 @@ public:
     void note_formula_change(QTableWidget *sheet, int row, int col) override;
     QVector<FormulaRewrite> follow_row_change(QTableWidget *sheet,
                                               const RowChange &change) override;
+    // Defined names: the set in use, shared with the runs of the recalculation; a new set
+    // recalculates everything.
+    QVector<DefinedName> defined_names() const override;
+    void set_defined_names(const QVector<DefinedName> &names) override;
+    std::shared_ptr<const DefinedNames> _defined_names;
     void update_ui_on_selection();
     // The formula work above, on the tabs as they stand now.
     WorkbookFormulas _formulas() const;
@@ -182,6 +188,9 @@ public:
     QAction *more_decimals_action = nullptr;
     QAction *fewer_decimals_action = nullptr;
     QAction *custom_format_action = nullptr;
+    // "Имена…" of the Формулы menu, and the dialog it opens.
+    QAction *names_action = nullptr;
+    void show_names_dialog();
 
     QStatusBar *status_bar = nullptr;
     QLabel *_site_label = nullptr;

@@ -4,6 +4,7 @@
 #include "app/sheetwidget.h"
 #include "cells/celladdress.h"
 #include "files/xlsxlimits.h"
+#include "formula/definednames.h"
 
 #include <QAction>
 #include <QInputDialog>
@@ -72,6 +73,26 @@ bool NameBox::go_to(const QString &address)
     QString where = address.trimmed();
     QTabWidget *tabs = _window->tab_widget;
     SheetWidget *sheet = _window->current_sheet_widget();
+    // A defined name that names cells goes to them; a name is never a cell's address.
+    if (const DefinedNames *names = _window->_defined_names.get()) {
+        const QString own = sheet ? tabs->tabText(tabs->indexOf(sheet)) : QString();
+        const FormulaTree *tree = names->tree(names->find(where, own));
+        if (tree && tree->nodes.size() == 1
+            && tree->nodes.front().op == FormulaTree::Op::Reference) {
+            FormulaTree::Reference cells = tree->references.front();
+            using Shape = FormulaTree::Reference::Shape;
+            if (cells.shape == Shape::Cell || cells.shape == Shape::Area) {
+                cells.top_absolute = cells.left_absolute = false;
+                cells.bottom_absolute = cells.right_absolute = false;
+                if (!cells.has_sheet && sheet)
+                    cells.sheet = own;
+                cells.has_sheet = true;
+                cells.sheet_implied = false;
+                cells.sheet_on_both_ends = false;
+                return go_to(FormulaTree::print_reference(cells));
+            }
+        }
+    }
     const int bang = where.lastIndexOf(QLatin1Char('!'));
     if (bang >= 0) {
         QString name = where.left(bang).trimmed();

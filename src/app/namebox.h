@@ -8,7 +8,8 @@ class QKeyEvent;
 class SheetWidget;
 
 // The box left of the formula bar: shows the current cell or the selected range, and goes to a
-// cell or range typed in it (B3, B2:C5, Лист2!A1), as Ctrl+G's "Перейти" does.
+// cell or range typed in it (B3, B2:C5, Лист2!A1) or named by a defined name, as Ctrl+G's
+// "Перейти" does.
 class NameBox : public QLineEdit
 {
     Q_OBJECT

@@ -20,6 +20,7 @@
 #include "files/xlsxmessages.h"
 #include "files/xlsxreader.h"
 #include "files/xlsxwriter.h"
+#include "formula/definednames.h"
 #include "formula/formulaparser.h"
 #include "formula/formulavalue.h"
 #include "formula/numbertext.h"
@@ -105,12 +106,18 @@ void write_formula(const AdvancedGridoraApp &window,
             if (!reference.has_sheet)
                 continue;
             bool known = false;
-            for (const QString &name : names)
+            bool last_known = reference.last_sheet.isEmpty();
+            for (const QString &name : names) {
                 known = known || name.compare(reference.sheet, Qt::CaseInsensitive) == 0;
-            storable = storable && known;
+                last_known
+                    = last_known || name.compare(reference.last_sheet, Qt::CaseInsensitive) == 0;
+            }
+            storable = storable && known && last_known;
         }
     }
-    const QString body = storable ? tree->print(true) : QString();
+    // As written: only the spelling of functions changes where the format wants another.
+    const QStringView trimmed = NumberText::trimmed(item->formula);
+    const QString body = storable ? tree->file_text(trimmed.mid(1)) : QString();
     if (!storable || body.isEmpty() || body.size() > SheetLimits::max_formula_length) {
         writer.write_text(row, col, item->formula, item->styles);
         return;
@@ -300,6 +307,8 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window,
         }
         Tracing::record("open.items", clock.nsecsElapsed());
 
+        const auto names = std::make_shared<const DefinedNames>(workbook.defined_names);
+        directory.set_defined_names(names);
         clock.restart();
         progress.begin_phase(1000, 1000);
         auto recalculator = std::make_unique<Recalculator>();
@@ -323,6 +332,8 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window,
         for (int i = 0; i < workbook.sheets.size(); ++i)
             sheets.append({made[std::size_t(i)].get(), workbook.sheets.at(i).name});
         window._replace_sheets(sheets, std::move(recalculator));
+        // The same set the run used, so that the next run finds its formulas read already.
+        window._defined_names = names;
         // The tabs own them now.
         for (auto &sheet : made)
             sheet.release();
@@ -402,6 +413,7 @@ bool WorkbookFiles::save_quietly(AdvancedGridoraApp &window,
         progress.begin_phase(800, total);
         {
             XlsxWriter writer(path, names);
+            writer.set_defined_names(window.defined_names());
             std::int64_t done = 0;
             for (int index = 0; index < tabs->count(); ++index) {
                 auto *sheet = qobject_cast<SheetWidget *>(tabs->widget(index));

@@ -46,10 +46,14 @@ void InsertDeleteRowsCommand::_execute()
         return;
     if (_rewritten) {
         _write_formulas(true);
+        if (names_after != names_before)
+            workbook->set_defined_names(names_after);
         return;
     }
+    names_before = workbook->defined_names();
     rewrites = workbook->follow_row_change(
         sheet, is_insertion() ? RowChange::insertion(position, count) : RowChange::deletion(rows));
+    names_after = workbook->defined_names();
     _rewritten = true;
 }
 
@@ -57,6 +61,8 @@ void InsertDeleteRowsCommand::_unexecute()
 {
     // The rewritten formulas stand where the changed rows put them: they go back first.
     _write_formulas(false);
+    if (Workbook *workbook = sheet->workbook(); workbook && names_after != names_before)
+        workbook->set_defined_names(names_before);
     const QSignalBlocker blocker(sheet);
     if (is_insertion()) {
         for (int i = 0; i < count; ++i)

@@ -34,6 +34,9 @@ public:
     QVector<int> rows;
     // The formulas that followed the rows, found by the first step and replayed by later ones.
     QVector<FormulaRewrite> rewrites;
+    // The defined names before and after they followed the rows.
+    QVector<DefinedName> names_before;
+    QVector<DefinedName> names_after;
 
 private:
     void _write_formulas(bool after);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cells/definedname.h"
+
 #include <QString>
 #include <QVector>
 
@@ -36,6 +38,10 @@ public:
     // change of its rows that has just been made; returns what it rewrote.
     virtual QVector<FormulaRewrite> follow_row_change(QTableWidget *sheet, const RowChange &change)
         = 0;
+
+    // The workbook's defined names, and a new set of them in their place.
+    virtual QVector<DefinedName> defined_names() const { return {}; }
+    virtual void set_defined_names(const QVector<DefinedName> & /*names*/) {}
 
     // A cell's formula was set. Sheets report changed texts themselves, but a formula set under a
     // text that stayed the same changes nothing they can see.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cells/cellstyles.h"
+#include "cells/definedname.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,4 +39,6 @@ struct WorkbookData
     // Sheets of the file left out, in its order: their part is missing, or holds no cells (a
     // chart sheet, a macro sheet).
     QStringList skipped_sheets;
+    // The workbook's defined names, in the file's order.
+    QVector<DefinedName> defined_names;
 };

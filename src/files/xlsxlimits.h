@@ -49,6 +49,9 @@ struct XlsxLimits
     static constexpr std::int64_t max_token_bytes = std::int64_t(1) << 20;
     // Attributes of one element; the format's elements have a few dozen at most.
     static constexpr int max_attributes = 1000;
+    // Defined names kept from one file: the rest are left out, so no file can fill memory with
+    // them; real workbooks hold a few hundred.
+    static constexpr int max_defined_names = 100000;
     // Sheets in one workbook.
     static constexpr int max_sheets = 1000;
     // The editor's smallest sheet.

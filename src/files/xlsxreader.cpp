@@ -126,6 +126,12 @@ WorkbookData Reader::run()
         QString id;
     };
     QVector<SheetEntry> entries_in_order;
+    struct NameEntry
+    {
+        DefinedName name;
+        int local_sheet;
+    };
+    QVector<NameEntry> names;
     _package.parse_part(main_part, true, [&](QXmlStreamReader &xml) {
         while (XlsxPackage::next(xml, main_part)) {
             if (!xml.isStartElement())
@@ -138,6 +144,18 @@ WorkbookData Reader::run()
                     XlsxMessages::too_many_sheets();
                 entries_in_order.append(
                     {XlsxPackage::attribute(xml, "name"), XlsxPackage::attribute(xml, "id")});
+            } else if (XlsxPackage::name_is(xml, "definedName")) {
+                NameEntry entry;
+                entry.name.name = XlsxPackage::attribute(xml, "name");
+                const QString hidden = XlsxPackage::attribute(xml, "hidden");
+                entry.name.hidden = hidden == QLatin1String("1") || hidden == QLatin1String("true");
+                bool numbered = false;
+                entry.local_sheet = XlsxPackage::attribute(xml, "localSheetId").toInt(&numbered);
+                if (!numbered)
+                    entry.local_sheet = -1;
+                entry.name.formula = xml.readElementText(QXmlStreamReader::SkipChildElements);
+                if (!entry.name.name.isEmpty() && names.size() < XlsxLimits::max_defined_names)
+                    names.append(std::move(entry));
             }
         }
     });
@@ -188,6 +206,18 @@ WorkbookData Reader::run()
     }
     if (workbook.sheets.isEmpty())
         XlsxMessages::no_readable_sheets(workbook.skipped_sheets);
+    // A sheet's own name counts its sheets in the file's order, those left out included; a name
+    // of a sheet that was left out goes with it.
+    for (NameEntry &entry : names) {
+        if (entry.local_sheet >= entries_in_order.size())
+            continue;
+        if (entry.local_sheet >= 0) {
+            entry.name.scope = entries_in_order.at(entry.local_sheet).name;
+            if (workbook.skipped_sheets.contains(entry.name.scope))
+                continue;
+        }
+        workbook.defined_names.append(std::move(entry.name));
+    }
     return workbook;
 }
 

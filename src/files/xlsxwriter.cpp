@@ -2,6 +2,7 @@
 
 #include "cells/celladdress.h"
 #include "cells/cellstyles.h"
+#include "cells/definedname.h"
 #include "cells/numberdigits.h"
 #include "cells/sheetlimits.h"
 #include "cells/tracing.h"
@@ -365,7 +366,8 @@ void XlsxWriter::_rewrite_sheet_parts()
                   ? &_exact_numbers[std::size_t(sheet)]
                   : nullptr;
         const bool styles_part = part_name == "xl/styles.xml" && !_formats->long_codes().isEmpty();
-        if (exact || styles_part
+        const bool workbook_part = part_name == "xl/workbook.xml" && !_defined_names.isEmpty();
+        if (exact || styles_part || workbook_part
             || (_has_marked_values && part_name.startsWith("xl/worksheets/"))) {
             zip_stat_t stat;
             zip_file_t *part = zip_fopen_index(in, zip_uint64_t(index), 0);
@@ -380,6 +382,10 @@ void XlsxWriter::_rewrite_sheet_parts()
             bool changed = false;
             if (ok && styles_part) {
                 xml = with_long_codes(xml, _formats->long_codes());
+                changed = true;
+            }
+            if (ok && workbook_part) {
+                xml = _with_defined_names(xml);
                 changed = true;
             }
             if (ok && xml.contains(value_mark)) {
@@ -439,6 +445,48 @@ void XlsxWriter::_rewrite_sheet_parts()
         throw XlsxError(failure);
 }
 
+void XlsxWriter::set_defined_names(const QVector<DefinedName> &names)
+{
+    _defined_names.clear();
+    for (const DefinedName &name : names) {
+        if (name.name.isEmpty() || name.formula.isEmpty())
+            continue;
+        if (!name.scope.isEmpty() && !_sheet_names.contains(name.scope, Qt::CaseInsensitive))
+            continue;
+        _defined_names.append(name);
+    }
+}
+
+QByteArray XlsxWriter::_with_defined_names(const QByteArray &xml) const
+{
+    const auto escaped = [](const QString &text) {
+        return text.toHtmlEscaped().replace(QLatin1Char('\r'), QLatin1String("&#13;")).toUtf8();
+    };
+    QByteArray names = "<definedNames>";
+    for (const DefinedName &name : _defined_names) {
+        names += "<definedName name=\"" + escaped(name.name) + '"';
+        if (!name.scope.isEmpty()) {
+            int sheet = 0;
+            while (sheet < _sheet_names.size()
+                   && _sheet_names.at(sheet).compare(name.scope, Qt::CaseInsensitive) != 0)
+                ++sheet;
+            names += " localSheetId=\"" + QByteArray::number(sheet) + '"';
+        }
+        if (name.hidden)
+            names += " hidden=\"1\"";
+        names += '>' + escaped(name.formula) + "</definedName>";
+    }
+    names += "</definedNames>";
+    // The format wants the names right after the sheets; the library writes none of its own
+    // where no sheet has a filter or a print area.
+    const int sheets_end = xml.indexOf("</sheets>");
+    if (sheets_end < 0 || xml.contains("<definedNames"))
+        return xml;
+    QByteArray out = xml;
+    out.insert(sheets_end + int(qstrlen("</sheets>")), names);
+    return out;
+}
+
 void XlsxWriter::close()
 {
     if (!_workbook)
@@ -461,7 +509,8 @@ void XlsxWriter::close()
     bool exact_numbers = false;
     for (const std::vector<ExactNumber> &sheet : _exact_numbers)
         exact_numbers = exact_numbers || !sheet.empty();
-    if (_has_marked_values || exact_numbers || !_formats->long_codes().isEmpty()) {
+    if (_has_marked_values || exact_numbers || !_formats->long_codes().isEmpty()
+        || !_defined_names.isEmpty()) {
         try {
             _rewrite_sheet_parts();
         } catch (...) {

@@ -3,12 +3,14 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <memory>
 #include <vector>
 
 class AtomicSaveFile;
 class CellStyles;
+struct DefinedName;
 class XlsxCellFormats;
 struct lxw_format;
 struct lxw_workbook;
@@ -51,6 +53,9 @@ public:
                        const QString &body,
                        const FormulaResult &result,
                        const CellStyles &styles);
+    // The workbook's defined names, written as given: their formulas as written, a sheet's name
+    // bound to that sheet (a name of a sheet not added goes), hidden ones hidden.
+    void set_defined_names(const QVector<DefinedName> &names);
     // Finishes the file and puts it in the target's place.
     void close();
 
@@ -71,6 +76,8 @@ private:
     void _rewrite_sheet_parts();
     // Writes every number of `exact` (ascending by row, then column) in full into its cell of a
     // sheet part; false when a cell is not where the library puts it.
+    // The workbook part with the defined names in their place, after the sheets.
+    QByteArray _with_defined_names(const QByteArray &xml) const;
     static bool _write_exact_numbers(const QByteArray &xml,
                                      const std::vector<ExactNumber> &exact,
                                      QByteArray *out);
@@ -85,6 +92,7 @@ private:
     QStringList _added;
     // Booleans and errors cached by formulas wait in the file as marked texts until close().
     bool _has_marked_values = false;
+    QVector<DefinedName> _defined_names;
     // By sheet, in the order added: the numbers to write in full at close().
     std::vector<std::vector<ExactNumber>> _exact_numbers;
 };

@@ -4,6 +4,7 @@
 
 #include <QStringView>
 
+class FormulaTree;
 class LookupCache;
 
 // Where a formula reads its cells: the value of a position of the formula's own sheet (sheet -1)
@@ -39,6 +40,12 @@ public:
     virtual bool holds_subtotal(int /*sheet*/, int /*row*/, int /*col*/) { return false; }
     // Whether the cell holds a formula rather than a value.
     virtual bool holds_formula(int /*sheet*/, int /*row*/, int /*col*/) { return false; }
+    // The formula of a defined name as this formula means it (Sheet!name: `qualifier` names the
+    // sheet), or null where no such name is defined.
+    virtual const FormulaTree *defined_name(QStringView /*name*/, QStringView /*qualifier*/) const
+    {
+        return nullptr;
+    }
     // Indexes of lookup tables, kept for one recalculation run; null outside a run.
     virtual LookupCache *lookups() { return nullptr; }
     // The total of `value` over a rectangle inside the sheet, added row by row from 0.

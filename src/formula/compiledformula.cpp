@@ -2,6 +2,7 @@
 
 #include "cells/celladdress.h"
 #include "formula/cellsource.h"
+#include "formula/definednames.h"
 #include "formula/formulaerror.h"
 #include "formula/formulaevaluator.h"
 #include "formula/formulafunctions.h"
@@ -185,6 +186,44 @@ CompiledFormula::compile(const QString &formula, const SheetDirectory &sheets, b
             compiled._volatile = compiled._volatile || FormulaFunctions::is_volatile(node.function);
         }
     }
+    // A defined name reads what its formula reads, which only the tree knows: the substitution
+    // would take the name for a cell that is none, or for nothing at all.
+    std::vector<const FormulaTree *> named;
+    if (compiled._tree && sheets.defined_names() && !sheets.defined_names()->isEmpty()) {
+        const DefinedNames &names = *sheets.defined_names();
+        std::vector<const FormulaTree *> pending{compiled._tree.get()};
+        while (!pending.empty() && named.size() < size_t(DefinedNames::max_depth) * 8) {
+            const FormulaTree *tree = pending.back();
+            pending.pop_back();
+            for (const FormulaTree::Node &node : tree->nodes) {
+                if (node.op != FormulaTree::Op::Name)
+                    continue;
+                const QString &name = tree->texts[static_cast<size_t>(node.index)];
+                // Which sheet's name a formula means depends on its sheet, unknown here: every
+                // name spelt so counts.
+                for (const int i : names.spelt(name)) {
+                    const FormulaTree *definition = names.tree(i);
+                    if (!definition
+                        || std::find(named.begin(), named.end(), definition) != named.end())
+                        continue;
+                    named.push_back(definition);
+                    pending.push_back(definition);
+                }
+            }
+        }
+        for (const FormulaTree *definition : named) {
+            for (const FormulaTree::Node &node : definition->nodes)
+                compiled._volatile
+                    = compiled._volatile || FormulaFunctions::is_volatile(node.function);
+        }
+        if (!named.empty()) {
+            compiled._kind = Kind::Failure;
+            compiled._reference_only = false;
+            compiled._references.clear();
+            compiled._terms.clear();
+            compiled._sums.clear();
+        }
+    }
     if (compiled._kind == Kind::Constant || compiled._kind == Kind::Empty) {
         compiled._set_tree_aside(formula);
         return compiled;
@@ -203,19 +242,31 @@ CompiledFormula::compile(const QString &formula, const SheetDirectory &sheets, b
                     {term.sheet, term.top, term.left, term.bottom, term.right});
         }
     }
-    if (compiled._tree) {
-        for (const FormulaTree::Reference &reference : compiled._tree->references) {
+    if (compiled._tree)
+        named.push_back(compiled._tree.get());
+    for (const FormulaTree *tree : named) {
+        for (const FormulaTree::Reference &reference : tree->references) {
             int sheet = -1;
             if (reference.has_sheet) {
                 sheet = sheets.find(reference.sheet);
                 if (sheet < 0)
                     continue;
             }
+            // A span of sheets reads every sheet from its first to its last.
+            int last = sheet;
+            if (!reference.last_sheet.isEmpty()) {
+                last = sheets.find(reference.last_sheet);
+                if (last < 0)
+                    continue;
+                if (last < sheet)
+                    std::swap(sheet, last);
+            }
             // Written upwards or leftwards (A4:A1), a range still names A1:A4.
-            compiled._dependencies.push_back({sheet, std::min(reference.top, reference.bottom),
-                                              std::min(reference.left, reference.right),
-                                              std::max(reference.top, reference.bottom),
-                                              std::max(reference.left, reference.right)});
+            for (int each = sheet; each <= last; ++each)
+                compiled._dependencies.push_back({each, std::min(reference.top, reference.bottom),
+                                                  std::min(reference.left, reference.right),
+                                                  std::max(reference.top, reference.bottom),
+                                                  std::max(reference.left, reference.right)});
         }
     }
     // Both readings mostly name the same cells: each is one dependency.

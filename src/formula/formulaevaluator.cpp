@@ -1,6 +1,7 @@
 #include "formula/formulaevaluator.h"
 
 #include "formula/cellsource.h"
+#include "formula/definednames.h"
 #include "formula/formulafunctions.h"
 #include "formula/numbertext.h"
 
@@ -189,8 +190,52 @@ FormulaValue range_of(const FormulaValue &a, const FormulaValue &b)
                                     std::max(x.bottom, y.bottom), std::max(x.right, y.right)});
 }
 
+// The cells two references have in common; #NULL! where they have none.
+FormulaValue intersection_of(const FormulaValue &a, const FormulaValue &b)
+{
+    if (a.is_error())
+        return a;
+    if (b.is_error())
+        return b;
+    if (!a.is_reference() || !b.is_reference())
+        return FormulaValue::error(Error::Value);
+    const FormulaValue::Area &x = a.area();
+    const FormulaValue::Area &y = b.area();
+    const FormulaValue::Area common{x.sheet, std::max(x.top, y.top), std::max(x.left, y.left),
+                                    std::min(x.bottom, y.bottom), std::min(x.right, y.right)};
+    if (x.sheet != y.sheet || common.top > common.bottom || common.left > common.right)
+        return FormulaValue::error(Error::Null);
+    return FormulaValue::reference(common);
+}
+
+// References joined into one, for the functions that read all their values: one row of every
+// cell's value in the order written. The first error among the parts is the value.
+FormulaValue union_of(const FormulaValue *parts, int count, CellSource &source)
+{
+    auto items = std::make_shared<FormulaValue::Array>();
+    for (int i = 0; i < count; ++i) {
+        const FormulaValue &part = parts[i];
+        if (part.is_error())
+            return part;
+        if (!part.is_reference())
+            return FormulaValue::error(Error::Value);
+        FormulaEvaluator::for_each(part, source, [&](const FormulaValue &value) {
+            items->items.push_back(value);
+            return true;
+        });
+    }
+    items->rows = 1;
+    items->columns = static_cast<int>(items->items.size());
+    if (items->columns == 0)
+        return FormulaValue::error(Error::Null);
+    return FormulaValue::array(std::move(items));
+}
+
 FormulaValue reference_of(const FormulaTree::Reference &ref, CellSource &source)
 {
+    // A span of sheets means something only to the functions that take it apart.
+    if (!ref.last_sheet.isEmpty())
+        return FormulaValue::error(Error::Ref);
     int sheet = -1;
     if (ref.has_sheet) {
         sheet = source.find_sheet(ref.sheet);
@@ -430,7 +475,99 @@ int FormulaEvaluator::compare(const FormulaValue &a, const FormulaValue &b)
     return p < q ? -1 : 1;
 }
 
-FormulaValue FormulaEvaluator::evaluate(const FormulaTree &tree, CellSource &source)
+namespace {
+
+FormulaValue value_of_tree(const FormulaTree &tree, CellSource &source);
+
+// The functions that read a span of sheets (Sheet1:Sheet3!A1) as the same cells of each sheet
+// from the first to the last in tab order, one argument per sheet.
+bool takes_sheet_spans(QString name)
+{
+    static const QStringList names
+        = {QStringLiteral("SUM"),       QStringLiteral("AVERAGE"), QStringLiteral("AVERAGEA"),
+           QStringLiteral("COUNT"),     QStringLiteral("COUNTA"),  QStringLiteral("MAX"),
+           QStringLiteral("MAXA"),      QStringLiteral("MIN"),     QStringLiteral("MINA"),
+           QStringLiteral("PRODUCT"),   QStringLiteral("SUMSQ"),   QStringLiteral("STDEV"),
+           QStringLiteral("STDEVA"),    QStringLiteral("STDEVP"),  QStringLiteral("STDEVPA"),
+           QStringLiteral("STDEV.S"),   QStringLiteral("STDEV.P"), QStringLiteral("VAR"),
+           QStringLiteral("VARA"),      QStringLiteral("VARP"),    QStringLiteral("VARPA"),
+           QStringLiteral("VAR.S"),     QStringLiteral("VAR.P"),   QStringLiteral("MEDIAN"),
+           QStringLiteral("COUNTBLANK")};
+    if (name.startsWith(QLatin1String("_xlfn."), Qt::CaseInsensitive))
+        name = name.mid(6);
+    return names.contains(name, Qt::CaseInsensitive);
+}
+
+// Each argument of the call at `call` written as a span of sheets becomes the references of
+// its sheets, for the functions that take spans.
+void spread_sheet_spans(const FormulaTree &tree,
+                        size_t call,
+                        std::vector<FormulaValue> &arguments,
+                        CellSource &source)
+{
+    const FormulaTree::Node &node = tree.nodes[call];
+    // The arguments' last nodes, from the last argument back.
+    std::vector<size_t> roots;
+    size_t at = call;
+    for (int i = 0; i < node.count; ++i) {
+        roots.push_back(at - 1);
+        at -= static_cast<size_t>(tree.nodes[at - 1].size);
+    }
+    bool any = false;
+    for (const size_t root : roots) {
+        const FormulaTree::Node &argument = tree.nodes[root];
+        any = any
+              || (argument.op == Op::Reference
+                  && !tree.references[static_cast<size_t>(argument.index)].last_sheet.isEmpty());
+    }
+    if (!any || !takes_sheet_spans(tree.texts[static_cast<size_t>(node.index)]))
+        return;
+    std::vector<FormulaValue> spread;
+    for (size_t k = 0; k < arguments.size(); ++k) {
+        const FormulaTree::Node &argument = tree.nodes[roots[arguments.size() - 1 - k]];
+        const FormulaTree::Reference *ref
+            = argument.op == Op::Reference ? &tree.references[static_cast<size_t>(argument.index)]
+                                           : nullptr;
+        if (!ref || ref->last_sheet.isEmpty()) {
+            spread.push_back(std::move(arguments[k]));
+            continue;
+        }
+        const int from = source.find_sheet(ref->sheet);
+        const int to = source.find_sheet(ref->last_sheet);
+        if (from < 0 || to < 0) {
+            spread.push_back(FormulaValue::error(Error::Ref));
+            continue;
+        }
+        for (int sheet = std::min(from, to); sheet <= std::max(from, to); ++sheet) {
+            spread.push_back(FormulaValue::reference(
+                {sheet == source.own_sheet() ? -1 : sheet, std::min(ref->top, ref->bottom),
+                 std::min(ref->left, ref->right), std::max(ref->top, ref->bottom),
+                 std::max(ref->left, ref->right)}));
+        }
+    }
+    arguments = std::move(spread);
+}
+
+// A defined name's value as its formula gives it: a range stays a range, for the function or
+// operator that takes it.
+FormulaValue name_value(const FormulaTree &tree, const FormulaTree::Node &node, CellSource &source)
+{
+    const QString &name = tree.texts[static_cast<size_t>(node.index)];
+    const QStringView qualifier = node.qualifier >= 0
+                                      ? QStringView(tree.texts[static_cast<size_t>(node.qualifier)])
+                                      : QStringView();
+    const FormulaTree *definition = source.defined_name(name, qualifier);
+    // Names that use each other in a circle never end: the depth stops them.
+    static thread_local int depth = 0;
+    if (!definition || depth >= DefinedNames::max_depth)
+        return FormulaValue::error(Error::Name);
+    ++depth;
+    FormulaValue value = value_of_tree(*definition, source);
+    --depth;
+    return value;
+}
+
+FormulaValue value_of_tree(const FormulaTree &tree, CellSource &source)
 {
     std::vector<FormulaValue> stack;
     stack.reserve(16);
@@ -453,7 +590,7 @@ FormulaValue FormulaEvaluator::evaluate(const FormulaTree &tree, CellSource &sou
             stack.push_back(reference_of(tree.references[static_cast<size_t>(node.index)], source));
             break;
         case Op::Name:
-            stack.push_back(FormulaValue::error(Error::Name));
+            stack.push_back(name_value(tree, node, source));
             break;
         case Op::Missing:
             stack.emplace_back();
@@ -496,11 +633,26 @@ FormulaValue FormulaEvaluator::evaluate(const FormulaTree &tree, CellSource &sou
             stack.back() = range_of(stack.back(), right);
             break;
         }
+        case Op::Intersect: {
+            FormulaValue right = std::move(stack.back());
+            stack.pop_back();
+            stack.back() = intersection_of(stack.back(), right);
+            break;
+        }
+        case Op::Union: {
+            const size_t first = stack.size() - static_cast<size_t>(node.count);
+            FormulaValue joined = union_of(stack.data() + first, node.count, source);
+            stack.resize(first);
+            stack.push_back(std::move(joined));
+            break;
+        }
         case Op::Call: {
             const size_t first = stack.size() - static_cast<size_t>(node.count);
             arguments.assign(std::make_move_iterator(stack.begin() + static_cast<long>(first)),
                              std::make_move_iterator(stack.end()));
             stack.resize(first);
+            spread_sheet_spans(tree, static_cast<size_t>(&node - tree.nodes.data()), arguments,
+                               source);
             if (node.function < 0)
                 stack.push_back(FormulaValue::error(Error::Name));
             else
@@ -526,8 +678,8 @@ FormulaValue FormulaEvaluator::evaluate(const FormulaTree &tree, CellSource &sou
                 });
             } else {
                 if (!arithmetic_op) {
-                    left = scalar(left, source);
-                    right = scalar(right, source);
+                    left = FormulaEvaluator::scalar(left, source);
+                    right = FormulaEvaluator::scalar(right, source);
                 }
                 left = binary(node.op, left, right, source);
             }
@@ -537,7 +689,14 @@ FormulaValue FormulaEvaluator::evaluate(const FormulaTree &tree, CellSource &sou
     }
     if (stack.empty())
         return FormulaValue::number(0);
-    FormulaValue result = scalar(stack.back(), source);
+    return std::move(stack.back());
+}
+
+} // namespace
+
+FormulaValue FormulaEvaluator::evaluate(const FormulaTree &tree, CellSource &source)
+{
+    FormulaValue result = scalar(value_of_tree(tree, source), source);
     if (result.is_empty())
         return FormulaValue::number(0);
     if (result.is_number() && !std::isfinite(result.as_number()))

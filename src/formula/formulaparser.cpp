@@ -69,6 +69,8 @@ struct Token
     int end = 0;
     double number = 0;
     QString text;
+    // Name: the sheet written before it (Sheet!name), empty for none.
+    QString qualifier;
     Reference reference;
 };
 
@@ -86,7 +88,7 @@ private:
     ushort at(int i) const { return i < _size ? _text[i].unicode() : 0; }
     bool read_number(Token &token);
     bool read_text(Token &token);
-    bool read_sheet(int &p, QString &sheet) const;
+    bool read_sheet(int &p, QString &sheet, QString *last_sheet = nullptr) const;
     bool read_column(int &p, int &col, bool &absolute) const;
     bool read_row(int &p, int &row, bool &absolute) const;
     bool read_reference(Token &token);
@@ -171,8 +173,9 @@ bool Lexer::read_text(Token &token)
     return true;
 }
 
-// A sheet name and its "!" at p, quoted or plain; p moves past the "!".
-bool Lexer::read_sheet(int &p, QString &sheet) const
+// A sheet name and its "!" at p, quoted or plain; p moves past the "!". Where `last_sheet` is
+// given, a span of sheets (Sheet1:Sheet3!, 'Sheet 1:Sheet 3'!) is read too, its end put there.
+bool Lexer::read_sheet(int &p, QString &sheet, QString *last_sheet) const
 {
     if (at(p) == '\'') {
         QString name;
@@ -194,6 +197,15 @@ bool Lexer::read_sheet(int &p, QString &sheet) const
         }
         if (at(q + 1) != '!' || name.isEmpty())
             return false;
+        // No sheet's name holds a colon: one inside the quotes parts a span of sheets.
+        const int colon = static_cast<int>(name.indexOf(QLatin1Char(':')));
+        if (colon >= 0) {
+            if (!last_sheet || colon == 0 || colon == name.size() - 1
+                || name.indexOf(QLatin1Char(':'), colon + 1) >= 0)
+                return false;
+            *last_sheet = name.mid(colon + 1);
+            name.truncate(colon);
+        }
         sheet = name;
         p = q + 2;
         return true;
@@ -203,6 +215,17 @@ bool Lexer::read_sheet(int &p, QString &sheet) const
     int q = p;
     while (q < _size && is_name_char(at(q)))
         ++q;
+    if (at(q) == ':' && last_sheet && is_name_start(at(q + 1))) {
+        int r = q + 1;
+        while (r < _size && is_name_char(at(r)))
+            ++r;
+        if (at(r) == '!') {
+            sheet = _text.mid(p, q - p).toString();
+            *last_sheet = _text.mid(q + 1, r - q - 1).toString();
+            p = r + 1;
+            return true;
+        }
+    }
     if (at(q) != '!')
         return false;
     sheet = _text.mid(p, q - p).toString();
@@ -255,10 +278,11 @@ bool Lexer::read_reference(Token &token)
 {
     Reference ref;
     int p = _p;
-    if (read_sheet(p, ref.sheet)) {
+    if (read_sheet(p, ref.sheet, &ref.last_sheet)) {
         ref.has_sheet = true;
     } else {
         p = _p;
+        ref.last_sheet.clear();
     }
     const int after_sheet = p;
     // A second end: "B2", or the same sheet once more, "Sheet!B2".
@@ -338,6 +362,19 @@ bool Lexer::read_reference(Token &token)
                 return true;
             }
             ref.sheet_on_both_ends = false;
+        }
+    }
+    if (ref.has_sheet && ref.last_sheet.isEmpty() && is_name_start(at(after_sheet))) {
+        // A name that belongs to a sheet, Sheet!name.
+        int q = after_sheet;
+        while (q < _size && is_name_char(at(q)))
+            ++q;
+        if (at(q) != '(' && at(q) != '!') {
+            token.type = Token::Type::Name;
+            token.text = _text.mid(after_sheet, q - after_sheet).toString();
+            token.qualifier = ref.sheet;
+            _p = q;
+            return true;
         }
     }
     if (ref.has_sheet) {
@@ -507,7 +544,11 @@ public:
     FormulaTree tree;
 
 private:
-    void advance() { _token = _lexer.next(); }
+    void advance()
+    {
+        _previous_end = _token.end;
+        _token = _lexer.next();
+    }
     bool is_operator(Op op) const
     {
         return _token.type == Token::Type::Operator && _token.op == op;
@@ -539,8 +580,12 @@ private:
     bool call();
     bool array();
 
+    bool range_chain();
+
     Lexer _lexer;
     Token _token;
+    // Where the token before the current one ended: blanks between the two make an intersection.
+    int _previous_end = 0;
     int _depth = 0;
 };
 
@@ -607,7 +652,27 @@ bool Parser::unary()
     return true;
 }
 
+// Ranges joined by the blank that intersects them (A1:C3 B2:B4); the blank binds looser than
+// the colon and tighter than any other operator.
 bool Parser::range()
+{
+    if (!range_chain())
+        return false;
+    const auto names_cells = [](Op op) {
+        return op == Op::Reference || op == Op::Name || op == Op::Range || op == Op::Paren
+               || op == Op::Intersect;
+    };
+    while ((_token.type == Token::Type::Reference || _token.type == Token::Type::Name
+            || _token.type == Token::Type::Open)
+           && _token.start > _previous_end && names_cells(tree.nodes.back().op)) {
+        if (!range_chain())
+            return false;
+        emit_op(Op::Intersect, 2);
+    }
+    return true;
+}
+
+bool Parser::range_chain()
 {
     const std::size_t first = tree.nodes.size();
     if (!primary())
@@ -668,6 +733,10 @@ bool Parser::primary()
         node.op = Op::Name;
         node.index = static_cast<int>(tree.texts.size());
         tree.texts.push_back(_token.text);
+        if (!_token.qualifier.isEmpty()) {
+            node.qualifier = static_cast<int>(tree.texts.size());
+            tree.texts.push_back(_token.qualifier);
+        }
         break;
     case Token::Type::Reference:
         node.op = Op::Reference;
@@ -680,9 +749,25 @@ bool Parser::primary()
         return array();
     case Token::Type::Open: {
         advance();
-        if (!expression() || _token.type != Token::Type::Close)
+        if (!expression())
+            return false;
+        // Commas inside parentheses of their own join references into one: (B1,B2:B3).
+        int parts = 1;
+        while (_token.type == Token::Type::Comma) {
+            advance();
+            if (!expression())
+                return false;
+            ++parts;
+        }
+        if (_token.type != Token::Type::Close)
             return false;
         advance();
+        if (parts > 1) {
+            FormulaTree::Node joined{};
+            joined.op = Op::Union;
+            joined.count = parts;
+            emit(joined, parts);
+        }
         emit_op(Op::Paren, 1);
         return true;
     }
@@ -698,6 +783,8 @@ bool Parser::call()
 {
     FormulaTree::Node node{};
     node.op = Op::Call;
+    node.start = _token.start;
+    node.length = _token.end - _token.start;
     node.index = static_cast<int>(tree.texts.size());
     node.function = FormulaFunctions::find(_token.text);
     tree.texts.push_back(_token.text);
@@ -835,7 +922,18 @@ bool FormulaParser::is_plain_sheet_name(QStringView name)
     int digits = i;
     while (digits < name.size() && is_digit(name[digits].unicode()))
         ++digits;
-    if (i > 0 && digits == name.size())
+    if (i > 0 && digits > i && digits == name.size())
+        return false;
+    // Nor may it read as a cell or a line of the R1C1 form: R, C, R2, C3, RC, R2C3.
+    int r1c1 = 0;
+    for (const char letter : {'r', 'c'}) {
+        if (r1c1 < name.size() && (name[r1c1].unicode() | 0x20) == letter) {
+            ++r1c1;
+            while (r1c1 < name.size() && is_digit(name[r1c1].unicode()))
+                ++r1c1;
+        }
+    }
+    if (r1c1 > 0 && r1c1 == name.size())
         return false;
     return name.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) != 0
            && name.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) != 0;

@@ -4,7 +4,9 @@
 #include "formula/formulaparser.h"
 #include "formula/numbertext.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -95,9 +97,17 @@ QString FormulaTree::quote_sheet(const QString &name)
 
 QString FormulaTree::print_reference(const Reference &ref, bool file_form)
 {
-    const QString prefix = ref.has_sheet && !ref.sheet_implied
-                               ? quote_sheet(ref.sheet) + QLatin1Char('!')
-                               : QString();
+    QString prefix = ref.has_sheet && !ref.sheet_implied ? quote_sheet(ref.sheet) + QLatin1Char('!')
+                                                         : QString();
+    if (ref.has_sheet && !ref.last_sheet.isEmpty()) {
+        // A span of sheets is quoted as a whole where either name needs quotes.
+        const QString span = ref.sheet + QLatin1Char(':') + ref.last_sheet;
+        prefix = (FormulaParser::is_plain_sheet_name(ref.sheet)
+                          && FormulaParser::is_plain_sheet_name(ref.last_sheet)
+                      ? span
+                      : quote_sheet(span))
+                 + QLatin1Char('!');
+    }
     auto column = [](int col, bool absolute) {
         return (absolute ? QStringLiteral("$") : QString()) + column_letters(col);
     };
@@ -124,6 +134,32 @@ QString FormulaTree::print_reference(const Reference &ref, bool file_form)
     }
     return prefix + first + QLatin1Char(':')
            + (ref.sheet_on_both_ends && !file_form ? prefix : QString()) + second;
+}
+
+QString FormulaTree::file_text(QStringView written) const
+{
+    std::vector<std::pair<int, int>> calls;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const Node &node = nodes[i];
+        if (node.op != Op::Call || node.function < 0 || node.start < 0
+            || node.start + node.length > written.size())
+            continue;
+        if (written.mid(node.start, node.length) != FormulaFunctions::file_name(node.function))
+            calls.emplace_back(node.start, static_cast<int>(i));
+    }
+    if (calls.empty())
+        return written.toString();
+    std::sort(calls.begin(), calls.end());
+    QString out;
+    int last = 0;
+    for (const auto &call : calls) {
+        const Node &node = nodes[static_cast<size_t>(call.second)];
+        out.append(written.mid(last, node.start - last));
+        out.append(FormulaFunctions::file_name(node.function));
+        last = node.start + node.length;
+    }
+    out.append(written.mid(last));
+    return out;
 }
 
 QString FormulaTree::print(bool file_form) const
@@ -161,7 +197,11 @@ QString FormulaTree::print(bool file_form) const
                 print_reference(references[static_cast<size_t>(node.index)], file_form));
             break;
         case Op::Name:
-            stack.push_back(texts[static_cast<size_t>(node.index)]);
+            stack.push_back(
+                (node.qualifier >= 0
+                     ? quote_sheet(texts[static_cast<size_t>(node.qualifier)]) + QLatin1Char('!')
+                     : QString())
+                + texts[static_cast<size_t>(node.index)]);
             break;
         case Op::Missing:
             stack.emplace_back();
@@ -206,6 +246,21 @@ QString FormulaTree::print(bool file_form) const
             }
             stack.resize(first);
             stack.push_back(out + QLatin1Char(')'));
+            break;
+        }
+        case Op::Union: {
+            const size_t first = stack.size() - static_cast<size_t>(node.count);
+            QString out;
+            for (size_t k = first; k < stack.size(); ++k)
+                out += (k > first ? QStringLiteral(",") : QString()) + stack[k];
+            stack.resize(first);
+            stack.push_back(out);
+            break;
+        }
+        case Op::Intersect: {
+            QString right = std::move(stack.back());
+            stack.pop_back();
+            stack.back() += QLatin1Char(' ') + right;
             break;
         }
         default: {

@@ -3,6 +3,7 @@
 #include "formula/formulavalue.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 #include <vector>
@@ -40,6 +41,9 @@ public:
         LessEqual,
         GreaterEqual,
         Call,
+        // (A1,B2:B3): `count` references as one; A1:C3 B2:B4: the cells two ranges share.
+        Union,
+        Intersect,
     };
 
     // A cell, a rectangle, whole columns or whole rows, with or without a sheet. Rows and columns
@@ -63,6 +67,8 @@ public:
         // (Data!A1:B2:A3): it points into that sheet, whose name is printed only where written.
         bool sheet_implied = false;
         QString sheet;
+        // The last sheet of a span of sheets in tab order (Sheet1:Sheet3!A1), empty for one sheet.
+        QString last_sheet;
     };
 
     struct Node
@@ -78,8 +84,10 @@ public:
         int size = 1;
         // Inside an argument that takes whole arrays (SUMPRODUCT): operators work item by item.
         bool array_context = false;
+        // Name: the index into the texts of the sheet written before it (Sheet!name), or -1.
+        int qualifier = -1;
         double number = 0;
-        // Where a reference stands in the text it was read from.
+        // Where a reference, or a call's name, stands in the text it was read from.
         int start = 0;
         int length = 0;
     };
@@ -92,6 +100,10 @@ public:
     // The formula without its "=", in one canonical spelling that reads back to the same tree.
     // The file form names the library's functions as workbook files do and a range's sheet once.
     QString print(bool file_form = false) const;
+    // The text the tree was read from (`written`, without its "=") as files hold it: as written,
+    // blanks, line breaks and quotes kept, with only the names of the library's functions
+    // spelt as files spell them (_xlfn. where the format wants it).
+    QString file_text(QStringView written) const;
     static QString print_reference(const Reference &reference, bool file_form = false);
     static QString quote_sheet(const QString &name);
     static QString column_letters(int col);

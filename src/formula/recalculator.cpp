@@ -160,6 +160,10 @@ public:
     }
     int find_sheet(QStringView name) const override { return _owner._sheets->find(name); }
     int own_sheet() const override { return _own_index; }
+    const FormulaTree *defined_name(QStringView name, QStringView qualifier) const override
+    {
+        return _owner._sheets->defined_name(name, qualifier, _own_index);
+    }
     int own_row() const override { return _row; }
     int own_column() const override { return _col; }
     bool holds_subtotal(int sheet, int row, int col) override

@@ -85,6 +85,9 @@ std::optional<QString> ReferenceRewriter::_shift(QStringView formula,
         if (node.op != FormulaTree::Op::Reference)
             continue;
         FormulaTree::Reference ref = tree->references[static_cast<size_t>(node.index)];
+        // A span of sheets keeps its cells: rows change on one sheet, never on all of them.
+        if (!ref.last_sheet.isEmpty())
+            continue;
         const QStringView named = ref.has_sheet ? QStringView(ref.sheet) : own_sheet;
         if (named.compare(sheet, Qt::CaseInsensitive) != 0)
             continue;

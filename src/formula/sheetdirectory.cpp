@@ -1,5 +1,7 @@
 #include "formula/sheetdirectory.h"
 
+#include "formula/definednames.h"
+
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -37,4 +39,15 @@ int SheetDirectory::find(QStringView name) const
             return i;
     }
     return -1;
+}
+
+const FormulaTree *
+SheetDirectory::defined_name(QStringView name, QStringView qualifier, int own) const
+{
+    if (!_defined_names)
+        return nullptr;
+    QStringView sheet = qualifier;
+    if (sheet.isEmpty() && own >= 0 && own < _names.size())
+        sheet = _names[own];
+    return _defined_names->tree(_defined_names->find(name, sheet));
 }

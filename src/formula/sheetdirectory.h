@@ -4,6 +4,10 @@
 #include <QStringView>
 #include <QVector>
 
+#include <memory>
+
+class DefinedNames;
+class FormulaTree;
 class QTabWidget;
 class QTableWidget;
 
@@ -26,9 +30,22 @@ public:
     // Index of the first sheet whose lower-cased name equals the lower-cased `name`, or -1.
     int find(QStringView name) const;
 
+    // The workbook's defined names, shared: a new set is a new object, so that a directory with
+    // other names compares different.
+    void set_defined_names(std::shared_ptr<const DefinedNames> names)
+    {
+        _defined_names = std::move(names);
+    }
+    const DefinedNames *defined_names() const { return _defined_names.get(); }
+    // The formula of the name that a formula on sheet `own` (-1 for none) means by `name`, with
+    // the sheet that `qualifier` names (Sheet!name) in place of its own when given; null when no
+    // name is defined so or its formula is none of the language.
+    const FormulaTree *defined_name(QStringView name, QStringView qualifier, int own) const;
+
     bool operator==(const SheetDirectory &other) const
     {
-        return _sheets == other._sheets && _names == other._names;
+        return _sheets == other._sheets && _names == other._names
+               && _defined_names == other._defined_names;
     }
     bool operator!=(const SheetDirectory &other) const { return !(*this == other); }
 
@@ -36,4 +53,5 @@ private:
     QVector<QTableWidget *> _sheets;
     QVector<QString> _names;
     QVector<QString> _lowered;
+    std::shared_ptr<const DefinedNames> _defined_names;
 };

@@ -75,6 +75,11 @@ int WorkbookCellSource::own_sheet() const
     return _sheets.index_of(_own);
 }
 
+const FormulaTree *WorkbookCellSource::defined_name(QStringView name, QStringView qualifier) const
+{
+    return _sheets.defined_name(name, qualifier, own_sheet());
+}
+
 double WorkbookCellSource::read(const QTableWidget *sheet, int row, int col)
 {
     if (!sheet || row < 0 || col < 0 || row >= sheet->rowCount() || col >= sheet->columnCount())
