@@ -333,7 +333,7 @@ void TestDefinedNames::names_dialog_adds_changes_and_deletes_names()
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                               list->visualItemRect(list->item(row, 0)).center());
         };
-        type(dialog->name_edit(), QStringLiteral("rate"));
+        type(dialog->name_edit(), QStringLiteral("margin"));
         type(dialog->formula_edit(), QLatin1Char('=') + own + QStringLiteral("!$A$1"));
         QTest::mouseClick(dialog->add_button(), Qt::LeftButton);
         // A name that is a cell's address is refused and changes nothing.
@@ -358,20 +358,21 @@ void TestDefinedNames::names_dialog_adds_changes_and_deletes_names()
     _window->names_action->trigger();
 
     QCOMPARE(refused, QStringLiteral("Имя «B2» совпадает с адресом ячейки."));
-    QCOMPARE(listed, QStringList{QStringLiteral("rate Книга =") + own + QStringLiteral("!$A$1*2")});
+    QCOMPARE(listed,
+             QStringList{QStringLiteral("margin Книга =") + own + QStringLiteral("!$A$1*2")});
     QCOMPARE(name_list(_window->defined_names()),
-             QStringLiteral("rate@=") + own + QStringLiteral("!$A$1*2"));
+             QStringLiteral("margin@=") + own + QStringLiteral("!$A$1*2"));
     // Added, added, changed, deleted: four steps of the history.
     QCOMPARE(_window->undo_stack->count(), commands_before + 4);
-    put(sheet, QStringLiteral("B1"), QStringLiteral("=rate+1"));
+    put(sheet, QStringLiteral("B1"), QStringLiteral("=margin+1"));
     QCOMPARE(shown(sheet, QStringLiteral("B1")), QStringLiteral("9"));
     _window->undo_stack->undo(); // B1
     _window->undo_stack->undo(); // the deletion
-    QCOMPARE(name_list(_window->defined_names()), QStringLiteral("rate@=") + own
+    QCOMPARE(name_list(_window->defined_names()), QStringLiteral("margin@=") + own
                                                       + QStringLiteral("!$A$1*2; tmp@") + own
                                                       + QStringLiteral("=5"));
     _window->undo_stack->undo(); // the change
-    put(sheet, QStringLiteral("B1"), QStringLiteral("=rate+1"));
+    put(sheet, QStringLiteral("B1"), QStringLiteral("=margin+1"));
     QCOMPARE(shown(sheet, QStringLiteral("B1")), QStringLiteral("5"));
 }
 
@@ -470,7 +471,7 @@ void TestDefinedNames::name_refusals_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("plain") << "rate"
+    QTest::newRow("plain") << "margin"
                            << "";
     QTest::newRow("with digits and dots") << "Sales.2020_q1"
                                           << "";
@@ -490,6 +491,8 @@ void TestDefinedNames::name_refusals_data()
                              << "Имя «r» совпадает с адресом ячейки.";
     QTest::newRow("a function") << "sum"
                                 << "Имя «sum» совпадает с названием функции.";
+    QTest::newRow("a financial function") << "rate"
+                                          << "Имя «rate» совпадает с названием функции.";
     QTest::newRow("a boolean") << "TRUE"
                                << "Имя «TRUE» совпадает с логическим значением.";
     QTest::newRow("digit first")
