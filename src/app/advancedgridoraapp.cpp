@@ -1,5 +1,6 @@
 #include "app/advancedgridoraapp.h"
 
+#include "app/formulapointer.h"
 #include "app/heaptrim.h"
 #include "app/namebox.h"
 #include "app/removesheetcommand.h"
@@ -149,6 +150,7 @@ void AdvancedGridoraApp::init_ui()
     tab_widget->setDocumentMode(true);
     tab_widget->setMovable(true);
     layout->addWidget(tab_widget, 1);
+    _formula_pointer = new FormulaPointer(this, formula_bar);
 
     create_actions();
     create_menu_bar();
@@ -431,8 +433,12 @@ void AdvancedGridoraApp::create_status_bar()
 
 void AdvancedGridoraApp::setup_connections()
 {
-    connect(formula_bar, &QLineEdit::returnPressed, this,
-            &AdvancedGridoraApp::update_cell_from_formula_bar);
+    connect(formula_bar, &QLineEdit::returnPressed, this, [this] {
+        // A formula pointed across sheets is written on the sheet where it was begun.
+        _formula_pointer->before_bar_commit();
+        update_cell_from_formula_bar();
+        _formula_pointer->after_bar_commit();
+    });
     connect(tab_widget, &QTabWidget::tabCloseRequested, this, &AdvancedGridoraApp::close_sheet);
     // Steps that leave the stack free sheets that only they still referred to.
     connect(undo_stack, &QUndoStack::indexChanged, this, [this] { _release_removed_sheets(); });
@@ -672,7 +678,11 @@ void AdvancedGridoraApp::update_ui_on_selection()
     // What the bar and the toggles show is always the current cell's, empty or not: Return in
     // the bar writes into that cell.
     const QTableWidgetItem *item = row >= 0 && col >= 0 ? sheet->item(row, col) : nullptr;
-    if (const auto *styled = dynamic_cast<const StyledFormulaWidgetItem *>(item)) {
+    // A formula being typed in the bar stays there while the user points on other sheets.
+    const bool bar_held = _formula_pointer && _formula_pointer->holds_bar();
+    if (bar_held) {
+        // The bar's text is the user's until Return, or a click that leaves the formula.
+    } else if (const auto *styled = dynamic_cast<const StyledFormulaWidgetItem *>(item)) {
         formula_bar->setText(styled->formula.isEmpty()
                                  ? ShownText::edit_text(styled->text(), styled->styles)
                                  : styled->formula);

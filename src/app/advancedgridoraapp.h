@@ -23,6 +23,7 @@ class QTableWidget;
 class ChangeCellCommand;
 class NameBox;
 class ExpressionEvaluator;
+class FormulaPointer;
 class Recalculator;
 class WorkbookFormulas;
 class SheetWidget;
@@ -182,9 +183,13 @@ public:
     QLabel *_site_label = nullptr;
     QLabel *_maker_label = nullptr;
 
+    // Pointing at cells while a formula is typed; null until the window is built.
+    FormulaPointer *formula_pointer() const { return _formula_pointer; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    FormulaPointer *_formula_pointer = nullptr;
     QColor _current_color(const QString &key, const QColor &fallback) const;
 };

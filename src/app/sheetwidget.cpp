@@ -2,6 +2,7 @@
 
 #include "app/advancedgridoraapp.h"
 #include "app/celldelegate.h"
+#include "app/formulapointer.h"
 #include "app/sheetnavigator.h"
 #include "cells/styledformulawidgetitem.h"
 #include "editing/cellrecord.h"
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
@@ -71,8 +73,43 @@ bool SheetWidget::edit(const QModelIndex &index, EditTrigger trigger, QEvent *ev
                 line->end(false);
             }
         }
+        if (parent_window && parent_window->formula_pointer())
+            parent_window->formula_pointer()->watch_editor(this, indexWidget(index), index.row(),
+                                                           index.column());
     }
     return true;
+}
+
+void SheetWidget::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // Before the view gives the focus back to itself, which a sheet refusing focus would not take.
+    if (parent_window && parent_window->formula_pointer())
+        parent_window->formula_pointer()->editor_closing();
+    QTableWidget::closeEditor(editor, hint);
+}
+
+void SheetWidget::mousePressEvent(QMouseEvent *event)
+{
+    FormulaPointer *pointer = parent_window ? parent_window->formula_pointer() : nullptr;
+    if (pointer && pointer->mouse_press(this, event))
+        return;
+    QTableWidget::mousePressEvent(event);
+}
+
+void SheetWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    FormulaPointer *pointer = parent_window ? parent_window->formula_pointer() : nullptr;
+    if (pointer && pointer->mouse_move(this, event))
+        return;
+    QTableWidget::mouseMoveEvent(event);
+}
+
+void SheetWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    FormulaPointer *pointer = parent_window ? parent_window->formula_pointer() : nullptr;
+    if (pointer && pointer->mouse_release(this, event))
+        return;
+    QTableWidget::mouseReleaseEvent(event);
 }
 
 void SheetWidget::commitData(QWidget *editor)
@@ -116,6 +153,14 @@ void SheetWidget::finish_editing()
         commitData(editor);
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
+}
+
+void SheetWidget::cancel_editing()
+{
+    if (state() != EditingState || !_edited_index.isValid())
+        return;
+    if (QWidget *editor = indexWidget(_edited_index))
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
 }
 
 void SheetWidget::keyPressEvent(QKeyEvent *event)

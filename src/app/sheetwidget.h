@@ -11,6 +11,7 @@ class AdvancedGridoraApp;
 class SheetNavigator;
 class QContextMenuEvent;
 class QKeyEvent;
+class QMouseEvent;
 
 // One sheet of the workbook: a grid of cells that knows the window it belongs to.
 class SheetWidget : public WorkbookSheet
@@ -37,6 +38,8 @@ public:
     bool ensure_size(int rows, int columns);
     // Commits and closes a cell editor that is open, as leaving the cell would.
     void finish_editing();
+    // Closes a cell editor that is open and keeps the cell as it was.
+    void cancel_editing();
 
     AdvancedGridoraApp *parent_window;
     QString _current_cell_text;
@@ -50,8 +53,14 @@ protected:
     // cell's own text is the old text of the edit.
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
 
+    // While a formula is typed, a click or a drag on the cells points at them (FormulaPointer).
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
 protected slots:
     void commitData(QWidget *editor) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     void _row_header_menu(const QPoint &at);
