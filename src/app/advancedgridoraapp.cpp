@@ -4,6 +4,7 @@
 #include "app/heaptrim.h"
 #include "app/namebox.h"
 #include "app/removesheetcommand.h"
+#include "app/sheetfill.h"
 #include "app/sheetwidget.h"
 #include "app/showntext.h"
 #include "app/workbookfiles.h"
@@ -360,6 +361,11 @@ void AdvancedGridoraApp::create_actions()
     save_as_action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     bold_action->setShortcut(QKeySequence::Bold);
     italic_action->setShortcut(QKeySequence::Italic);
+
+    _fill_down_action = new QAction(QStringLiteral("Вниз"), this);
+    _fill_down_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    _fill_right_action = new QAction(QStringLiteral("Вправо"), this);
+    _fill_right_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
 }
 
 void AdvancedGridoraApp::create_menu_bar()
@@ -379,6 +385,9 @@ void AdvancedGridoraApp::create_menu_bar()
     edit_menu->addAction(add_sheet_action);
     edit_menu->addAction(rename_sheet_action);
     edit_menu->addSeparator();
+    QMenu *fill_menu = edit_menu->addMenu(QStringLiteral("Заполнить"));
+    fill_menu->addAction(_fill_down_action);
+    fill_menu->addAction(_fill_right_action);
     edit_menu->addAction(name_box->go_to_action());
 
     QMenu *format_menu = menuBar()->addMenu(QStringLiteral("Ф&ормат"));
@@ -484,6 +493,10 @@ void AdvancedGridoraApp::setup_connections()
     connect(fewer_decimals_action, &QAction::triggered, this, [this] { change_decimals(-1); });
     connect(custom_format_action, &QAction::triggered, this,
             [this] { set_custom_number_format(); });
+    connect(_fill_down_action, &QAction::triggered, this,
+            [this] { SheetFill::fill_down(current_sheet_widget()); });
+    connect(_fill_right_action, &QAction::triggered, this,
+            [this] { SheetFill::fill_right(current_sheet_widget()); });
 }
 
 QString AdvancedGridoraApp::coords_to_cell(int row, int col)

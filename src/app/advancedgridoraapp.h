@@ -191,5 +191,8 @@ protected:
 
 private:
     FormulaPointer *_formula_pointer = nullptr;
+    // Fill: Ctrl+D down, Ctrl+R right.
+    QAction *_fill_down_action = nullptr;
+    QAction *_fill_right_action = nullptr;
     QColor _current_color(const QString &key, const QColor &fallback) const;
 };

@@ -2,6 +2,7 @@
 
 #include "app/advancedgridoraapp.h"
 #include "app/celldelegate.h"
+#include "app/fillhandle.h"
 #include "app/formulapointer.h"
 #include "app/sheetnavigator.h"
 #include "cells/styledformulawidgetitem.h"
@@ -23,6 +24,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
@@ -37,11 +39,17 @@ SheetWidget::SheetWidget(AdvancedGridoraApp *parent_window)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setItemDelegate(new CellDelegate(this));
     _navigator = new SheetNavigator(this);
+    _fill_handle = new FillHandle(this);
     connect(this, &QTableWidget::cellPressed, this,
             [this](int row, int col) { on_cell_pressed(row, col); });
     verticalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(verticalHeader(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { _row_header_menu(at); });
+}
+
+SheetWidget::~SheetWidget()
+{
+    delete _fill_handle;
 }
 
 Workbook *SheetWidget::workbook() const
@@ -93,6 +101,8 @@ void SheetWidget::mousePressEvent(QMouseEvent *event)
     FormulaPointer *pointer = parent_window ? parent_window->formula_pointer() : nullptr;
     if (pointer && pointer->mouse_press(this, event))
         return;
+    if (_fill_handle->mouse_press(event))
+        return;
     QTableWidget::mousePressEvent(event);
 }
 
@@ -100,6 +110,8 @@ void SheetWidget::mouseMoveEvent(QMouseEvent *event)
 {
     FormulaPointer *pointer = parent_window ? parent_window->formula_pointer() : nullptr;
     if (pointer && pointer->mouse_move(this, event))
+        return;
+    if (_fill_handle->mouse_move(event))
         return;
     QTableWidget::mouseMoveEvent(event);
 }
@@ -109,7 +121,16 @@ void SheetWidget::mouseReleaseEvent(QMouseEvent *event)
     FormulaPointer *pointer = parent_window ? parent_window->formula_pointer() : nullptr;
     if (pointer && pointer->mouse_release(this, event))
         return;
+    if (_fill_handle->mouse_release(event))
+        return;
     QTableWidget::mouseReleaseEvent(event);
+}
+
+void SheetWidget::paintEvent(QPaintEvent *event)
+{
+    QTableWidget::paintEvent(event);
+    QPainter painter(viewport());
+    _fill_handle->paint(painter);
 }
 
 void SheetWidget::commitData(QWidget *editor)

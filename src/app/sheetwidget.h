@@ -12,6 +12,8 @@ class SheetNavigator;
 class QContextMenuEvent;
 class QKeyEvent;
 class QMouseEvent;
+class QPaintEvent;
+class FillHandle;
 
 // One sheet of the workbook: a grid of cells that knows the window it belongs to.
 class SheetWidget : public WorkbookSheet
@@ -20,6 +22,7 @@ class SheetWidget : public WorkbookSheet
 
 public:
     explicit SheetWidget(AdvancedGridoraApp *parent_window);
+    ~SheetWidget() override;
 
     Workbook *workbook() const override;
 
@@ -38,6 +41,7 @@ public:
     bool ensure_size(int rows, int columns);
     // Commits and closes a cell editor that is open, as leaving the cell would.
     void finish_editing();
+    bool is_editing() const { return state() == EditingState; }
     // Closes a cell editor that is open and keeps the cell as it was.
     void cancel_editing();
 
@@ -57,6 +61,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // The fill handle over the cells.
+    void paintEvent(QPaintEvent *event) override;
 
 protected slots:
     void commitData(QWidget *editor) override;
@@ -70,6 +76,7 @@ private:
     void _switch_sheet(int step);
 
     SheetNavigator *_navigator = nullptr;
+    FillHandle *_fill_handle = nullptr;
     // Where the key being handled leads, for moveCursor to hand to the view's own key handling.
     std::optional<std::pair<int, int>> _jump_target;
 

@@ -28,6 +28,12 @@ public:
     static std::optional<QString>
     shift_columns(QStringView formula, QStringView own_sheet, QStringView sheet, int at, int count);
 
+    // The formula copied `rows` rows down and `columns` columns right (negative: up, left), as
+    // fill and copy move it: every relative row or column of a reference moves, absolute ($)
+    // ones stay, and a reference moved off the sheet becomes #REF!. Every reference moves,
+    // whichever sheet it names. Nothing when the formula is none of the language.
+    static std::optional<QString> move_relative(QStringView formula, int rows, int columns);
+
 private:
     static std::optional<QString> _shift(QStringView formula,
                                          QStringView own_sheet,
