@@ -1,5 +1,6 @@
 #include "app/advancedgridoraapp.h"
 
+#include "app/findreplacedialog.h"
 #include "app/formulapointer.h"
 #include "app/heaptrim.h"
 #include "app/namebox.h"
@@ -366,6 +367,20 @@ void AdvancedGridoraApp::create_actions()
     _fill_down_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     _fill_right_action = new QAction(QStringLiteral("Вправо"), this);
     _fill_right_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+
+    _cut_action = new QAction(QStringLiteral("Вырезать"), this);
+    _copy_action = new QAction(QStringLiteral("Копировать"), this);
+    _paste_action = new QAction(QStringLiteral("Вставить"), this);
+    // Shown in the menu only: the sheet and the text boxes take these keys themselves.
+    _cut_action->setShortcut(QKeySequence::Cut);
+    _copy_action->setShortcut(QKeySequence::Copy);
+    _paste_action->setShortcut(QKeySequence::Paste);
+    for (QAction *action : {_cut_action, _copy_action, _paste_action})
+        action->setShortcutContext(Qt::WidgetShortcut);
+    _find_action = new QAction(QStringLiteral("Найти…"), this);
+    _find_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    _replace_action = new QAction(QStringLiteral("Заменить…"), this);
+    _replace_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
 }
 
 void AdvancedGridoraApp::create_menu_bar()
@@ -385,6 +400,12 @@ void AdvancedGridoraApp::create_menu_bar()
     edit_menu->addAction(add_sheet_action);
     edit_menu->addAction(rename_sheet_action);
     edit_menu->addSeparator();
+    edit_menu->addAction(_cut_action);
+    edit_menu->addAction(_copy_action);
+    edit_menu->addAction(_paste_action);
+    edit_menu->addSeparator();
+    edit_menu->addAction(_find_action);
+    edit_menu->addAction(_replace_action);
     QMenu *fill_menu = edit_menu->addMenu(QStringLiteral("Заполнить"));
     fill_menu->addAction(_fill_down_action);
     fill_menu->addAction(_fill_right_action);
@@ -497,6 +518,29 @@ void AdvancedGridoraApp::setup_connections()
             [this] { SheetFill::fill_down(current_sheet_widget()); });
     connect(_fill_right_action, &QAction::triggered, this,
             [this] { SheetFill::fill_right(current_sheet_widget()); });
+    connect(_cut_action, &QAction::triggered, this, [this] {
+        if (SheetWidget *sheet = current_sheet_widget())
+            sheet->cut_cells();
+    });
+    connect(_copy_action, &QAction::triggered, this, [this] {
+        if (SheetWidget *sheet = current_sheet_widget())
+            sheet->copy_cells();
+    });
+    connect(_paste_action, &QAction::triggered, this, [this] {
+        if (SheetWidget *sheet = current_sheet_widget())
+            sheet->paste_cells();
+    });
+    connect(_find_action, &QAction::triggered, this, [this] { _open_find_dialog(false); });
+    connect(_replace_action, &QAction::triggered, this, [this] { _open_find_dialog(true); });
+}
+
+void AdvancedGridoraApp::_open_find_dialog(bool replace)
+{
+    if (SheetWidget *sheet = current_sheet_widget())
+        sheet->finish_editing();
+    if (!_find_dialog)
+        _find_dialog = new FindReplaceDialog(this);
+    _find_dialog->open_for(replace);
 }
 
 QString AdvancedGridoraApp::coords_to_cell(int row, int col)
@@ -669,6 +713,38 @@ QVector<FormulaRewrite> AdvancedGridoraApp::follow_row_change(QTableWidget *shee
                 // A text the language does not read names no cells: it stays as typed.
                 auto shifted = ReferenceRewriter::shift_rows(item->formula, sheets.name(index),
                                                              sheets.name(changed), change);
+                if (!shifted || *shifted == item->formula)
+                    continue;
+                QString after = std::move(*shifted);
+                rewrites.append({table, row, col, item->formula, after});
+                item->setText(after);
+                item->formula = std::move(after);
+            }
+        }
+    }
+    return rewrites;
+}
+
+QVector<FormulaRewrite> AdvancedGridoraApp::follow_column_change(QTableWidget *sheet,
+                                                                 const RowChange &change)
+{
+    QVector<FormulaRewrite> rewrites;
+    const SheetDirectory sheets(tab_widget);
+    const int changed = sheets.index_of(sheet);
+    if (changed < 0)
+        return rewrites;
+    for (int index = 0; index < sheets.size(); ++index) {
+        QTableWidget *table = sheets.sheet(index);
+        const QSignalBlocker blocker(table);
+        const int rows = table->rowCount();
+        const int columns = table->columnCount();
+        for (int row = 0; row < rows; ++row) {
+            for (int col = 0; col < columns; ++col) {
+                auto *item = dynamic_cast<StyledFormulaWidgetItem *>(table->item(row, col));
+                if (!item || item->formula.isEmpty())
+                    continue;
+                auto shifted = ReferenceRewriter::shift_columns(item->formula, sheets.name(index),
+                                                                sheets.name(changed), change);
                 if (!shifted || *shifted == item->formula)
                     continue;
                 QString after = std::move(*shifted);

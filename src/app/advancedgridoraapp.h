@@ -23,6 +23,7 @@ class QTableWidget;
 class ChangeCellCommand;
 class NameBox;
 class ExpressionEvaluator;
+class FindReplaceDialog;
 class FormulaPointer;
 class Recalculator;
 class WorkbookFormulas;
@@ -91,6 +92,8 @@ public:
     void note_formula_change(QTableWidget *sheet, int row, int col) override;
     QVector<FormulaRewrite> follow_row_change(QTableWidget *sheet,
                                               const RowChange &change) override;
+    QVector<FormulaRewrite> follow_column_change(QTableWidget *sheet,
+                                                 const RowChange &change) override;
     void update_ui_on_selection();
     // The formula work above, on the tabs as they stand now.
     WorkbookFormulas _formulas() const;
@@ -194,5 +197,13 @@ private:
     // Fill: Ctrl+D down, Ctrl+R right.
     QAction *_fill_down_action = nullptr;
     QAction *_fill_right_action = nullptr;
+    // Правка: the clipboard's entries (the sheet takes their keys itself), find and replace.
+    QAction *_cut_action = nullptr;
+    QAction *_copy_action = nullptr;
+    QAction *_paste_action = nullptr;
+    QAction *_find_action = nullptr;
+    QAction *_replace_action = nullptr;
+    FindReplaceDialog *_find_dialog = nullptr;
+    void _open_find_dialog(bool replace);
     QColor _current_color(const QString &key, const QColor &fallback) const;
 };

@@ -10,6 +10,7 @@
 #include "editing/changecellcommand.h"
 #include "editing/clearcellscommand.h"
 #include "editing/clipboardcodec.h"
+#include "editing/insertdeletecolumnscommand.h"
 #include "editing/insertdeleterowscommand.h"
 #include "editing/pastecommand.h"
 #include "files/xlsxlimits.h"
@@ -45,6 +46,9 @@ SheetWidget::SheetWidget(AdvancedGridoraApp *parent_window)
     verticalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(verticalHeader(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { _row_header_menu(at); });
+    horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(horizontalHeader(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { _column_header_menu(at); });
 }
 
 SheetWidget::~SheetWidget()
@@ -343,6 +347,25 @@ void SheetWidget::_row_header_menu(const QPoint &at)
     menu.exec(header->viewport()->mapToGlobal(at));
 }
 
+void SheetWidget::_column_header_menu(const QPoint &at)
+{
+    QHeaderView *header = horizontalHeader();
+    const int col = header->logicalIndexAt(at);
+    if (col < 0)
+        return;
+    bool selected = false;
+    for (const QTableWidgetSelectionRange &range : selectedRanges())
+        selected = selected || (col >= range.leftColumn() && col <= range.rightColumn());
+    if (!selected)
+        selectColumn(col);
+    QMenu menu(this);
+    connect(menu.addAction(QStringLiteral("Вставить столбец")), &QAction::triggered, this,
+            [this] { insert_columns(); });
+    connect(menu.addAction(QStringLiteral("Удалить столбец")), &QAction::triggered, this,
+            [this] { delete_columns(); });
+    menu.exec(header->viewport()->mapToGlobal(at));
+}
+
 void SheetWidget::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu menu(this);
@@ -358,6 +381,10 @@ void SheetWidget::contextMenuEvent(QContextMenuEvent *event)
             [this] { insert_rows(); });
     connect(menu.addAction(QStringLiteral("Удалить строку")), &QAction::triggered, this,
             [this] { delete_rows(); });
+    connect(menu.addAction(QStringLiteral("Вставить столбец")), &QAction::triggered, this,
+            [this] { insert_columns(); });
+    connect(menu.addAction(QStringLiteral("Удалить столбец")), &QAction::triggered, this,
+            [this] { delete_columns(); });
     menu.exec(event->globalPos());
     event->accept();
 }
@@ -488,4 +515,30 @@ void SheetWidget::delete_rows()
     }
     workbook()->undo_stack->push(new InsertDeleteRowsCommand(
         this, QStringLiteral("delete"), rows.first(), rows.size(), data, rows));
+}
+
+void SheetWidget::insert_columns()
+{
+    if (columnCount() >= XlsxLimits::max_columns) {
+        QMessageBox::warning(parent_window, QStringLiteral("Внимание"),
+                             QStringLiteral("На листе может быть не больше %1 столбцов.")
+                                 .arg(XlsxLimits::max_columns));
+        return;
+    }
+    const int position = currentColumn() >= 0 ? currentColumn() : columnCount();
+    workbook()->undo_stack->push(InsertDeleteColumnsCommand::insertion(this, position, 1));
+}
+
+void SheetWidget::delete_columns()
+{
+    QVector<int> columns;
+    for (const QTableWidgetSelectionRange &range : selectedRanges()) {
+        for (int col = range.leftColumn(); col <= range.rightColumn(); ++col)
+            columns.append(col);
+    }
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    if (columns.isEmpty())
+        return;
+    workbook()->undo_stack->push(InsertDeleteColumnsCommand::deletion(this, columns));
 }

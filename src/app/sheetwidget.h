@@ -33,6 +33,9 @@ public:
     void paste_cells();
     void insert_rows();
     void delete_rows();
+    // A blank column before the current one; the selected columns deleted. One command each.
+    void insert_columns();
+    void delete_columns();
     // Empties the contents of every selected cell in one command; their styles stay.
     void clear_cells();
 
@@ -70,6 +73,7 @@ protected slots:
 
 private:
     void _row_header_menu(const QPoint &at);
+    void _column_header_menu(const QPoint &at);
     // The jump keys: Ctrl with an arrow, Home or End (Shift extending the selection), and
     // Ctrl+Page Up / Page Down to the neighbouring sheet. False for any other key.
     bool _jump(QKeyEvent *event);

@@ -37,6 +37,11 @@ public:
     virtual QVector<FormulaRewrite> follow_row_change(QTableWidget *sheet, const RowChange &change)
         = 0;
 
+    // The same for a change of the sheet's columns, a RowChange counting columns.
+    virtual QVector<FormulaRewrite> follow_column_change(QTableWidget *sheet,
+                                                         const RowChange &change)
+        = 0;
+
     // A cell's formula was set. Sheets report changed texts themselves, but a formula set under a
     // text that stayed the same changes nothing they can see.
     virtual void note_formula_change(QTableWidget * /*sheet*/, int /*row*/, int /*col*/) {}

@@ -63,6 +63,14 @@ std::optional<QString> ReferenceRewriter::shift_columns(
     return _shift(formula, own_sheet, sheet, change, false);
 }
 
+std::optional<QString> ReferenceRewriter::shift_columns(QStringView formula,
+                                                        QStringView own_sheet,
+                                                        QStringView sheet,
+                                                        const RowChange &change)
+{
+    return _shift(formula, own_sheet, sheet, change, false);
+}
+
 std::optional<QString> ReferenceRewriter::_shift(QStringView formula,
                                                  QStringView own_sheet,
                                                  QStringView sheet,

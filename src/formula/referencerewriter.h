@@ -27,6 +27,11 @@ public:
     // positive, deleted from column `at` on when negative.
     static std::optional<QString>
     shift_columns(QStringView formula, QStringView own_sheet, QStringView sheet, int at, int count);
+    // Columns inserted or deleted, deleted ones not necessarily next to each other.
+    static std::optional<QString> shift_columns(QStringView formula,
+                                                QStringView own_sheet,
+                                                QStringView sheet,
+                                                const RowChange &change);
 
     // The formula copied `rows` rows down and `columns` columns right (negative: up, left), as
     // fill and copy move it: every relative row or column of a reference moves, absolute ($)
