@@ -7,6 +7,7 @@
 #include "app/removesheetcommand.h"
 #include "app/sheetfill.h"
 #include "app/sheetwidget.h"
+#include "app/sortdialog.h"
 #include "app/showntext.h"
 #include "app/workbookfiles.h"
 #include "cells/celladdress.h"
@@ -381,6 +382,7 @@ void AdvancedGridoraApp::create_actions()
     _find_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     _replace_action = new QAction(QStringLiteral("Заменить…"), this);
     _replace_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    _sort_action = new QAction(QStringLiteral("Сортировка…"), this);
 }
 
 void AdvancedGridoraApp::create_menu_bar()
@@ -410,6 +412,9 @@ void AdvancedGridoraApp::create_menu_bar()
     fill_menu->addAction(_fill_down_action);
     fill_menu->addAction(_fill_right_action);
     edit_menu->addAction(name_box->go_to_action());
+
+    QMenu *data_menu = menuBar()->addMenu(QStringLiteral("&Данные"));
+    data_menu->addAction(_sort_action);
 
     QMenu *format_menu = menuBar()->addMenu(QStringLiteral("Ф&ормат"));
     format_menu->addActions(number_format_actions.toList());
@@ -532,6 +537,8 @@ void AdvancedGridoraApp::setup_connections()
     });
     connect(_find_action, &QAction::triggered, this, [this] { _open_find_dialog(false); });
     connect(_replace_action, &QAction::triggered, this, [this] { _open_find_dialog(true); });
+    connect(_sort_action, &QAction::triggered, this,
+            [this] { SortDialog::sort(current_sheet_widget()); });
 }
 
 void AdvancedGridoraApp::_open_find_dialog(bool replace)

@@ -204,6 +204,8 @@ private:
     QAction *_find_action = nullptr;
     QAction *_replace_action = nullptr;
     FindReplaceDialog *_find_dialog = nullptr;
+    // Данные
+    QAction *_sort_action = nullptr;
     void _open_find_dialog(bool replace);
     QColor _current_color(const QString &key, const QColor &fallback) const;
 };
