@@ -1,5 +1,6 @@
 #include "app/advancedgridoraapp.h"
 
+#include "app/autosum.h"
 #include "app/findreplacedialog.h"
 #include "app/formulapointer.h"
 #include "app/heaptrim.h"
@@ -7,8 +8,8 @@
 #include "app/removesheetcommand.h"
 #include "app/sheetfill.h"
 #include "app/sheetwidget.h"
-#include "app/sortdialog.h"
 #include "app/showntext.h"
+#include "app/sortdialog.h"
 #include "app/workbookfiles.h"
 #include "cells/celladdress.h"
 #include "cells/styledformulawidgetitem.h"
@@ -383,6 +384,9 @@ void AdvancedGridoraApp::create_actions()
     _replace_action = new QAction(QStringLiteral("Заменить…"), this);
     _replace_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     _sort_action = new QAction(QStringLiteral("Сортировка…"), this);
+    auto_sum_action = new QAction(QStringLiteral("Σ"), this);
+    auto_sum_action->setToolTip(QStringLiteral("Автосумма (Alt+=)"));
+    auto_sum_action->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Equal));
 }
 
 void AdvancedGridoraApp::create_menu_bar()
@@ -436,6 +440,7 @@ void AdvancedGridoraApp::create_tool_bars()
     QToolBar *edit_bar = addToolBar(QStringLiteral("Правка"));
     edit_bar->addAction(undo_action);
     edit_bar->addAction(redo_action);
+    edit_bar->addAction(auto_sum_action);
 
     QToolBar *format_bar = addToolBar(QStringLiteral("Форматирование"));
     format_bar->addAction(bold_action);
@@ -539,6 +544,8 @@ void AdvancedGridoraApp::setup_connections()
     connect(_replace_action, &QAction::triggered, this, [this] { _open_find_dialog(true); });
     connect(_sort_action, &QAction::triggered, this,
             [this] { SortDialog::sort(current_sheet_widget()); });
+    connect(auto_sum_action, &QAction::triggered, this,
+            [this] { AutoSum::apply(current_sheet_widget()); });
 }
 
 void AdvancedGridoraApp::_open_find_dialog(bool replace)

@@ -181,6 +181,8 @@ public:
     QAction *more_decimals_action = nullptr;
     QAction *fewer_decimals_action = nullptr;
     QAction *custom_format_action = nullptr;
+    // Σ on the toolbar, Alt+=.
+    QAction *auto_sum_action = nullptr;
 
     QStatusBar *status_bar = nullptr;
     QLabel *_site_label = nullptr;

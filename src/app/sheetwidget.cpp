@@ -180,6 +180,19 @@ void SheetWidget::finish_editing()
     }
 }
 
+void SheetWidget::open_editor(const QString &text, int caret)
+{
+    const QModelIndex index = currentIndex();
+    if (!index.isValid())
+        return;
+    setFocus(Qt::OtherFocusReason);
+    QTableWidget::edit(index);
+    if (auto *line = qobject_cast<QLineEdit *>(indexWidget(index))) {
+        line->setText(text);
+        line->setCursorPosition(caret);
+    }
+}
+
 void SheetWidget::cancel_editing()
 {
     if (state() != EditingState || !_edited_index.isValid())

@@ -45,6 +45,8 @@ public:
     // Commits and closes a cell editor that is open, as leaving the cell would.
     void finish_editing();
     bool is_editing() const { return state() == EditingState; }
+    // Opens the current cell's editor on `text`, the caret at `caret`.
+    void open_editor(const QString &text, int caret);
     // Closes a cell editor that is open and keeps the cell as it was.
     void cancel_editing();
 
