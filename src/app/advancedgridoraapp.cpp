@@ -10,6 +10,7 @@
 #include "app/sheetwidget.h"
 #include "app/showntext.h"
 #include "app/sortdialog.h"
+#include "app/tablepaste.h"
 #include "app/workbookfiles.h"
 #include "cells/celladdress.h"
 #include "cells/styledformulawidgetitem.h"
@@ -384,6 +385,8 @@ void AdvancedGridoraApp::create_actions()
     _replace_action = new QAction(QStringLiteral("Заменить…"), this);
     _replace_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     _sort_action = new QAction(QStringLiteral("Сортировка…"), this);
+    _paste_table_action = new QAction(QStringLiteral("Вставить как таблицу"), this);
+    _paste_table_action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
     auto_sum_action = new QAction(QStringLiteral("Σ"), this);
     auto_sum_action->setToolTip(QStringLiteral("Автосумма (Alt+=)"));
     auto_sum_action->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Equal));
@@ -409,6 +412,7 @@ void AdvancedGridoraApp::create_menu_bar()
     edit_menu->addAction(_cut_action);
     edit_menu->addAction(_copy_action);
     edit_menu->addAction(_paste_action);
+    edit_menu->addAction(_paste_table_action);
     edit_menu->addSeparator();
     edit_menu->addAction(_find_action);
     edit_menu->addAction(_replace_action);
@@ -544,6 +548,8 @@ void AdvancedGridoraApp::setup_connections()
     connect(_replace_action, &QAction::triggered, this, [this] { _open_find_dialog(true); });
     connect(_sort_action, &QAction::triggered, this,
             [this] { SortDialog::sort(current_sheet_widget()); });
+    connect(_paste_table_action, &QAction::triggered, this,
+            [this] { TablePaste::paste(current_sheet_widget()); });
     connect(auto_sum_action, &QAction::triggered, this,
             [this] { AutoSum::apply(current_sheet_widget()); });
 }

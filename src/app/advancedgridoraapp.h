@@ -208,6 +208,8 @@ private:
     FindReplaceDialog *_find_dialog = nullptr;
     // Данные
     QAction *_sort_action = nullptr;
+    // Ctrl+Shift+V: a table from another program.
+    QAction *_paste_table_action = nullptr;
     void _open_find_dialog(bool replace);
     QColor _current_color(const QString &key, const QColor &fallback) const;
 };

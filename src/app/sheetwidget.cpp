@@ -5,11 +5,14 @@
 #include "app/fillhandle.h"
 #include "app/formulapointer.h"
 #include "app/sheetnavigator.h"
+#include "app/showntext.h"
+#include "app/tablepaste.h"
 #include "cells/styledformulawidgetitem.h"
 #include "editing/cellrecord.h"
 #include "editing/changecellcommand.h"
 #include "editing/clearcellscommand.h"
 #include "editing/clipboardcodec.h"
+#include "editing/foreigntable.h"
 #include "editing/insertdeletecolumnscommand.h"
 #include "editing/insertdeleterowscommand.h"
 #include "editing/pastecommand.h"
@@ -389,6 +392,8 @@ void SheetWidget::contextMenuEvent(QContextMenuEvent *event)
             [this] { copy_cells(); });
     connect(menu.addAction(QStringLiteral("Вставить")), &QAction::triggered, this,
             [this] { paste_cells(); });
+    connect(menu.addAction(QStringLiteral("Вставить как таблицу")), &QAction::triggered, this,
+            [this] { TablePaste::paste(this); });
     menu.addSeparator();
     connect(menu.addAction(QStringLiteral("Вставить строку")), &QAction::triggered, this,
             [this] { insert_rows(); });
@@ -435,6 +440,17 @@ void SheetWidget::copy_cells()
     auto *mime = new QMimeData;
     mime->setText(ClipboardCodec::write_block(block));
     mime->setHtml(ClipboardCodec::write_html(block));
+    // Text editors and other spreadsheets take a table of the values as they are shown.
+    QVector<QStringList> shown;
+    shown.reserve(block.size());
+    for (const CellRecordRow &records : qAsConst(block)) {
+        QStringList texts;
+        for (const std::optional<CellRecord> &record : records)
+            texts.append(record ? ShownText::shown(record->text, record->styles) : QString());
+        shown.append(texts);
+    }
+    mime->setData(QStringLiteral("text/tab-separated-values"),
+                  ForeignTable::to_tsv(shown).toUtf8());
     QApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
 }
 
