@@ -147,14 +147,17 @@ void TestMainWindow::actions_have_their_texts_icons_and_shortcuts()
 void TestMainWindow::menus_hold_their_entries_in_order()
 {
     const QList<QAction *> menus = _window->menuBar()->actions();
-    QCOMPARE(entry_texts(menus), (QStringList{"&Файл", "&Правка", "Ф&ормат", "Фор&мулы"}));
+    QCOMPARE(entry_texts(menus),
+             (QStringList{"&Файл", "&Правка", "&Данные", "Ф&ормат", "Фор&мулы"}));
     QCOMPARE(
         entry_texts(menus[0]->menu()->actions()),
         (QStringList{"&Новый", "&Открыть...", "&Сохранить", "Сохранить &как…", "|", "&Выход"}));
     QCOMPARE(entry_texts(menus[1]->menu()->actions()),
              (QStringList{"&Отменить", "&Повторить", "|", "Добавить лист", "Переименовать лист",
-                          "|", "Перейти..."}));
-    QCOMPARE(entry_texts(menus[2]->menu()->actions()),
+                          "|", "Вырезать", "Копировать", "Вставить", "Вставить как таблицу", "|",
+                          "Найти…", "Заменить…", "Заполнить", "Перейти..."}));
+    QCOMPARE(entry_texts(menus[2]->menu()->actions()), QStringList{"Сортировка…"});
+    QCOMPARE(entry_texts(menus[3]->menu()->actions()),
              (QStringList{"Общий", "Числовой (2 знака)", "Денежный (₽)", "Процентный",
                           "Дата", "Время", "Текстовый", "|", "Увеличить разрядность",
                           "Уменьшить разрядность", "|", "Другой формат…"}));
@@ -170,7 +173,7 @@ void TestMainWindow::toolbars_hold_their_entries_in_order()
     QCOMPARE(entry_texts(bars[0]->actions()),
              (QStringList{"&Новый", "&Открыть...", "&Сохранить", "Добавить лист"}));
     QCOMPARE(bars[1]->windowTitle(), QStringLiteral("Правка"));
-    QCOMPARE(entry_texts(bars[1]->actions()), (QStringList{"&Отменить", "&Повторить"}));
+    QCOMPARE(entry_texts(bars[1]->actions()), (QStringList{"&Отменить", "&Повторить", "Σ"}));
     QCOMPARE(bars[2]->windowTitle(), QStringLiteral("Форматирование"));
     QCOMPARE(entry_texts(bars[2]->actions()),
              (QStringList{"Жирный", "Курсив", "|", "Цвет текста", "Цвет фона"}));

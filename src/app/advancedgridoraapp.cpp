@@ -1,12 +1,18 @@
 #include "app/advancedgridoraapp.h"
 
 #include "app/csvsavedialog.h"
+#include "app/autosum.h"
+#include "app/findreplacedialog.h"
+#include "app/formulapointer.h"
 #include "app/heaptrim.h"
 #include "app/namebox.h"
 #include "app/namesdialog.h"
 #include "app/removesheetcommand.h"
+#include "app/sheetfill.h"
 #include "app/sheetwidget.h"
 #include "app/showntext.h"
+#include "app/sortdialog.h"
+#include "app/tablepaste.h"
 #include "app/workbookfiles.h"
 #include "cells/celladdress.h"
 #include "cells/styledformulawidgetitem.h"
@@ -155,6 +161,7 @@ void AdvancedGridoraApp::init_ui()
     tab_widget->setDocumentMode(true);
     tab_widget->setMovable(true);
     layout->addWidget(tab_widget, 1);
+    _formula_pointer = new FormulaPointer(this, formula_bar);
 
     create_actions();
     create_menu_bar();
@@ -369,6 +376,31 @@ void AdvancedGridoraApp::create_actions()
     save_as_action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     bold_action->setShortcut(QKeySequence::Bold);
     italic_action->setShortcut(QKeySequence::Italic);
+
+    _fill_down_action = new QAction(QStringLiteral("Вниз"), this);
+    _fill_down_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    _fill_right_action = new QAction(QStringLiteral("Вправо"), this);
+    _fill_right_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+
+    _cut_action = new QAction(QStringLiteral("Вырезать"), this);
+    _copy_action = new QAction(QStringLiteral("Копировать"), this);
+    _paste_action = new QAction(QStringLiteral("Вставить"), this);
+    // Shown in the menu only: the sheet and the text boxes take these keys themselves.
+    _cut_action->setShortcut(QKeySequence::Cut);
+    _copy_action->setShortcut(QKeySequence::Copy);
+    _paste_action->setShortcut(QKeySequence::Paste);
+    for (QAction *action : {_cut_action, _copy_action, _paste_action})
+        action->setShortcutContext(Qt::WidgetShortcut);
+    _find_action = new QAction(QStringLiteral("Найти…"), this);
+    _find_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    _replace_action = new QAction(QStringLiteral("Заменить…"), this);
+    _replace_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    _sort_action = new QAction(QStringLiteral("Сортировка…"), this);
+    _paste_table_action = new QAction(QStringLiteral("Вставить как таблицу"), this);
+    _paste_table_action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+    auto_sum_action = new QAction(QStringLiteral("Σ"), this);
+    auto_sum_action->setToolTip(QStringLiteral("Автосумма (Alt+=)"));
+    auto_sum_action->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Equal));
 }
 
 void AdvancedGridoraApp::create_menu_bar()
@@ -388,7 +420,20 @@ void AdvancedGridoraApp::create_menu_bar()
     edit_menu->addAction(add_sheet_action);
     edit_menu->addAction(rename_sheet_action);
     edit_menu->addSeparator();
+    edit_menu->addAction(_cut_action);
+    edit_menu->addAction(_copy_action);
+    edit_menu->addAction(_paste_action);
+    edit_menu->addAction(_paste_table_action);
+    edit_menu->addSeparator();
+    edit_menu->addAction(_find_action);
+    edit_menu->addAction(_replace_action);
+    QMenu *fill_menu = edit_menu->addMenu(QStringLiteral("Заполнить"));
+    fill_menu->addAction(_fill_down_action);
+    fill_menu->addAction(_fill_right_action);
     edit_menu->addAction(name_box->go_to_action());
+
+    QMenu *data_menu = menuBar()->addMenu(QStringLiteral("&Данные"));
+    data_menu->addAction(_sort_action);
 
     QMenu *format_menu = menuBar()->addMenu(QStringLiteral("Ф&ормат"));
     format_menu->addActions(number_format_actions.toList());
@@ -421,6 +466,7 @@ void AdvancedGridoraApp::create_tool_bars()
     QToolBar *edit_bar = addToolBar(QStringLiteral("Правка"));
     edit_bar->addAction(undo_action);
     edit_bar->addAction(redo_action);
+    edit_bar->addAction(auto_sum_action);
 
     QToolBar *format_bar = addToolBar(QStringLiteral("Форматирование"));
     format_bar->addAction(bold_action);
@@ -453,8 +499,12 @@ void AdvancedGridoraApp::create_status_bar()
 
 void AdvancedGridoraApp::setup_connections()
 {
-    connect(formula_bar, &QLineEdit::returnPressed, this,
-            &AdvancedGridoraApp::update_cell_from_formula_bar);
+    connect(formula_bar, &QLineEdit::returnPressed, this, [this] {
+        // A formula pointed across sheets is written on the sheet where it was begun.
+        _formula_pointer->before_bar_commit();
+        update_cell_from_formula_bar();
+        _formula_pointer->after_bar_commit();
+    });
     connect(tab_widget, &QTabWidget::tabCloseRequested, this, &AdvancedGridoraApp::close_sheet);
     // Steps that leave the stack free sheets that only they still referred to.
     connect(undo_stack, &QUndoStack::indexChanged, this, [this] { _release_removed_sheets(); });
@@ -500,6 +550,39 @@ void AdvancedGridoraApp::setup_connections()
     connect(fewer_decimals_action, &QAction::triggered, this, [this] { change_decimals(-1); });
     connect(custom_format_action, &QAction::triggered, this,
             [this] { set_custom_number_format(); });
+    connect(_fill_down_action, &QAction::triggered, this,
+            [this] { SheetFill::fill_down(current_sheet_widget()); });
+    connect(_fill_right_action, &QAction::triggered, this,
+            [this] { SheetFill::fill_right(current_sheet_widget()); });
+    connect(_cut_action, &QAction::triggered, this, [this] {
+        if (SheetWidget *sheet = current_sheet_widget())
+            sheet->cut_cells();
+    });
+    connect(_copy_action, &QAction::triggered, this, [this] {
+        if (SheetWidget *sheet = current_sheet_widget())
+            sheet->copy_cells();
+    });
+    connect(_paste_action, &QAction::triggered, this, [this] {
+        if (SheetWidget *sheet = current_sheet_widget())
+            sheet->paste_cells();
+    });
+    connect(_find_action, &QAction::triggered, this, [this] { _open_find_dialog(false); });
+    connect(_replace_action, &QAction::triggered, this, [this] { _open_find_dialog(true); });
+    connect(_sort_action, &QAction::triggered, this,
+            [this] { SortDialog::sort(current_sheet_widget()); });
+    connect(_paste_table_action, &QAction::triggered, this,
+            [this] { TablePaste::paste(current_sheet_widget()); });
+    connect(auto_sum_action, &QAction::triggered, this,
+            [this] { AutoSum::apply(current_sheet_widget()); });
+}
+
+void AdvancedGridoraApp::_open_find_dialog(bool replace)
+{
+    if (SheetWidget *sheet = current_sheet_widget())
+        sheet->finish_editing();
+    if (!_find_dialog)
+        _find_dialog = new FindReplaceDialog(this);
+    _find_dialog->open_for(replace);
 }
 
 QString AdvancedGridoraApp::coords_to_cell(int row, int col)
@@ -721,6 +804,51 @@ void AdvancedGridoraApp::set_defined_names(const QVector<DefinedName> &names)
     _defined_names = std::make_shared<const DefinedNames>(names);
 }
 
+QVector<FormulaRewrite> AdvancedGridoraApp::follow_column_change(QTableWidget *sheet,
+                                                                 const RowChange &change)
+{
+    QVector<FormulaRewrite> rewrites;
+    const SheetDirectory sheets(tab_widget);
+    const int changed = sheets.index_of(sheet);
+    if (changed < 0)
+        return rewrites;
+    for (int index = 0; index < sheets.size(); ++index) {
+        QTableWidget *table = sheets.sheet(index);
+        const QSignalBlocker blocker(table);
+        const int rows = table->rowCount();
+        const int columns = table->columnCount();
+        for (int row = 0; row < rows; ++row) {
+            for (int col = 0; col < columns; ++col) {
+                auto *item = dynamic_cast<StyledFormulaWidgetItem *>(table->item(row, col));
+                if (!item || item->formula.isEmpty())
+                    continue;
+                auto shifted = ReferenceRewriter::shift_columns(item->formula, sheets.name(index),
+                                                                sheets.name(changed), change);
+                if (!shifted || *shifted == item->formula)
+                    continue;
+                QString after = std::move(*shifted);
+                rewrites.append({table, row, col, item->formula, after});
+                item->setText(after);
+                item->formula = std::move(after);
+            }
+        }
+    }
+    // Names follow the columns as references do; the command keeps both sets for undo.
+    QVector<DefinedName> names = defined_names();
+    bool names_moved = false;
+    for (DefinedName &name : names) {
+        const auto shifted = ReferenceRewriter::shift_columns(
+            QLatin1Char('=') + name.formula, name.scope, sheets.name(changed), change);
+        if (!shifted || shifted->mid(1) == name.formula)
+            continue;
+        name.formula = shifted->mid(1);
+        names_moved = true;
+    }
+    if (names_moved)
+        set_defined_names(names);
+    return rewrites;
+}
+
 void AdvancedGridoraApp::update_ui_on_selection()
 {
     SheetWidget *sheet = current_sheet_widget();
@@ -731,7 +859,11 @@ void AdvancedGridoraApp::update_ui_on_selection()
     // What the bar and the toggles show is always the current cell's, empty or not: Return in
     // the bar writes into that cell.
     const QTableWidgetItem *item = row >= 0 && col >= 0 ? sheet->item(row, col) : nullptr;
-    if (const auto *styled = dynamic_cast<const StyledFormulaWidgetItem *>(item)) {
+    // A formula being typed in the bar stays there while the user points on other sheets.
+    const bool bar_held = _formula_pointer && _formula_pointer->holds_bar();
+    if (bar_held) {
+        // The bar's text is the user's until Return, or a click that leaves the formula.
+    } else if (const auto *styled = dynamic_cast<const StyledFormulaWidgetItem *>(item)) {
         formula_bar->setText(styled->formula.isEmpty()
                                  ? ShownText::edit_text(styled->text(), styled->styles)
                                  : styled->formula);

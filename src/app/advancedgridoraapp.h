@@ -24,6 +24,8 @@ class ChangeCellCommand;
 class DefinedNames;
 class NameBox;
 class ExpressionEvaluator;
+class FindReplaceDialog;
+class FormulaPointer;
 class Recalculator;
 class WorkbookFormulas;
 class SheetWidget;
@@ -96,6 +98,8 @@ public:
     QVector<DefinedName> defined_names() const override;
     void set_defined_names(const QVector<DefinedName> &names) override;
     std::shared_ptr<const DefinedNames> _defined_names;
+    QVector<FormulaRewrite> follow_column_change(QTableWidget *sheet,
+                                                 const RowChange &change) override;
     void update_ui_on_selection();
     // The formula work above, on the tabs as they stand now.
     WorkbookFormulas _formulas() const;
@@ -191,14 +195,35 @@ public:
     // "Имена…" of the Формулы menu, and the dialog it opens.
     QAction *names_action = nullptr;
     void show_names_dialog();
+    // Σ on the toolbar, Alt+=.
+    QAction *auto_sum_action = nullptr;
 
     QStatusBar *status_bar = nullptr;
     QLabel *_site_label = nullptr;
     QLabel *_maker_label = nullptr;
 
+    // Pointing at cells while a formula is typed; null until the window is built.
+    FormulaPointer *formula_pointer() const { return _formula_pointer; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    FormulaPointer *_formula_pointer = nullptr;
+    // Fill: Ctrl+D down, Ctrl+R right.
+    QAction *_fill_down_action = nullptr;
+    QAction *_fill_right_action = nullptr;
+    // Правка: the clipboard's entries (the sheet takes their keys itself), find and replace.
+    QAction *_cut_action = nullptr;
+    QAction *_copy_action = nullptr;
+    QAction *_paste_action = nullptr;
+    QAction *_find_action = nullptr;
+    QAction *_replace_action = nullptr;
+    FindReplaceDialog *_find_dialog = nullptr;
+    // Данные
+    QAction *_sort_action = nullptr;
+    // Ctrl+Shift+V: a table from another program.
+    QAction *_paste_table_action = nullptr;
+    void _open_find_dialog(bool replace);
     QColor _current_color(const QString &key, const QColor &fallback) const;
 };

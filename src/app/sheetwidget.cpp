@@ -2,12 +2,18 @@
 
 #include "app/advancedgridoraapp.h"
 #include "app/celldelegate.h"
+#include "app/fillhandle.h"
+#include "app/formulapointer.h"
 #include "app/sheetnavigator.h"
+#include "app/showntext.h"
+#include "app/tablepaste.h"
 #include "cells/styledformulawidgetitem.h"
 #include "editing/cellrecord.h"
 #include "editing/changecellcommand.h"
 #include "editing/clearcellscommand.h"
 #include "editing/clipboardcodec.h"
+#include "editing/foreigntable.h"
+#include "editing/insertdeletecolumnscommand.h"
 #include "editing/insertdeleterowscommand.h"
 #include "editing/pastecommand.h"
 #include "files/xlsxlimits.h"
@@ -21,6 +27,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
@@ -35,11 +43,20 @@ SheetWidget::SheetWidget(AdvancedGridoraApp *parent_window)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setItemDelegate(new CellDelegate(this));
     _navigator = new SheetNavigator(this);
+    _fill_handle = new FillHandle(this);
     connect(this, &QTableWidget::cellPressed, this,
             [this](int row, int col) { on_cell_pressed(row, col); });
     verticalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(verticalHeader(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { _row_header_menu(at); });
+    horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(horizontalHeader(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { _column_header_menu(at); });
+}
+
+SheetWidget::~SheetWidget()
+{
+    delete _fill_handle;
 }
 
 Workbook *SheetWidget::workbook() const
@@ -71,8 +88,56 @@ bool SheetWidget::edit(const QModelIndex &index, EditTrigger trigger, QEvent *ev
                 line->end(false);
             }
         }
+        if (parent_window && parent_window->formula_pointer())
+            parent_window->formula_pointer()->watch_editor(this, indexWidget(index), index.row(),
+                                                           index.column());
     }
     return true;
+}
+
+void SheetWidget::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // Before the view gives the focus back to itself, which a sheet refusing focus would not take.
+    if (parent_window && parent_window->formula_pointer())
+        parent_window->formula_pointer()->editor_closing();
+    QTableWidget::closeEditor(editor, hint);
+}
+
+void SheetWidget::mousePressEvent(QMouseEvent *event)
+{
+    FormulaPointer *pointer = parent_window ? parent_window->formula_pointer() : nullptr;
+    if (pointer && pointer->mouse_press(this, event))
+        return;
+    if (_fill_handle->mouse_press(event))
+        return;
+    QTableWidget::mousePressEvent(event);
+}
+
+void SheetWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    FormulaPointer *pointer = parent_window ? parent_window->formula_pointer() : nullptr;
+    if (pointer && pointer->mouse_move(this, event))
+        return;
+    if (_fill_handle->mouse_move(event))
+        return;
+    QTableWidget::mouseMoveEvent(event);
+}
+
+void SheetWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    FormulaPointer *pointer = parent_window ? parent_window->formula_pointer() : nullptr;
+    if (pointer && pointer->mouse_release(this, event))
+        return;
+    if (_fill_handle->mouse_release(event))
+        return;
+    QTableWidget::mouseReleaseEvent(event);
+}
+
+void SheetWidget::paintEvent(QPaintEvent *event)
+{
+    QTableWidget::paintEvent(event);
+    QPainter painter(viewport());
+    _fill_handle->paint(painter);
 }
 
 void SheetWidget::commitData(QWidget *editor)
@@ -116,6 +181,27 @@ void SheetWidget::finish_editing()
         commitData(editor);
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
+}
+
+void SheetWidget::open_editor(const QString &text, int caret)
+{
+    const QModelIndex index = currentIndex();
+    if (!index.isValid())
+        return;
+    setFocus(Qt::OtherFocusReason);
+    QTableWidget::edit(index);
+    if (auto *line = qobject_cast<QLineEdit *>(indexWidget(index))) {
+        line->setText(text);
+        line->setCursorPosition(caret);
+    }
+}
+
+void SheetWidget::cancel_editing()
+{
+    if (state() != EditingState || !_edited_index.isValid())
+        return;
+    if (QWidget *editor = indexWidget(_edited_index))
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
 }
 
 void SheetWidget::keyPressEvent(QKeyEvent *event)
@@ -277,6 +363,25 @@ void SheetWidget::_row_header_menu(const QPoint &at)
     menu.exec(header->viewport()->mapToGlobal(at));
 }
 
+void SheetWidget::_column_header_menu(const QPoint &at)
+{
+    QHeaderView *header = horizontalHeader();
+    const int col = header->logicalIndexAt(at);
+    if (col < 0)
+        return;
+    bool selected = false;
+    for (const QTableWidgetSelectionRange &range : selectedRanges())
+        selected = selected || (col >= range.leftColumn() && col <= range.rightColumn());
+    if (!selected)
+        selectColumn(col);
+    QMenu menu(this);
+    connect(menu.addAction(QStringLiteral("Вставить столбец")), &QAction::triggered, this,
+            [this] { insert_columns(); });
+    connect(menu.addAction(QStringLiteral("Удалить столбец")), &QAction::triggered, this,
+            [this] { delete_columns(); });
+    menu.exec(header->viewport()->mapToGlobal(at));
+}
+
 void SheetWidget::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu menu(this);
@@ -287,11 +392,17 @@ void SheetWidget::contextMenuEvent(QContextMenuEvent *event)
             [this] { copy_cells(); });
     connect(menu.addAction(QStringLiteral("Вставить")), &QAction::triggered, this,
             [this] { paste_cells(); });
+    connect(menu.addAction(QStringLiteral("Вставить как таблицу")), &QAction::triggered, this,
+            [this] { TablePaste::paste(this); });
     menu.addSeparator();
     connect(menu.addAction(QStringLiteral("Вставить строку")), &QAction::triggered, this,
             [this] { insert_rows(); });
     connect(menu.addAction(QStringLiteral("Удалить строку")), &QAction::triggered, this,
             [this] { delete_rows(); });
+    connect(menu.addAction(QStringLiteral("Вставить столбец")), &QAction::triggered, this,
+            [this] { insert_columns(); });
+    connect(menu.addAction(QStringLiteral("Удалить столбец")), &QAction::triggered, this,
+            [this] { delete_columns(); });
     menu.exec(event->globalPos());
     event->accept();
 }
@@ -329,6 +440,17 @@ void SheetWidget::copy_cells()
     auto *mime = new QMimeData;
     mime->setText(ClipboardCodec::write_block(block));
     mime->setHtml(ClipboardCodec::write_html(block));
+    // Text editors and other spreadsheets take a table of the values as they are shown.
+    QVector<QStringList> shown;
+    shown.reserve(block.size());
+    for (const CellRecordRow &records : qAsConst(block)) {
+        QStringList texts;
+        for (const std::optional<CellRecord> &record : records)
+            texts.append(record ? ShownText::shown(record->text, record->styles) : QString());
+        shown.append(texts);
+    }
+    mime->setData(QStringLiteral("text/tab-separated-values"),
+                  ForeignTable::to_tsv(shown).toUtf8());
     QApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
 }
 
@@ -422,4 +544,30 @@ void SheetWidget::delete_rows()
     }
     workbook()->undo_stack->push(new InsertDeleteRowsCommand(
         this, QStringLiteral("delete"), rows.first(), rows.size(), data, rows));
+}
+
+void SheetWidget::insert_columns()
+{
+    if (columnCount() >= XlsxLimits::max_columns) {
+        QMessageBox::warning(parent_window, QStringLiteral("Внимание"),
+                             QStringLiteral("На листе может быть не больше %1 столбцов.")
+                                 .arg(XlsxLimits::max_columns));
+        return;
+    }
+    const int position = currentColumn() >= 0 ? currentColumn() : columnCount();
+    workbook()->undo_stack->push(InsertDeleteColumnsCommand::insertion(this, position, 1));
+}
+
+void SheetWidget::delete_columns()
+{
+    QVector<int> columns;
+    for (const QTableWidgetSelectionRange &range : selectedRanges()) {
+        for (int col = range.leftColumn(); col <= range.rightColumn(); ++col)
+            columns.append(col);
+    }
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    if (columns.isEmpty())
+        return;
+    workbook()->undo_stack->push(InsertDeleteColumnsCommand::deletion(this, columns));
 }

@@ -11,6 +11,9 @@ class AdvancedGridoraApp;
 class SheetNavigator;
 class QContextMenuEvent;
 class QKeyEvent;
+class QMouseEvent;
+class QPaintEvent;
+class FillHandle;
 
 // One sheet of the workbook: a grid of cells that knows the window it belongs to.
 class SheetWidget : public WorkbookSheet
@@ -19,6 +22,7 @@ class SheetWidget : public WorkbookSheet
 
 public:
     explicit SheetWidget(AdvancedGridoraApp *parent_window);
+    ~SheetWidget() override;
 
     Workbook *workbook() const override;
 
@@ -29,6 +33,9 @@ public:
     void paste_cells();
     void insert_rows();
     void delete_rows();
+    // A blank column before the current one; the selected columns deleted. One command each.
+    void insert_columns();
+    void delete_columns();
     // Empties the contents of every selected cell in one command; their styles stay.
     void clear_cells();
 
@@ -37,6 +44,11 @@ public:
     bool ensure_size(int rows, int columns);
     // Commits and closes a cell editor that is open, as leaving the cell would.
     void finish_editing();
+    bool is_editing() const { return state() == EditingState; }
+    // Opens the current cell's editor on `text`, the caret at `caret`.
+    void open_editor(const QString &text, int caret);
+    // Closes a cell editor that is open and keeps the cell as it was.
+    void cancel_editing();
 
     AdvancedGridoraApp *parent_window;
     QString _current_cell_text;
@@ -50,17 +62,27 @@ protected:
     // cell's own text is the old text of the edit.
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
 
+    // While a formula is typed, a click or a drag on the cells points at them (FormulaPointer).
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    // The fill handle over the cells.
+    void paintEvent(QPaintEvent *event) override;
+
 protected slots:
     void commitData(QWidget *editor) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     void _row_header_menu(const QPoint &at);
+    void _column_header_menu(const QPoint &at);
     // The jump keys: Ctrl with an arrow, Home or End (Shift extending the selection), and
     // Ctrl+Page Up / Page Down to the neighbouring sheet. False for any other key.
     bool _jump(QKeyEvent *event);
     void _switch_sheet(int step);
 
     SheetNavigator *_navigator = nullptr;
+    FillHandle *_fill_handle = nullptr;
     // Where the key being handled leads, for moveCursor to hand to the view's own key handling.
     std::optional<std::pair<int, int>> _jump_target;
 

@@ -42,6 +42,10 @@ public:
     // The workbook's defined names, and a new set of them in their place.
     virtual QVector<DefinedName> defined_names() const { return {}; }
     virtual void set_defined_names(const QVector<DefinedName> & /*names*/) {}
+    // The same for a change of the sheet's columns, a RowChange counting columns.
+    virtual QVector<FormulaRewrite> follow_column_change(QTableWidget *sheet,
+                                                         const RowChange &change)
+        = 0;
 
     // A cell's formula was set. Sheets report changed texts themselves, but a formula set under a
     // text that stayed the same changes nothing they can see.

@@ -63,6 +63,14 @@ std::optional<QString> ReferenceRewriter::shift_columns(
     return _shift(formula, own_sheet, sheet, change, false);
 }
 
+std::optional<QString> ReferenceRewriter::shift_columns(QStringView formula,
+                                                        QStringView own_sheet,
+                                                        QStringView sheet,
+                                                        const RowChange &change)
+{
+    return _shift(formula, own_sheet, sheet, change, false);
+}
+
 std::optional<QString> ReferenceRewriter::_shift(QStringView formula,
                                                  QStringView own_sheet,
                                                  QStringView sheet,
@@ -102,6 +110,61 @@ std::optional<QString> ReferenceRewriter::_shift(QStringView formula,
             && ref.right == before.right)
             continue;
         // A sheet the reference takes from the range it continues was not written: it stays so.
+        const bool prefixed = ref.has_sheet && !ref.sheet_implied;
+        const QString text
+            = kept ? FormulaTree::print_reference(ref)
+                   : (prefixed ? FormulaTree::quote_sheet(ref.sheet) + QLatin1Char('!') : QString())
+                         + QStringLiteral("#REF!");
+        const qsizetype start = body + node.start;
+        out.append(formula.mid(last, start - last));
+        out.append(text);
+        last = start + node.length;
+    }
+    out.append(formula.mid(last));
+    return out;
+}
+
+std::optional<QString> ReferenceRewriter::move_relative(QStringView formula, int rows, int columns)
+{
+    qsizetype body = formula.indexOf(QLatin1Char('='));
+    if (body < 0)
+        return std::nullopt;
+    ++body;
+    const auto tree = FormulaParser::parse(formula.mid(body));
+    if (!tree)
+        return std::nullopt;
+    if (rows == 0 && columns == 0)
+        return formula.toString();
+    // One end of a reference moved; false when it leaves the sheet.
+    auto move = [](int &value, bool absolute, int by, int limit) {
+        if (absolute)
+            return true;
+        const qint64 moved = qint64(value) + by;
+        if (moved < 0 || moved >= limit)
+            return false;
+        value = int(moved);
+        return true;
+    };
+    QString out;
+    qsizetype last = 0;
+    for (const FormulaTree::Node &node : tree->nodes) {
+        if (node.op != FormulaTree::Op::Reference)
+            continue;
+        FormulaTree::Reference ref = tree->references[static_cast<size_t>(node.index)];
+        using Shape = FormulaTree::Reference::Shape;
+        bool kept = true;
+        if (ref.shape != Shape::Columns) {
+            kept = move(ref.top, ref.top_absolute, rows, SheetLimits::max_rows)
+                   && move(ref.bottom, ref.bottom_absolute, rows, SheetLimits::max_rows);
+        }
+        if (kept && ref.shape != Shape::Rows) {
+            kept = move(ref.left, ref.left_absolute, columns, SheetLimits::max_columns)
+                   && move(ref.right, ref.right_absolute, columns, SheetLimits::max_columns);
+        }
+        const FormulaTree::Reference &before = tree->references[static_cast<size_t>(node.index)];
+        if (kept && ref.top == before.top && ref.bottom == before.bottom && ref.left == before.left
+            && ref.right == before.right)
+            continue;
         const bool prefixed = ref.has_sheet && !ref.sheet_implied;
         const QString text
             = kept ? FormulaTree::print_reference(ref)

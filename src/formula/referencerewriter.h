@@ -27,6 +27,17 @@ public:
     // positive, deleted from column `at` on when negative.
     static std::optional<QString>
     shift_columns(QStringView formula, QStringView own_sheet, QStringView sheet, int at, int count);
+    // Columns inserted or deleted, deleted ones not necessarily next to each other.
+    static std::optional<QString> shift_columns(QStringView formula,
+                                                QStringView own_sheet,
+                                                QStringView sheet,
+                                                const RowChange &change);
+
+    // The formula copied `rows` rows down and `columns` columns right (negative: up, left), as
+    // fill and copy move it: every relative row or column of a reference moves, absolute ($)
+    // ones stay, and a reference moved off the sheet becomes #REF!. Every reference moves,
+    // whichever sheet it names. Nothing when the formula is none of the language.
+    static std::optional<QString> move_relative(QStringView formula, int rows, int columns);
 
 private:
     static std::optional<QString> _shift(QStringView formula,
