@@ -161,7 +161,7 @@ void TestMainWindow::menus_hold_their_entries_in_order()
              (QStringList{"Общий", "Числовой (2 знака)", "Денежный (₽)", "Процентный",
                           "Дата", "Время", "Текстовый", "|", "Увеличить разрядность",
                           "Уменьшить разрядность", "|", "Другой формат…"}));
-    QCOMPARE(entry_texts(menus[3]->menu()->actions()), (QStringList{"Имена…"}));
+    QCOMPARE(entry_texts(menus[4]->menu()->actions()), (QStringList{"Имена…"}));
 }
 
 void TestMainWindow::toolbars_hold_their_entries_in_order()
