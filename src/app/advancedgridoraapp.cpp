@@ -1,6 +1,7 @@
 #include "app/advancedgridoraapp.h"
 
 #include "app/heaptrim.h"
+#include "app/layoutactions.h"
 #include "app/namebox.h"
 #include "app/removesheetcommand.h"
 #include "app/sheetwidget.h"
@@ -155,6 +156,8 @@ void AdvancedGridoraApp::init_ui()
     create_tool_bars();
     create_status_bar();
     setup_connections();
+    // Merging, frozen panes and hidden sheets add their own entries to the menus made above.
+    new LayoutActions(this);
 
     new_file();
 }

@@ -2,6 +2,7 @@
 
 #include "app/advancedgridoraapp.h"
 #include "app/celldelegate.h"
+#include "app/headersizing.h"
 #include "app/sheetnavigator.h"
 #include "cells/styledformulawidgetitem.h"
 #include "editing/cellrecord.h"
@@ -9,6 +10,7 @@
 #include "editing/clearcellscommand.h"
 #include "editing/clipboardcodec.h"
 #include "editing/insertdeleterowscommand.h"
+#include "editing/mergedranges.h"
 #include "editing/pastecommand.h"
 #include "files/xlsxlimits.h"
 
@@ -40,6 +42,10 @@ SheetWidget::SheetWidget(AdvancedGridoraApp *parent_window)
     verticalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(verticalHeader(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { _row_header_menu(at); });
+    _header_sizing = new HeaderSizing(this);
+    horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(horizontalHeader(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { _column_header_menu(at); });
 }
 
 Workbook *SheetWidget::workbook() const
@@ -274,6 +280,24 @@ void SheetWidget::_row_header_menu(const QPoint &at)
             [this] { insert_rows(); });
     connect(menu.addAction(QStringLiteral("Удалить строку")), &QAction::triggered, this,
             [this] { delete_rows(); });
+    menu.addSeparator();
+    _header_sizing->add_menu_entries(&menu, Qt::Vertical, row);
+    menu.exec(header->viewport()->mapToGlobal(at));
+}
+
+void SheetWidget::_column_header_menu(const QPoint &at)
+{
+    QHeaderView *header = horizontalHeader();
+    const int col = header->logicalIndexAt(at);
+    if (col < 0)
+        return;
+    bool selected = false;
+    for (const QTableWidgetSelectionRange &range : selectedRanges())
+        selected = selected || (col >= range.leftColumn() && col <= range.rightColumn());
+    if (!selected)
+        selectColumn(col);
+    QMenu menu(this);
+    _header_sizing->add_menu_entries(&menu, Qt::Horizontal, col);
     menu.exec(header->viewport()->mapToGlobal(at));
 }
 
@@ -348,6 +372,17 @@ void SheetWidget::paste_cells()
         for (const CellRecordRow &records : *block)
             width = std::max(width, int(records.size()));
         const int height = int(block->size());
+        SheetLayout::Range target;
+        target.top = row;
+        target.left = col;
+        target.bottom = row + std::max(height, 1) - 1;
+        target.right = col + std::max(width, 1) - 1;
+        if (MergedRanges::cuts(layout.merges, target)) {
+            QMessageBox::warning(parent_window, QStringLiteral("Внимание"),
+                                 QStringLiteral("Нельзя вставить данные: область вставки "
+                                                "захватывает только часть объединённых ячеек."));
+            return;
+        }
         // The sheet grows before the command captures the cells it covers, so that undo
         // empties the new cells too.
         if (height > room_rows || width > room_columns || !ensure_size(row + height, col + width)) {

@@ -2,6 +2,8 @@
 
 #include "app/advancedgridoraapp.h"
 #include "app/fileprogress.h"
+#include "app/sheetlayoutview.h"
+#include "app/sheettabs.h"
 #include "app/sheetwidget.h"
 #include "cells/sheetlimits.h"
 #include "cells/styledformulawidgetitem.h"
@@ -156,6 +158,7 @@ void WorkbookFiles::fill_sheet(AdvancedGridoraApp &window,
     table->setRowCount(std::max(XlsxLimits::min_sheet_rows, data.row_count));
     table->setColumnCount(std::max(XlsxLimits::min_sheet_columns, data.column_count));
     window.update_headers(table);
+    SheetLayoutView::apply(table, data.layout);
     const QVector<QString> no_values;
     {
         // Placing an item makes the model report the change to the view, cell by cell; for a new
@@ -285,6 +288,7 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window,
         for (int i = 0; i < workbook.sheets.size(); ++i)
             sheets.append({made[std::size_t(i)].get(), workbook.sheets.at(i).name});
         window._replace_sheets(sheets, std::move(recalculator));
+        SheetTabs::show_read_tabs(window.tab_widget, workbook);
         // The tabs own them now.
         for (auto &sheet : made)
             sheet.release();
@@ -348,6 +352,9 @@ bool WorkbookFiles::save_quietly(AdvancedGridoraApp &window,
                 writer.add_sheet(names.at(index));
                 if (!sheet)
                     continue;
+                writer.set_layout(SheetTabs::layout_to_save(tabs, index));
+                if (index == tabs->currentIndex())
+                    writer.activate_sheet();
                 const int rows = sheet->rowCount();
                 const int columns = sheet->columnCount();
                 // Nobody looks at a sheet whose cells go: its views and the recalculation are

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cells/sheetlayout.h"
 #include "editing/cellrecord.h"
 #include "editing/commandbase.h"
 #include "editing/workbook.h"
@@ -34,6 +35,8 @@ public:
     QVector<int> rows;
     // The formulas that followed the rows, found by the first step and replayed by later ones.
     QVector<FormulaRewrite> rewrites;
+    // The sheet's merged ranges before the change, which undo puts back.
+    QVector<SheetLayout::Range> merges_before;
 
 private:
     void _write_formulas(bool after);

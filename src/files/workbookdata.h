@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cells/cellstyles.h"
+#include "cells/sheetlayout.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,8 @@ struct SheetData
     // Per row, per column: 1 + the index in `styles` of a cell's styles, 0 for a plain cell. Rows
     // without styled cells stay empty.
     QVector<QVector<int>> style_rows;
+    // Sizes, merged ranges, the view and what the sheet keeps beside its cells.
+    SheetLayout layout;
 
     // The text of a cell, or a null text when the file holds no value there.
     QString value(int row, int col) const
@@ -38,4 +41,6 @@ struct WorkbookData
     // Sheets of the file left out, in its order: their part is missing, or holds no cells (a
     // chart sheet, a macro sheet).
     QStringList skipped_sheets;
+    // The sheet shown when the workbook opens, among `sheets`.
+    int active_sheet = 0;
 };

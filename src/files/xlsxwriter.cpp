@@ -10,6 +10,7 @@
 #include "files/numberformats.h"
 #include "files/xlsxcellformats.h"
 #include "files/xlsxerror.h"
+#include "files/xlsxlayoutwriter.h"
 #include "files/xlsxlimits.h"
 #include "files/xlsxtextcodec.h"
 
@@ -184,6 +185,50 @@ void XlsxWriter::add_sheet(const QString &name)
     _sheet_name = name;
     _added.append(name);
     _exact_numbers.emplace_back();
+    _layouts.emplace_back();
+}
+
+void XlsxWriter::set_layout(const SheetLayout &layout)
+{
+    XlsxLayoutWriter::write(_workbook, _sheet, layout);
+    SheetLayout &kept = _layouts.back();
+    kept.columns = layout.columns;
+    kept.default_column_width = layout.default_column_width;
+    kept.base_column_width = layout.base_column_width;
+    kept.default_row_height = layout.default_row_height;
+    kept.validations = layout.validations;
+    kept.visibility = layout.visibility;
+    _has_very_hidden
+        = _has_very_hidden || layout.visibility == SheetLayout::Visibility::very_hidden;
+    _has_layout_elements = _has_layout_elements || !XlsxLayoutWriter::cols_element(kept).isEmpty()
+                           || !XlsxLayoutWriter::format_element(kept).isEmpty()
+                           || !kept.validations.isEmpty();
+}
+
+QByteArray XlsxWriter::_with_very_hidden_sheets(const QByteArray &xml) const
+{
+    // The library hides a sheet only one way; the sheets of the workbook part are in the order
+    // the sheets were added.
+    QByteArray out = xml;
+    int at = 0;
+    for (const SheetLayout &layout : _layouts) {
+        at = out.indexOf("<sheet ", at);
+        if (at < 0)
+            break;
+        const int end = out.indexOf('>', at);
+        if (layout.visibility == SheetLayout::Visibility::very_hidden) {
+            const int state = out.indexOf(" state=\"hidden\"", at);
+            if (state >= 0 && state < end)
+                out.replace(state, 15, " state=\"veryHidden\"");
+        }
+        at = out.indexOf('>', at);
+    }
+    return out;
+}
+
+void XlsxWriter::activate_sheet()
+{
+    worksheet_activate(_sheet);
 }
 
 void XlsxWriter::check_position(int row, int col) const
@@ -365,7 +410,12 @@ void XlsxWriter::_rewrite_sheet_parts()
                   ? &_exact_numbers[std::size_t(sheet)]
                   : nullptr;
         const bool styles_part = part_name == "xl/styles.xml" && !_formats->long_codes().isEmpty();
-        if (exact || styles_part
+        const bool workbook_part = part_name == "xl/workbook.xml" && _has_very_hidden;
+        const SheetLayout *layout
+            = numbered && sheet >= 0 && sheet < int(_layouts.size()) && _has_layout_elements
+                  ? &_layouts[std::size_t(sheet)]
+                  : nullptr;
+        if (exact || styles_part || layout || workbook_part
             || (_has_marked_values && part_name.startsWith("xl/worksheets/"))) {
             zip_stat_t stat;
             zip_file_t *part = zip_fopen_index(in, zip_uint64_t(index), 0);
@@ -384,6 +434,14 @@ void XlsxWriter::_rewrite_sheet_parts()
             }
             if (ok && xml.contains(value_mark)) {
                 xml = unmark_values(xml);
+                changed = true;
+            }
+            if (ok && workbook_part) {
+                xml = _with_very_hidden_sheets(xml);
+                changed = true;
+            }
+            if (ok && layout) {
+                xml = XlsxLayoutWriter::with_elements(xml, *layout);
                 changed = true;
             }
             if (ok && exact) {
@@ -461,7 +519,8 @@ void XlsxWriter::close()
     bool exact_numbers = false;
     for (const std::vector<ExactNumber> &sheet : _exact_numbers)
         exact_numbers = exact_numbers || !sheet.empty();
-    if (_has_marked_values || exact_numbers || !_formats->long_codes().isEmpty()) {
+    if (_has_marked_values || exact_numbers || !_formats->long_codes().isEmpty()
+        || _has_layout_elements || _has_very_hidden) {
         try {
             _rewrite_sheet_parts();
         } catch (...) {
