@@ -10,7 +10,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QInputDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,10 +21,12 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 #include <QtTest>
 
 #include <memory>
@@ -102,6 +106,18 @@ QPoint border_of(QHeaderView *header, int section)
 }
 } // namespace
 
+// Takes the links that the desktop would open.
+class OpenedLinks : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
 class TestLayout : public QObject
 {
     Q_OBJECT
@@ -134,6 +150,9 @@ private slots:
     void paste_over_part_of_a_merge_is_refused();
 
     void freezing_toggles_and_is_saved();
+    void notes_are_added_shown_and_removed();
+    void ctrl_click_opens_only_web_and_mail_links_data();
+    void ctrl_click_opens_only_web_and_mail_links();
     void hidden_sheet_is_shown_on_request();
 
 private:
@@ -645,6 +664,88 @@ void TestLayout::hidden_sheet_is_shown_on_request()
     QCOMPARE(workbook.sheets.at(2).layout.visibility, SheetLayout::Visibility::visible);
     QCOMPARE(workbook.sheets.at(3).layout.visibility, SheetLayout::Visibility::very_hidden);
     QCOMPARE(workbook.active_sheet, 2);
+}
+
+void TestLayout::notes_are_added_shown_and_removed()
+{
+    _sheet->setCurrentCell(1, 1);
+    test_support::answer_next_modal([](QWidget *dialog) {
+        auto *input = qobject_cast<QInputDialog *>(dialog);
+        input->setTextValue(QStringLiteral("Проверить сумму"));
+        input->accept();
+    });
+    LayoutActions::of(_window)->note_action->trigger();
+    QCOMPARE(_sheet->layout.notes.size(), 1);
+    QCOMPARE(_window->undo_stack->undoText(), QString("Изменение примечания"));
+    // A red corner at the cell's top right, and the note as its tooltip.
+    QApplication::processEvents();
+    const QRect cell = _sheet->visualRect(_sheet->model()->index(1, 1));
+    const QPoint corner
+        = _sheet->viewport()->geometry().topLeft() + cell.topRight() + QPoint(-1, 1);
+    const QImage picture = _sheet->grab().toImage();
+    QCOMPARE(QColor(picture.pixel(corner)), QColor(Qt::red));
+    QCOMPARE(QColor(picture.pixel(corner + QPoint(-20, 10))) == QColor(Qt::red), false);
+    QHelpEvent help(QEvent::ToolTip, cell.center(), _sheet->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(_sheet->viewport(), &help);
+    QCOMPARE(QToolTip::text(), QString("Проверить сумму"));
+    const QString saved = _dir->filePath(QStringLiteral("notes.xlsx"));
+    QString failure;
+    QVERIFY2(WorkbookFiles::save_quietly(*_window, saved, &failure), qPrintable(failure));
+    const SheetLayout layout = XlsxReader::read(saved).sheets.at(0).layout;
+    QCOMPARE(layout.notes.size(), 1);
+    QCOMPARE(layout.notes.at(0).text, QString("Проверить сумму"));
+    QCOMPARE(layout.notes.at(0).row, 1);
+    _window->undo_stack->undo();
+    QVERIFY(_sheet->layout.notes.isEmpty());
+    // An empty text removes the note.
+    _window->undo_stack->redo();
+    test_support::answer_next_modal([](QWidget *dialog) {
+        auto *input = qobject_cast<QInputDialog *>(dialog);
+        input->setTextValue(QString());
+        input->accept();
+    });
+    LayoutActions::of(_window)->note_action->trigger();
+    QVERIFY(_sheet->layout.notes.isEmpty());
+    QCOMPARE(_window->undo_stack->undoText(), QString("Удаление примечания"));
+}
+
+void TestLayout::ctrl_click_opens_only_web_and_mail_links_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("https") << "https://example.org/a?b=1" << true;
+    QTest::newRow("http") << "http://example.org" << true;
+    QTest::newRow("mailto") << "mailto:anna@example.org" << true;
+    QTest::newRow("file") << "file:///etc/passwd" << false;
+    QTest::newRow("javascript") << "javascript:alert(1)" << false;
+    QTest::newRow("program") << "C:\\Windows\\calc.exe" << false;
+}
+
+void TestLayout::ctrl_click_opens_only_web_and_mail_links()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, opened);
+    OpenedLinks links;
+    for (const char *scheme : {"http", "https", "mailto", "file", "javascript", "c"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &links, "open");
+    put(_sheet, "B2", "ссылка");
+    SheetLayout::Link link;
+    link.row = 1;
+    link.col = 1;
+    link.url = url;
+    _sheet->layout.links.append(link);
+    const QRect cell = _sheet->visualRect(_sheet->model()->index(1, 1));
+    // A plain click only selects.
+    QTest::mouseClick(_sheet->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QVERIFY(links.urls.isEmpty());
+    QTest::mouseClick(_sheet->viewport(), Qt::LeftButton, Qt::ControlModifier, cell.center());
+    for (const char *scheme : {"http", "https", "mailto", "file", "javascript", "c"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    QCOMPARE(links.urls.size(), opened ? 1 : 0);
+    if (opened)
+        QCOMPARE(links.urls.first(), QUrl(url));
+    else
+        QVERIFY(_window->status_bar->currentMessage().contains(QStringLiteral("не открыта")));
 }
 
 QTEST_MAIN(TestLayout)

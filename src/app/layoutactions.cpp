@@ -2,6 +2,7 @@
 
 #include "app/advancedgridoraapp.h"
 #include "app/frozenpanes.h"
+#include "app/sheetextras.h"
 #include "app/sheettabs.h"
 #include "app/sheetwidget.h"
 #include "editing/mergecellscommand.h"
@@ -28,6 +29,12 @@ LayoutActions::LayoutActions(AdvancedGridoraApp *window)
     freeze_action->setCheckable(true);
     show_sheet_action = new QAction(QStringLiteral("Показать лист…"), window);
     show_sheet_action->setObjectName(QStringLiteral("showSheetAction"));
+    note_action = new QAction(QStringLiteral("Примечание…"), window);
+    note_action->setObjectName(QStringLiteral("noteAction"));
+    connect(note_action, &QAction::triggered, this, [this] {
+        if (SheetWidget *sheet = _window->current_sheet_widget())
+            sheet->_extras->edit_note();
+    });
     connect(merge_action, &QAction::triggered, this, [this] { merge_selection(); });
     connect(split_action, &QAction::triggered, this, [this] { split_selection(); });
     connect(freeze_action, &QAction::triggered, this, [this] { toggle_freeze(); });
@@ -39,6 +46,12 @@ LayoutActions::LayoutActions(AdvancedGridoraApp *window)
             action->menu()->addSeparator();
             action->menu()->addAction(merge_action);
             action->menu()->addAction(split_action);
+        }
+    }
+    for (QAction *action : window->menuBar()->actions()) {
+        if (action->menu() && action->text().remove(QLatin1Char('&')) == QLatin1String("Правка")) {
+            action->menu()->addSeparator();
+            action->menu()->addAction(note_action);
         }
     }
     for (QToolBar *bar : window->findChildren<QToolBar *>()) {

@@ -31,6 +31,7 @@ public:
     QAction *split_action = nullptr;
     QAction *freeze_action = nullptr;
     QAction *show_sheet_action = nullptr;
+    QAction *note_action = nullptr;
 
 private:
     void _update_freeze_check();

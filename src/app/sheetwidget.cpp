@@ -3,6 +3,7 @@
 #include "app/advancedgridoraapp.h"
 #include "app/celldelegate.h"
 #include "app/headersizing.h"
+#include "app/sheetextras.h"
 #include "app/sheetnavigator.h"
 #include "cells/styledformulawidgetitem.h"
 #include "editing/cellrecord.h"
@@ -43,6 +44,7 @@ SheetWidget::SheetWidget(AdvancedGridoraApp *parent_window)
     connect(verticalHeader(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { _row_header_menu(at); });
     _header_sizing = new HeaderSizing(this);
+    _extras = new SheetExtras(this);
     horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(horizontalHeader(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { _column_header_menu(at); });
@@ -311,6 +313,9 @@ void SheetWidget::contextMenuEvent(QContextMenuEvent *event)
             [this] { copy_cells(); });
     connect(menu.addAction(QStringLiteral("Вставить")), &QAction::triggered, this,
             [this] { paste_cells(); });
+    menu.addSeparator();
+    connect(menu.addAction(QStringLiteral("Примечание…")), &QAction::triggered, this,
+            [this] { _extras->edit_note(); });
     menu.addSeparator();
     connect(menu.addAction(QStringLiteral("Вставить строку")), &QAction::triggered, this,
             [this] { insert_rows(); });

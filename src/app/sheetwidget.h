@@ -9,6 +9,7 @@
 
 class AdvancedGridoraApp;
 class HeaderSizing;
+class SheetExtras;
 class SheetNavigator;
 class QContextMenuEvent;
 class QKeyEvent;
@@ -75,4 +76,6 @@ public:
     int content_height(int row) const { return sizeHintForRow(row); }
     // Sizes of columns and rows changed by the user's hand on the headers.
     HeaderSizing *_header_sizing = nullptr;
+    // Notes and links of the sheet's cells.
+    SheetExtras *_extras = nullptr;
 };
