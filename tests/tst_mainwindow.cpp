@@ -147,17 +147,20 @@ void TestMainWindow::actions_have_their_texts_icons_and_shortcuts()
 void TestMainWindow::menus_hold_their_entries_in_order()
 {
     const QList<QAction *> menus = _window->menuBar()->actions();
-    QCOMPARE(entry_texts(menus), (QStringList{"&Файл", "&Правка", "Ф&ормат"}));
+    QCOMPARE(entry_texts(menus), (QStringList{"&Файл", "&Правка", "Ф&ормат", "&Вид"}));
     QCOMPARE(
         entry_texts(menus[0]->menu()->actions()),
         (QStringList{"&Новый", "&Открыть...", "&Сохранить", "Сохранить &как…", "|", "&Выход"}));
     QCOMPARE(entry_texts(menus[1]->menu()->actions()),
              (QStringList{"&Отменить", "&Повторить", "|", "Добавить лист", "Переименовать лист",
-                          "|", "Перейти..."}));
-    QCOMPARE(entry_texts(menus[2]->menu()->actions()),
-             (QStringList{"Общий", "Числовой (2 знака)", "Денежный (₽)", "Процентный",
-                          "Дата", "Время", "Текстовый", "|", "Увеличить разрядность",
-                          "Уменьшить разрядность", "|", "Другой формат…"}));
+                          "|", "Перейти...", "|", "Примечание…"}));
+    QCOMPARE(
+        entry_texts(menus[2]->menu()->actions()),
+        (QStringList{"Общий", "Числовой (2 знака)", "Денежный (₽)", "Процентный", "Дата",
+                     "Время", "Текстовый", "|", "Увеличить разрядность", "Уменьшить разрядность",
+                     "|", "Другой формат…", "|", "Объединить ячейки", "Разъединить"}));
+    QCOMPARE(entry_texts(menus[3]->menu()->actions()),
+             (QStringList{"Закрепить области", "Показать лист…"}));
 }
 
 void TestMainWindow::toolbars_hold_their_entries_in_order()
@@ -174,10 +177,11 @@ void TestMainWindow::toolbars_hold_their_entries_in_order()
     QCOMPARE(entry_texts(bars[2]->actions()),
              (QStringList{"Жирный", "Курсив", "|", "Цвет текста", "Цвет фона"}));
     QCOMPARE(bars[3]->windowTitle(), QStringLiteral("Формат"));
-    QCOMPARE(entry_texts(bars[3]->actions()),
-             (QStringList{"Общий", "Числовой (2 знака)", "Денежный (₽)", "Процентный",
-                          "Дата", "Время", "Текстовый", "|", "Увеличить разрядность",
-                          "Уменьшить разрядность", "Другой формат…"}));
+    QCOMPARE(
+        entry_texts(bars[3]->actions()),
+        (QStringList{"Общий", "Числовой (2 знака)", "Денежный (₽)", "Процентный", "Дата",
+                     "Время", "Текстовый", "|", "Увеличить разрядность", "Уменьшить разрядность",
+                     "Другой формат…", "|", "Объединить ячейки", "Разъединить"}));
     for (QToolBar *bar : bars)
         QCOMPARE(_window->toolBarArea(bar), Qt::TopToolBarArea);
 }
