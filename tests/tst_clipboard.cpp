@@ -528,8 +528,8 @@ void TestClipboard::context_menu_lists_the_entries()
 
     const QStringList listed = choose_from_menu(_sheet, "B2", QString());
 
-    QCOMPARE(listed, (QStringList{"Вырезать", "Копировать", "Вставить", "|", "Вставить строку",
-                                  "Удалить строку"}));
+    QCOMPARE(listed, (QStringList{"Вырезать", "Копировать", "Вставить", "|", "Примечание…", "|",
+                                  "Вставить строку", "Удалить строку"}));
     QCOMPARE(_window->undo_stack->count(), pushed);
     QCOMPARE(shown(_sheet, "B2"), QString("b2"));
     QCOMPARE(_sheet->rowCount(), 50);

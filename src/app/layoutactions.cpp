@@ -42,20 +42,20 @@ LayoutActions::LayoutActions(AdvancedGridoraApp *window)
 
     // Beside the number formats: the Формат menu and toolbar that the window made.
     for (QAction *action : window->menuBar()->actions()) {
-        if (action->menu() && action->text().remove(QLatin1Char('&')) == QLatin1String("Формат")) {
+        if (action->menu() && action->text().remove(QLatin1Char('&')) == QStringLiteral("Формат")) {
             action->menu()->addSeparator();
             action->menu()->addAction(merge_action);
             action->menu()->addAction(split_action);
         }
     }
     for (QAction *action : window->menuBar()->actions()) {
-        if (action->menu() && action->text().remove(QLatin1Char('&')) == QLatin1String("Правка")) {
+        if (action->menu() && action->text().remove(QLatin1Char('&')) == QStringLiteral("Правка")) {
             action->menu()->addSeparator();
             action->menu()->addAction(note_action);
         }
     }
     for (QToolBar *bar : window->findChildren<QToolBar *>()) {
-        if (bar->windowTitle() == QLatin1String("Формат")) {
+        if (bar->windowTitle() == QStringLiteral("Формат")) {
             bar->addSeparator();
             bar->addAction(merge_action);
             bar->addAction(split_action);
