@@ -120,6 +120,56 @@ void generate(int cells, bool styled)
     ::_exit(0);
 }
 
+QString laid_out_path(int cells)
+{
+    return input_path(cells, false) + QStringLiteral(".laid-out.xlsx");
+}
+
+// The cells of the plain workbook with a layout: every column its own width, every tenth row its
+// own height, every fourth row two merged pairs of cells, frozen panes and a hidden column.
+void generate_laid_out(int cells)
+{
+    const pid_t child = ::fork();
+    if (child != 0) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return;
+    }
+    const int rows = cells / columns;
+    SheetLayout layout;
+    for (int col = 0; col < columns; ++col)
+        layout.columns.append({col, col, 8.5 + col, col == columns - 1});
+    for (int row = 0; row < rows; row += 10)
+        layout.rows.append({row, 18.75, false});
+    for (int row = 0; row + 1 < rows; row += 4) {
+        layout.merges.append({row, 20, row, 21});
+        layout.merges.append({row, 22, row + 1, 23});
+    }
+    layout.frozen_rows = 1;
+    layout.frozen_columns = 1;
+    XlsxWriter writer(laid_out_path(cells), {QStringLiteral("Данные")});
+    writer.add_sheet(QStringLiteral("Данные"));
+    writer.set_layout(layout);
+    const CellStyles plain;
+    for (int row = 0; row < rows; ++row) {
+        for (int col = 0; col < columns; ++col) {
+            const int cell = row * columns + col;
+            const int kind = cell % 10;
+            if (kind == 9)
+                writer.write_formula(row, col, QStringLiteral("A%1*2+B%1").arg(row + 1),
+                                     XlsxWriter::FormulaResult(), plain);
+            else if (kind >= 6)
+                writer.write_text(row, col, QStringLiteral("текст %1").arg((row + col) % 5000),
+                                  plain);
+            else
+                writer.write_text(row, col, QString::number((row * 37 + col) % 100000 / 8.0),
+                                  plain);
+        }
+    }
+    writer.close();
+    ::_exit(0);
+}
+
 QString dated_path()
 {
     return input_path(1000000, false) + QStringLiteral(".dated.xlsx");
@@ -277,6 +327,13 @@ void open_recalculate_save(benchmark::State &state)
     open_save(state, input_path(cells, styled), output_path(cells, styled));
 }
 
+// Against open_recalculate_save with the same cells and no styles (goal: within 25 %).
+void laid_out_open_save(benchmark::State &state)
+{
+    const int cells = int(state.range(0));
+    open_save(state, laid_out_path(cells), laid_out_path(cells) + QStringLiteral(".saved.xlsx"));
+}
+
 void dated_open_save(benchmark::State &state)
 {
     open_save(state, dated_path(), dated_path() + QStringLiteral(".saved.xlsx"));
@@ -331,6 +388,12 @@ BENCHMARK(open_recalculate_save)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+BENCHMARK(laid_out_open_save)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 BENCHMARK(dated_open_save)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 int main(int argc, char *argv[])
@@ -347,6 +410,8 @@ int main(int argc, char *argv[])
         generate(1000000, styled);
     }
     generate_dated();
+    generate_laid_out(100000);
+    generate_laid_out(1000000);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -7,12 +7,15 @@
 // (the window and its sheets destroyed); the complexity line fits the total to the count.
 
 #include "app/advancedgridoraapp.h"
+#include "app/sheetwidget.h"
 #include "cells/cellstyles.h"
+#include "editing/mergedranges.h"
 #include "files/xlsxwriter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -86,3 +89,31 @@ BENCHMARK(open_save_close)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Complexity(benchmark::oN);
+
+namespace {
+// One frame of scrolling a sheet of 100,000 merged cells (50,000 ranges of two rows, each with
+// a text) by a page: the scroll and a full repaint of the grid (goal: under 16 ms).
+void scroll_merged_cells(benchmark::State &state)
+{
+    AdvancedGridoraApp window;
+    window.resize(1200, 800);
+    window.show();
+    SheetWidget *sheet = window.current_sheet_widget();
+    const int rows = 100000;
+    sheet->ensure_size(rows, 26);
+    for (int row = 0; row + 1 < rows; row += 2) {
+        sheet->layout.merges.append({row, 0, row + 1, 0});
+        sheet->setItem(row, 0, new QTableWidgetItem(QStringLiteral("объединено %1").arg(row)));
+    }
+    MergedRanges::show(sheet);
+    QApplication::processEvents();
+    QScrollBar *bar = sheet->verticalScrollBar();
+    const int page = std::max(1, bar->pageStep());
+    for (auto _ : state) {
+        bar->setValue(bar->value() + page >= bar->maximum() ? 0 : bar->value() + page);
+        sheet->viewport()->repaint();
+    }
+}
+} // namespace
+
+BENCHMARK(scroll_merged_cells)->Unit(benchmark::kMillisecond);

@@ -529,8 +529,8 @@ void TestClipboard::context_menu_lists_the_entries()
     const QStringList listed = choose_from_menu(_sheet, "B2", QString());
 
     QCOMPARE(listed, (QStringList{"Вырезать", "Копировать", "Вставить", "Вставить как таблицу", "|",
-                                  "Вставить строку", "Удалить строку", "Вставить столбец",
-                                  "Удалить столбец"}));
+                                  "Примечание…", "|", "Вставить строку", "Удалить строку",
+                                  "Вставить столбец", "Удалить столбец"}));
     QCOMPARE(_window->undo_stack->count(), pushed);
     QCOMPARE(shown(_sheet, "B2"), QString("b2"));
     QCOMPARE(_sheet->rowCount(), 50);

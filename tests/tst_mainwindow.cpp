@@ -148,20 +148,23 @@ void TestMainWindow::menus_hold_their_entries_in_order()
 {
     const QList<QAction *> menus = _window->menuBar()->actions();
     QCOMPARE(entry_texts(menus),
-             (QStringList{"&Файл", "&Правка", "&Данные", "Ф&ормат", "Фор&мулы"}));
+             (QStringList{"&Файл", "&Правка", "&Данные", "Ф&ормат", "Фор&мулы", "&Вид"}));
     QCOMPARE(
         entry_texts(menus[0]->menu()->actions()),
         (QStringList{"&Новый", "&Открыть...", "&Сохранить", "Сохранить &как…", "|", "&Выход"}));
     QCOMPARE(entry_texts(menus[1]->menu()->actions()),
              (QStringList{"&Отменить", "&Повторить", "|", "Добавить лист", "Переименовать лист",
                           "|", "Вырезать", "Копировать", "Вставить", "Вставить как таблицу", "|",
-                          "Найти…", "Заменить…", "Заполнить", "Перейти..."}));
+                          "Найти…", "Заменить…", "Заполнить", "Перейти...", "|", "Примечание…"}));
     QCOMPARE(entry_texts(menus[2]->menu()->actions()), QStringList{"Сортировка…"});
-    QCOMPARE(entry_texts(menus[3]->menu()->actions()),
-             (QStringList{"Общий", "Числовой (2 знака)", "Денежный (₽)", "Процентный",
-                          "Дата", "Время", "Текстовый", "|", "Увеличить разрядность",
-                          "Уменьшить разрядность", "|", "Другой формат…"}));
+    QCOMPARE(
+        entry_texts(menus[3]->menu()->actions()),
+        (QStringList{"Общий", "Числовой (2 знака)", "Денежный (₽)", "Процентный", "Дата",
+                     "Время", "Текстовый", "|", "Увеличить разрядность", "Уменьшить разрядность",
+                     "|", "Другой формат…", "|", "Объединить ячейки", "Разъединить"}));
     QCOMPARE(entry_texts(menus[4]->menu()->actions()), (QStringList{"Имена…"}));
+    QCOMPARE(entry_texts(menus[5]->menu()->actions()),
+             (QStringList{"Закрепить области", "Показать лист…"}));
 }
 
 void TestMainWindow::toolbars_hold_their_entries_in_order()
@@ -178,10 +181,11 @@ void TestMainWindow::toolbars_hold_their_entries_in_order()
     QCOMPARE(entry_texts(bars[2]->actions()),
              (QStringList{"Жирный", "Курсив", "|", "Цвет текста", "Цвет фона"}));
     QCOMPARE(bars[3]->windowTitle(), QStringLiteral("Формат"));
-    QCOMPARE(entry_texts(bars[3]->actions()),
-             (QStringList{"Общий", "Числовой (2 знака)", "Денежный (₽)", "Процентный",
-                          "Дата", "Время", "Текстовый", "|", "Увеличить разрядность",
-                          "Уменьшить разрядность", "Другой формат…"}));
+    QCOMPARE(
+        entry_texts(bars[3]->actions()),
+        (QStringList{"Общий", "Числовой (2 знака)", "Денежный (₽)", "Процентный", "Дата",
+                     "Время", "Текстовый", "|", "Увеличить разрядность", "Уменьшить разрядность",
+                     "Другой формат…", "|", "Объединить ячейки", "Разъединить"}));
     for (QToolBar *bar : bars)
         QCOMPARE(_window->toolBarArea(bar), Qt::TopToolBarArea);
 }

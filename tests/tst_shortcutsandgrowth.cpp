@@ -423,7 +423,7 @@ void TestShortcutsAndGrowth::row_header_menu_inserts_and_deletes()
 
     const QStringList listed
         = choose_from_context_menu(header->viewport(), row3, QStringLiteral("Вставить строку"));
-    QCOMPARE(listed, (QStringList{"Вставить строку", "Удалить строку"}));
+    QCOMPARE(listed, (QStringList{"Вставить строку", "Удалить строку", "", "Скрыть", "Показать"}));
     QCOMPARE(d.cell_text(2, 0), QString());
     QCOMPARE(d.cell_text(3, 0), QStringLiteral("third"));
 

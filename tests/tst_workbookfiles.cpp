@@ -280,7 +280,8 @@ void TestWorkbookFiles::two_sheets_open_as_tabs()
     QCOMPARE(_window->tab_widget->count(), 2);
     QCOMPARE(_window->tab_widget->tabText(0), QStringLiteral("Data"));
     QCOMPARE(_window->tab_widget->tabText(1), QStringLiteral("Empty"));
-    QCOMPARE(_window->tab_widget->currentIndex(), 1);
+    // The file's active sheet, the first one when it names none.
+    QCOMPARE(_window->tab_widget->currentIndex(), 0);
     QCOMPARE(shown_window_title(_window.get()), path + QStringLiteral(" - Gridora v10.2"));
     QCOMPARE(_window->current_file_path, path);
     QCOMPARE(_window->undo_stack->count(), 0);

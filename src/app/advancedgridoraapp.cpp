@@ -5,6 +5,7 @@
 #include "app/findreplacedialog.h"
 #include "app/formulapointer.h"
 #include "app/heaptrim.h"
+#include "app/layoutactions.h"
 #include "app/namebox.h"
 #include "app/namesdialog.h"
 #include "app/removesheetcommand.h"
@@ -168,6 +169,8 @@ void AdvancedGridoraApp::init_ui()
     create_tool_bars();
     create_status_bar();
     setup_connections();
+    // Merging, frozen panes and hidden sheets add their own entries to the menus made above.
+    new LayoutActions(this);
 
     new_file();
 }

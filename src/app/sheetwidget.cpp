@@ -4,6 +4,8 @@
 #include "app/celldelegate.h"
 #include "app/fillhandle.h"
 #include "app/formulapointer.h"
+#include "app/headersizing.h"
+#include "app/sheetextras.h"
 #include "app/sheetnavigator.h"
 #include "app/showntext.h"
 #include "app/tablepaste.h"
@@ -15,6 +17,7 @@
 #include "editing/foreigntable.h"
 #include "editing/insertdeletecolumnscommand.h"
 #include "editing/insertdeleterowscommand.h"
+#include "editing/mergedranges.h"
 #include "editing/pastecommand.h"
 #include "files/xlsxlimits.h"
 
@@ -49,6 +52,8 @@ SheetWidget::SheetWidget(AdvancedGridoraApp *parent_window)
     verticalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(verticalHeader(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { _row_header_menu(at); });
+    _header_sizing = new HeaderSizing(this);
+    _extras = new SheetExtras(this);
     horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(horizontalHeader(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { _column_header_menu(at); });
@@ -360,6 +365,8 @@ void SheetWidget::_row_header_menu(const QPoint &at)
             [this] { insert_rows(); });
     connect(menu.addAction(QStringLiteral("Удалить строку")), &QAction::triggered, this,
             [this] { delete_rows(); });
+    menu.addSeparator();
+    _header_sizing->add_menu_entries(&menu, Qt::Vertical, row);
     menu.exec(header->viewport()->mapToGlobal(at));
 }
 
@@ -379,6 +386,8 @@ void SheetWidget::_column_header_menu(const QPoint &at)
             [this] { insert_columns(); });
     connect(menu.addAction(QStringLiteral("Удалить столбец")), &QAction::triggered, this,
             [this] { delete_columns(); });
+    menu.addSeparator();
+    _header_sizing->add_menu_entries(&menu, Qt::Horizontal, col);
     menu.exec(header->viewport()->mapToGlobal(at));
 }
 
@@ -394,6 +403,9 @@ void SheetWidget::contextMenuEvent(QContextMenuEvent *event)
             [this] { paste_cells(); });
     connect(menu.addAction(QStringLiteral("Вставить как таблицу")), &QAction::triggered, this,
             [this] { TablePaste::paste(this); });
+    menu.addSeparator();
+    connect(menu.addAction(QStringLiteral("Примечание…")), &QAction::triggered, this,
+            [this] { _extras->edit_note(); });
     menu.addSeparator();
     connect(menu.addAction(QStringLiteral("Вставить строку")), &QAction::triggered, this,
             [this] { insert_rows(); });
@@ -470,6 +482,17 @@ void SheetWidget::paste_cells()
         for (const CellRecordRow &records : *block)
             width = std::max(width, int(records.size()));
         const int height = int(block->size());
+        SheetLayout::Range target;
+        target.top = row;
+        target.left = col;
+        target.bottom = row + std::max(height, 1) - 1;
+        target.right = col + std::max(width, 1) - 1;
+        if (MergedRanges::cuts(layout.merges, target)) {
+            QMessageBox::warning(parent_window, QStringLiteral("Внимание"),
+                                 QStringLiteral("Нельзя вставить данные: область вставки "
+                                                "захватывает только часть объединённых ячеек."));
+            return;
+        }
         // The sheet grows before the command captures the cells it covers, so that undo
         // empties the new cells too.
         if (height > room_rows || width > room_columns || !ensure_size(row + height, col + width)) {

@@ -8,6 +8,8 @@
 #include <utility>
 
 class AdvancedGridoraApp;
+class HeaderSizing;
+class SheetExtras;
 class SheetNavigator;
 class QContextMenuEvent;
 class QKeyEvent;
@@ -75,6 +77,7 @@ protected slots:
 
 private:
     void _row_header_menu(const QPoint &at);
+    // Hiding and showing columns.
     void _column_header_menu(const QPoint &at);
     // The jump keys: Ctrl with an arrow, Home or End (Shift extending the selection), and
     // Ctrl+Page Up / Page Down to the neighbouring sheet. False for any other key.
@@ -87,4 +90,13 @@ private:
     std::optional<std::pair<int, int>> _jump_target;
 
     QPersistentModelIndex _edited_index;
+
+public:
+    // The width that a column's content takes (the height a row's), or -1 when it has none.
+    int content_width(int col) const { return sizeHintForColumn(col); }
+    int content_height(int row) const { return sizeHintForRow(row); }
+    // Sizes of columns and rows changed by the user's hand on the headers.
+    HeaderSizing *_header_sizing = nullptr;
+    // Notes and links of the sheet's cells.
+    SheetExtras *_extras = nullptr;
 };

@@ -3,6 +3,8 @@
 #include "app/advancedgridoraapp.h"
 #include "app/fileprogress.h"
 #include "app/importtextdialog.h"
+#include "app/sheetlayoutview.h"
+#include "app/sheettabs.h"
 #include "app/sheetwidget.h"
 #include "app/showntext.h"
 #include "cells/sheetlimits.h"
@@ -174,6 +176,7 @@ void WorkbookFiles::fill_sheet(AdvancedGridoraApp &window,
     table->setRowCount(std::max(XlsxLimits::min_sheet_rows, data.row_count));
     table->setColumnCount(std::max(XlsxLimits::min_sheet_columns, data.column_count));
     window.update_headers(table);
+    SheetLayoutView::apply(table, data.layout);
     const QVector<QString> no_values;
     {
         // Placing an item makes the model report the change to the view, cell by cell; for a new
@@ -334,6 +337,7 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window,
         window._replace_sheets(sheets, std::move(recalculator));
         // The same set the run used, so that the next run finds its formulas read already.
         window._defined_names = names;
+        SheetTabs::show_read_tabs(window.tab_widget, workbook);
         // The tabs own them now.
         for (auto &sheet : made)
             sheet.release();
@@ -420,6 +424,9 @@ bool WorkbookFiles::save_quietly(AdvancedGridoraApp &window,
                 writer.add_sheet(names.at(index));
                 if (!sheet)
                     continue;
+                writer.set_layout(SheetTabs::layout_to_save(tabs, index));
+                if (index == tabs->currentIndex())
+                    writer.activate_sheet();
                 const int rows = sheet->rowCount();
                 const int columns = sheet->columnCount();
                 // Nobody looks at a sheet whose cells go: its views and the recalculation are

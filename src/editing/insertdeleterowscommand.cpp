@@ -1,5 +1,7 @@
 #include "editing/insertdeleterowscommand.h"
 
+#include "editing/mergedranges.h"
+
 #include "cells/rowchange.h"
 #include "cells/styledformulawidgetitem.h"
 #include "editing/workbooksheet.h"
@@ -29,6 +31,7 @@ InsertDeleteRowsCommand::InsertDeleteRowsCommand(WorkbookSheet *sheet,
 
 void InsertDeleteRowsCommand::_execute()
 {
+    merges_before = sheet->layout.merges;
     {
         const QSignalBlocker blocker(sheet);
         if (is_insertion()) {
@@ -40,6 +43,11 @@ void InsertDeleteRowsCommand::_execute()
                 sheet->removeRow(rows[i]);
         }
     }
+    // Merged ranges move and grow with their rows.
+    sheet->layout.merges = is_insertion()
+                               ? MergedRanges::after_insertion(merges_before, position, count)
+                               : MergedRanges::after_deletion(merges_before, rows);
+    MergedRanges::show(sheet);
     // References on every sheet follow the rows they point into.
     Workbook *workbook = sheet->workbook();
     if (!workbook)
@@ -67,6 +75,8 @@ void InsertDeleteRowsCommand::_unexecute()
     if (is_insertion()) {
         for (int i = 0; i < count; ++i)
             sheet->removeRow(position);
+        sheet->layout.merges = merges_before;
+        MergedRanges::show(sheet);
         return;
     }
     // From the top down: every row goes back to the index it had, the rows below it having
@@ -80,6 +90,8 @@ void InsertDeleteRowsCommand::_unexecute()
                 apply_cell_record(sheet, rows[r], c, *records[c]);
         }
     }
+    sheet->layout.merges = merges_before;
+    MergedRanges::show(sheet);
 }
 
 void InsertDeleteRowsCommand::_write_formulas(bool after)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cells/sheetlayout.h"
 #include "editing/cellrecord.h"
 #include "editing/commandbase.h"
 #include "editing/workbook.h"
@@ -37,6 +38,8 @@ public:
     // The defined names before and after they followed the rows.
     QVector<DefinedName> names_before;
     QVector<DefinedName> names_after;
+    // The sheet's merged ranges before the change, which undo puts back.
+    QVector<SheetLayout::Range> merges_before;
 
 private:
     void _write_formulas(bool after);

@@ -1,6 +1,7 @@
 #include "files/plainsheetreader.h"
 
 #include "files/sheetbuilder.h"
+#include "files/sheetlayoutreader.h"
 #include "files/sheetxmlscanner.h"
 #include "files/xlsxcellvalue.h"
 #include "files/xlsxlimits.h"
@@ -55,8 +56,28 @@ bool PlainSheetReader::read(std::string_view document)
             return true;
         if (token == Token::unsupported)
             return false;
-        if (token != Token::start_element || scanner.name() != "sheetData")
+        if (token == Token::text) {
+            std::string_view text;
+            if (!SheetXmlScanner::decode_text(scanner.raw_text(), &_scratch, &text))
+                return false;
+            _builder.layout().text(utf8_text(text));
             continue;
+        }
+        if (token == Token::end_element) {
+            _builder.layout().end_element(utf8_text(scanner.name()));
+            continue;
+        }
+        if (scanner.name() != "sheetData") {
+            SheetLayoutReader::Attributes attributes;
+            for (const SheetXmlScanner::Attribute &attribute : scanner.attributes()) {
+                std::string_view value;
+                if (!SheetXmlScanner::decode_attribute(attribute.raw_value, &_scratch, &value))
+                    return false;
+                attributes.append({utf8_text(attribute.name), utf8_text(value)});
+            }
+            _builder.layout().start_element(utf8_text(scanner.name()), attributes);
+            continue;
+        }
         for (;;) {
             token = scanner.next_nonblank();
             if (token == Token::end_element)
@@ -75,6 +96,21 @@ bool PlainSheetReader::read(std::string_view document)
             if (row >= XlsxLimits::max_rows)
                 return false;
             _builder.start_row(int(row));
+            const auto *height = find_attribute(scanner, "ht");
+            const auto *hidden = find_attribute(scanner, "hidden");
+            if (height || hidden) {
+                std::string_view height_text;
+                std::string_view hidden_text;
+                if ((height
+                     && !SheetXmlScanner::decode_attribute(height->raw_value, &_scratch,
+                                                           &height_text))
+                    || (hidden
+                        && !SheetXmlScanner::decode_attribute(hidden->raw_value, &_value_scratch,
+                                                              &hidden_text)))
+                    return false;
+                _builder.layout().row(int(row), height ? utf8_text(height_text) : QString(),
+                                      hidden ? utf8_text(hidden_text) : QString());
+            }
             for (;;) {
                 token = scanner.next_nonblank();
                 if (token == Token::end_element)

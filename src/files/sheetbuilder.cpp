@@ -26,6 +26,7 @@ SheetBuilder::SheetBuilder(SheetData *sheet,
     , _tables(tables)
     , _cells(cells)
     , _text(text)
+    , _layout(&sheet->layout)
 {
     _text_styles.reserve(tables.styles.size());
     for (const CellStyles &styles : tables.styles)

@@ -4,6 +4,7 @@
 #include "files/numberformats.h"
 #include "files/sharedformula.h"
 #include "files/sharedstringtable.h"
+#include "files/sheetlayoutreader.h"
 #include "files/xlsxcellvalue.h"
 
 #include <QHash>
@@ -83,6 +84,8 @@ public:
 
     const QString &sheet_name() const;
     const Tables &tables() const { return _tables; }
+    // Takes what the part holds outside its cells, and the rows' sizes.
+    SheetLayoutReader &layout() { return _layout; }
 
     // The row that a row element without a number takes.
     qint64 next_row() const { return qint64(_row) + 1; }
@@ -158,4 +161,5 @@ private:
     QHash<QPair<int, QString>, int> _formatted_styles;
     // Where each cell of a shared formula's group gets its formula made.
     QString _shifted;
+    SheetLayoutReader _layout;
 };

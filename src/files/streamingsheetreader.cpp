@@ -2,6 +2,7 @@
 
 #include "cells/celladdress.h"
 #include "files/sheetbuilder.h"
+#include "files/sheetlayoutreader.h"
 #include "files/xlsxcellvalue.h"
 #include "files/xlsxlimits.h"
 #include "files/xlsxmessages.h"
@@ -109,6 +110,12 @@ void StreamingSheetReader::read(XlsxPackage &package, const QString &part, Sheet
             if (xml.isStartElement()) {
                 if (!in_data) {
                     in_data = XlsxPackage::name_is(xml, "sheetData");
+                    if (!in_data) {
+                        SheetLayoutReader::Attributes attributes;
+                        for (const QXmlStreamAttribute &a : xml.attributes())
+                            attributes.append({a.name().toString(), a.value().toString()});
+                        builder.layout().start_element(xml.name().toString(), attributes);
+                    }
                 } else if (XlsxPackage::name_is(xml, "c")) {
                     read_cell(xml, part, builder);
                 } else if (XlsxPackage::name_is(xml, "row")) {
@@ -119,9 +126,24 @@ void StreamingSheetReader::read(XlsxPackage &package, const QString &part, Sheet
                     if (row >= XlsxLimits::max_rows)
                         XlsxMessages::row_beyond_format(builder.sheet_name(), row);
                     builder.start_row(int(row));
+                    const QXmlStreamAttributes attributes = xml.attributes();
+                    if (attributes.hasAttribute(QLatin1String("ht"))
+                        || attributes.hasAttribute(QLatin1String("hidden")))
+                        builder.layout().row(
+                            int(row),
+                            attributes.hasAttribute(QLatin1String("ht"))
+                                ? attributes.value(QLatin1String("ht")).toString()
+                                : QString(),
+                            attributes.hasAttribute(QLatin1String("hidden"))
+                                ? attributes.value(QLatin1String("hidden")).toString()
+                                : QString());
                 }
             } else if (xml.isEndElement() && XlsxPackage::name_is(xml, "sheetData")) {
                 in_data = false;
+            } else if (!in_data && xml.isEndElement()) {
+                builder.layout().end_element(xml.name().toString());
+            } else if (!in_data && xml.isCharacters()) {
+                builder.layout().text(xml.text().toString());
             }
         }
     });

@@ -2,6 +2,7 @@
 
 #include "cells/cellstyles.h"
 #include "cells/definedname.h"
+#include "cells/sheetlayout.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,8 @@ struct SheetData
     // Per row, per column: 1 + the index in `styles` of a cell's styles, 0 for a plain cell. Rows
     // without styled cells stay empty.
     QVector<QVector<int>> style_rows;
+    // Sizes, merged ranges, the view and what the sheet keeps beside its cells.
+    SheetLayout layout;
 
     // The text of a cell, or a null text when the file holds no value there.
     QString value(int row, int col) const
@@ -41,4 +44,6 @@ struct WorkbookData
     QStringList skipped_sheets;
     // The workbook's defined names, in the file's order.
     QVector<DefinedName> defined_names;
+    // The sheet shown when the workbook opens, among `sheets`.
+    int active_sheet = 0;
 };

@@ -1,6 +1,7 @@
 #include "files/xlsxreader.h"
 
 #include "cells/tracing.h"
+#include "files/layoutpartsreader.h"
 #include "files/numberformats.h"
 #include "files/plainsheetreader.h"
 #include "files/sharedstringsreader.h"
@@ -40,6 +41,9 @@ private:
     void read_theme(const QString &part);
     void read_styles(const QString &part);
     void read_sheet(const QString &part, SheetData *sheet);
+    // The sheet's links' targets, notes and conditional formats' looks, from the parts its
+    // relationships name.
+    void read_sheet_parts(const QString &part, SheetData *sheet);
 
     XlsxPackage &_package;
     XlsxReader::SheetReading _reading;
@@ -49,6 +53,10 @@ private:
     XlsxStyleSheet _style_sheet;
     SheetBuilder::WorkbookCells _cells;
     SheetBuilder::TextBudget _text_characters;
+    QVector<LayoutPartsReader::Look> _looks;
+    // What the sheet part's layout names by index or id, kept from its reading.
+    QStringList _link_ids;
+    QVector<int> _rule_styles;
 };
 
 void Reader::read_shared_strings(const QString &part)
@@ -106,6 +114,7 @@ void Reader::read_styles(const QString &part)
     _tables.date_kinds = _style_sheet.date_kinds();
     _tables.style_indexes = _style_sheet.style_indexes();
     _tables.styles = _style_sheet.styles();
+    _looks = LayoutPartsReader::read_looks(_package, part);
 }
 
 WorkbookData Reader::run()
@@ -124,7 +133,9 @@ WorkbookData Reader::run()
     {
         QString name;
         QString id;
+        QString state;
     };
+    int active_tab = 0;
     QVector<SheetEntry> entries_in_order;
     struct NameEntry
     {
@@ -142,8 +153,11 @@ WorkbookData Reader::run()
             } else if (XlsxPackage::name_is(xml, "sheet")) {
                 if (entries_in_order.size() >= XlsxLimits::max_sheets)
                     XlsxMessages::too_many_sheets();
-                entries_in_order.append(
-                    {XlsxPackage::attribute(xml, "name"), XlsxPackage::attribute(xml, "id")});
+                entries_in_order.append({XlsxPackage::attribute(xml, "name"),
+                                         XlsxPackage::attribute(xml, "id"),
+                                         XlsxPackage::attribute(xml, "state")});
+            } else if (XlsxPackage::name_is(xml, "workbookView")) {
+                active_tab = std::max(0, XlsxPackage::attribute(xml, "activeTab").toInt());
             } else if (XlsxPackage::name_is(xml, "definedName")) {
                 NameEntry entry;
                 entry.name.name = XlsxPackage::attribute(xml, "name");
@@ -199,6 +213,13 @@ WorkbookData Reader::run()
         // a text reading as a number a text.
         sheet.styles = _tables.styles;
         read_sheet(relationship->target, &sheet);
+        read_sheet_parts(relationship->target, &sheet);
+        if (entry.state == QLatin1String("hidden"))
+            sheet.layout.visibility = SheetLayout::Visibility::hidden;
+        else if (entry.state == QLatin1String("veryHidden"))
+            sheet.layout.visibility = SheetLayout::Visibility::very_hidden;
+        if (index == active_tab)
+            workbook.active_sheet = workbook.sheets.size();
         _cells.positions_before
             += std::int64_t(std::max(sheet.row_count, XlsxLimits::min_sheet_rows))
                * std::max(sheet.column_count, XlsxLimits::min_sheet_columns);
@@ -218,6 +239,16 @@ WorkbookData Reader::run()
         }
         workbook.defined_names.append(std::move(entry.name));
     }
+    // A hidden sheet is never the one shown: the first visible one stands in for it.
+    if (workbook.sheets.at(workbook.active_sheet).layout.visibility
+        != SheetLayout::Visibility::visible) {
+        for (int index = 0; index < workbook.sheets.size(); ++index) {
+            if (workbook.sheets.at(index).layout.visibility == SheetLayout::Visibility::visible) {
+                workbook.active_sheet = index;
+                break;
+            }
+        }
+    }
     return workbook;
 }
 
@@ -232,6 +263,8 @@ void Reader::read_sheet(const QString &part, SheetData *sheet)
             PlainSheetReader plain(builder);
             if (plain.read(std::string_view(bytes->constData(), std::size_t(bytes->size())))) {
                 ++_plain_sheets;
+                _link_ids = builder.layout().link_ids();
+                _rule_styles = builder.layout().rule_styles();
                 return;
             }
             // The streaming reader starts again from nothing, with the same budgets.
@@ -246,6 +279,55 @@ void Reader::read_sheet(const QString &part, SheetData *sheet)
     }
     SheetBuilder builder(sheet, _tables, &_cells, &_text_characters);
     StreamingSheetReader::read(_package, part, builder);
+    _link_ids = builder.layout().link_ids();
+    _rule_styles = builder.layout().rule_styles();
+}
+
+void Reader::read_sheet_parts(const QString &part, SheetData *sheet)
+{
+    SheetLayout &layout = sheet->layout;
+    const QString relationships_part = XlsxPackage::relationships_part_of(part);
+    const bool has_relationships = _package.locate(relationships_part) >= 0;
+    QHash<QString, XlsxPackage::Relationship> related;
+    if (has_relationships)
+        related = _package.relationships(relationships_part);
+    // Links leaving the workbook are external relationships, which relationships() leaves out:
+    // their targets come from the part's own text.
+    QHash<QString, QString> external;
+    if (!_link_ids.isEmpty() && has_relationships) {
+        _package.parse_part(relationships_part, false, [&](QXmlStreamReader &xml) {
+            while (XlsxPackage::next(xml, relationships_part))
+                if (xml.isStartElement() && XlsxPackage::name_is(xml, "Relationship"))
+                    external.insert(XlsxPackage::attribute(xml, "Id"),
+                                    XlsxPackage::attribute(xml, "Target"));
+        });
+    }
+    QVector<SheetLayout::Link> links;
+    for (int index = 0; index < layout.links.size() && index < _link_ids.size(); ++index) {
+        SheetLayout::Link link = layout.links.at(index);
+        const QString &id = _link_ids.at(index);
+        if (!id.isEmpty())
+            link.url = external.value(id);
+        if (!link.url.isEmpty() || !link.location.isEmpty())
+            links.append(link);
+    }
+    layout.links = links;
+    for (int index = 0; index < layout.conditional_rules.size() && index < _rule_styles.size();
+         ++index) {
+        const int look = _rule_styles.at(index);
+        if (look < 0 || look >= _looks.size())
+            continue;
+        SheetLayout::ConditionalRule &rule = layout.conditional_rules[index];
+        rule.fill_color = _looks.at(look).fill_color;
+        rule.font_color = _looks.at(look).font_color;
+        rule.bold = _looks.at(look).bold;
+        rule.italic = _looks.at(look).italic;
+    }
+    for (const XlsxPackage::Relationship &relationship : related)
+        if (relationship.type.endsWith(QLatin1String("/comments")))
+            LayoutPartsReader::read_notes(_package, relationship.target, &layout);
+    _link_ids.clear();
+    _rule_styles.clear();
 }
 
 WorkbookData read_package(XlsxPackage package,

@@ -11,11 +11,13 @@
 #include "files/numberformats.h"
 #include "files/xlsxcellformats.h"
 #include "files/xlsxerror.h"
+#include "files/xlsxlayoutwriter.h"
 #include "files/xlsxlimits.h"
 #include "files/xlsxtextcodec.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 
 #include <xlsxwriter.h>
 #include <zip.h>
@@ -185,6 +187,50 @@ void XlsxWriter::add_sheet(const QString &name)
     _sheet_name = name;
     _added.append(name);
     _exact_numbers.emplace_back();
+    _layouts.emplace_back();
+}
+
+void XlsxWriter::set_layout(const SheetLayout &layout)
+{
+    XlsxLayoutWriter::write(_workbook, _sheet, layout);
+    SheetLayout &kept = _layouts.back();
+    kept.columns = layout.columns;
+    kept.default_column_width = layout.default_column_width;
+    kept.base_column_width = layout.base_column_width;
+    kept.default_row_height = layout.default_row_height;
+    kept.validations = layout.validations;
+    kept.visibility = layout.visibility;
+    _has_very_hidden
+        = _has_very_hidden || layout.visibility == SheetLayout::Visibility::very_hidden;
+    _has_layout_elements = _has_layout_elements || !XlsxLayoutWriter::cols_element(kept).isEmpty()
+                           || !XlsxLayoutWriter::format_element(kept).isEmpty()
+                           || !kept.validations.isEmpty();
+}
+
+QByteArray XlsxWriter::_with_very_hidden_sheets(const QByteArray &xml) const
+{
+    // The library hides a sheet only one way; the sheets of the workbook part are in the order
+    // the sheets were added.
+    QByteArray out = xml;
+    int at = 0;
+    for (const SheetLayout &layout : _layouts) {
+        at = out.indexOf("<sheet ", at);
+        if (at < 0)
+            break;
+        const int end = out.indexOf('>', at);
+        if (layout.visibility == SheetLayout::Visibility::very_hidden) {
+            const int state = out.indexOf(" state=\"hidden\"", at);
+            if (state >= 0 && state < end)
+                out.replace(state, 15, " state=\"veryHidden\"");
+        }
+        at = out.indexOf('>', at);
+    }
+    return out;
+}
+
+void XlsxWriter::activate_sheet()
+{
+    worksheet_activate(_sheet);
 }
 
 void XlsxWriter::check_position(int row, int col) const
@@ -366,8 +412,13 @@ void XlsxWriter::_rewrite_sheet_parts()
                   ? &_exact_numbers[std::size_t(sheet)]
                   : nullptr;
         const bool styles_part = part_name == "xl/styles.xml" && !_formats->long_codes().isEmpty();
-        const bool workbook_part = part_name == "xl/workbook.xml" && !_defined_names.isEmpty();
-        if (exact || styles_part || workbook_part
+        const bool names_part = part_name == "xl/workbook.xml" && !_defined_names.isEmpty();
+        const bool workbook_part = part_name == "xl/workbook.xml" && _has_very_hidden;
+        const SheetLayout *layout
+            = numbered && sheet >= 0 && sheet < int(_layouts.size()) && _has_layout_elements
+                  ? &_layouts[std::size_t(sheet)]
+                  : nullptr;
+        if (exact || styles_part || layout || workbook_part || names_part
             || (_has_marked_values && part_name.startsWith("xl/worksheets/"))) {
             zip_stat_t stat;
             zip_file_t *part = zip_fopen_index(in, zip_uint64_t(index), 0);
@@ -384,12 +435,20 @@ void XlsxWriter::_rewrite_sheet_parts()
                 xml = with_long_codes(xml, _formats->long_codes());
                 changed = true;
             }
-            if (ok && workbook_part) {
+            if (ok && names_part) {
                 xml = _with_defined_names(xml);
                 changed = true;
             }
             if (ok && xml.contains(value_mark)) {
                 xml = unmark_values(xml);
+                changed = true;
+            }
+            if (ok && workbook_part) {
+                xml = _with_very_hidden_sheets(xml);
+                changed = true;
+            }
+            if (ok && layout) {
+                xml = XlsxLayoutWriter::with_elements(xml, *layout);
                 changed = true;
             }
             if (ok && exact) {
@@ -463,26 +522,47 @@ QByteArray XlsxWriter::_with_defined_names(const QByteArray &xml) const
         return text.toHtmlEscaped().replace(QLatin1Char('\r'), QLatin1String("&#13;")).toUtf8();
     };
     QByteArray names = "<definedNames>";
+    QSet<QByteArray> written;
     for (const DefinedName &name : _defined_names) {
-        names += "<definedName name=\"" + escaped(name.name) + '"';
+        QByteArray opening = "<definedName name=\"" + escaped(name.name) + '"';
         if (!name.scope.isEmpty()) {
             int sheet = 0;
             while (sheet < _sheet_names.size()
                    && _sheet_names.at(sheet).compare(name.scope, Qt::CaseInsensitive) != 0)
                 ++sheet;
-            names += " localSheetId=\"" + QByteArray::number(sheet) + '"';
+            opening += " localSheetId=\"" + QByteArray::number(sheet) + '"';
         }
+        written.insert(opening.toLower());
         if (name.hidden)
-            names += " hidden=\"1\"";
-        names += '>' + escaped(name.formula) + "</definedName>";
+            opening += " hidden=\"1\"";
+        names += opening + '>' + escaped(name.formula) + "</definedName>";
+    }
+    // The library writes names of its own for a sheet's filter: those the workbook does not
+    // hold already join its names in one block, since the format allows only one.
+    QByteArray out = xml;
+    const int block_start = out.indexOf("<definedNames>");
+    const int block_end = out.indexOf("</definedNames>");
+    if (block_start >= 0 && block_end > block_start) {
+        const QByteArray block = out.mid(block_start, block_end - block_start);
+        int at = 0;
+        while ((at = block.indexOf("<definedName ", at)) >= 0) {
+            const int end = block.indexOf("</definedName>", at);
+            if (end < 0)
+                break;
+            const QByteArray entry = block.mid(at, end + int(qstrlen("</definedName>")) - at);
+            const int hidden = entry.indexOf(" hidden=");
+            const int key_end = hidden >= 0 ? hidden : entry.indexOf('>');
+            if (!written.contains(entry.left(key_end).toLower()))
+                names += entry;
+            at = end;
+        }
+        out.remove(block_start, block_end + int(qstrlen("</definedNames>")) - block_start);
     }
     names += "</definedNames>";
-    // The format wants the names right after the sheets; the library writes none of its own
-    // where no sheet has a filter or a print area.
-    const int sheets_end = xml.indexOf("</sheets>");
-    if (sheets_end < 0 || xml.contains("<definedNames"))
+    // The format wants the names right after the sheets.
+    const int sheets_end = out.indexOf("</sheets>");
+    if (sheets_end < 0)
         return xml;
-    QByteArray out = xml;
     out.insert(sheets_end + int(qstrlen("</sheets>")), names);
     return out;
 }
@@ -510,7 +590,7 @@ void XlsxWriter::close()
     for (const std::vector<ExactNumber> &sheet : _exact_numbers)
         exact_numbers = exact_numbers || !sheet.empty();
     if (_has_marked_values || exact_numbers || !_formats->long_codes().isEmpty()
-        || !_defined_names.isEmpty()) {
+        || !_defined_names.isEmpty() || _has_layout_elements || _has_very_hidden) {
         try {
             _rewrite_sheet_parts();
         } catch (...) {

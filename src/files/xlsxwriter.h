@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include "cells/sheetlayout.h"
+
 #include <memory>
 #include <vector>
 
@@ -29,6 +31,10 @@ public:
     XlsxWriter &operator=(const XlsxWriter &) = delete;
 
     void add_sheet(const QString &name);
+    // The layout of the sheet added last, given before its cells.
+    void set_layout(const SheetLayout &layout);
+    // The sheet added last is the one shown when the file opens.
+    void activate_sheet();
     // Each cell is written once.
     // A cell's text: a number cell when the text names its number exactly (see
     // CellNumberText::is_number_cell), TRUE and FALSE as booleans, a text cell otherwise, and
@@ -95,4 +101,11 @@ private:
     QVector<DefinedName> _defined_names;
     // By sheet, in the order added: the numbers to write in full at close().
     std::vector<std::vector<ExactNumber>> _exact_numbers;
+    // By sheet, in the order added: the columns and default sizes that go into the sheet part
+    // at close().
+    std::vector<SheetLayout> _layouts;
+    bool _has_layout_elements = false;
+    bool _has_very_hidden = false;
+    // The workbook part with the very hidden sheets marked so.
+    QByteArray _with_very_hidden_sheets(const QByteArray &xml) const;
 };
