@@ -30,6 +30,8 @@ class StyledFormulaWidgetItem;
 
 // The main window: owns the workbook's sheets, its one undo history and every operation that is
 // not a sheet's or a command's.
+class CellLookBar;
+
 class AdvancedGridoraApp : public QMainWindow, public Workbook
 {
     Q_OBJECT
@@ -151,6 +153,14 @@ public:
 
     // undo_stack: the workbook's one history, made by the constructor.
     QString current_file_path;
+    // The workbook's default font as its file names it (its Normal style); empty for a new
+    // workbook, which shows the system's font and is saved with the writer's own.
+    // Alignment, wrapping, font and borders of the selected cells.
+    CellLookBar *look_bar = nullptr;
+    QString default_font_name;
+    double default_font_size = 0;
+    // The font a sheet of this workbook shows where a cell names none.
+    void apply_default_font(QTableWidget *sheet) const;
     bool _is_recalculating = false;
     std::unique_ptr<ExpressionEvaluator> aeval;
     int sheet_count = 0;

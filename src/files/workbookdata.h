@@ -38,4 +38,7 @@ struct WorkbookData
     // Sheets of the file left out, in its order: their part is missing, or holds no cells (a
     // chart sheet, a macro sheet).
     QStringList skipped_sheets;
+    // The default font (the Normal style's): cells without a font of their own show it.
+    QString default_font_name = QStringLiteral("Calibri");
+    double default_font_size = 11;
 };

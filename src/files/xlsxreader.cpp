@@ -188,6 +188,8 @@ WorkbookData Reader::run()
     }
     if (workbook.sheets.isEmpty())
         XlsxMessages::no_readable_sheets(workbook.skipped_sheets);
+    workbook.default_font_name = _style_sheet.default_font_name();
+    workbook.default_font_size = _style_sheet.default_font_size();
     return workbook;
 }
 

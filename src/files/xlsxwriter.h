@@ -27,6 +27,8 @@ public:
     XlsxWriter &operator=(const XlsxWriter &) = delete;
 
     void add_sheet(const QString &name);
+    // The workbook's default font, for every cell whose styles name none; before the first cell.
+    void set_default_font(const QString &name, double size);
     // Each cell is written once.
     // A cell's text: a number cell when the text names its number exactly (see
     // CellNumberText::is_number_cell), TRUE and FALSE as booleans, a text cell otherwise, and

@@ -1,0 +1,41 @@
+#include "app/wrappedrows.h"
+
+#include "app/celldelegate.h"
+#include "app/sheetwidget.h"
+#include "app/showntext.h"
+#include "cells/styledformulawidgetitem.h"
+
+#include <QHeaderView>
+#include <QTableWidget>
+
+#include <algorithm>
+
+void WrappedRows::fit(QTableWidget *sheet, const QVector<int> &rows)
+{
+    const auto *own = qobject_cast<const SheetWidget *>(sheet);
+    const int standard = sheet->verticalHeader()->defaultSectionSize();
+    const int columns = sheet->columnCount();
+    for (const int row : rows) {
+        if (row < 0 || row >= sheet->rowCount())
+            continue;
+        if (own && own->row_height_fixed && own->row_height_fixed(row))
+            continue;
+        int needed = standard;
+        for (int col = 0; col < columns; ++col) {
+            const auto *item = dynamic_cast<const StyledFormulaWidgetItem *>(sheet->item(row, col));
+            if (!item || item->shown_text().isEmpty() || !item->styles.has_layout()
+                || !item->styles.flag(CellStyles::wrap_key))
+                continue;
+            const QFont font = CellDelegate::cell_font(
+                item->data(Qt::FontRole).isValid()
+                    ? qvariant_cast<QFont>(item->data(Qt::FontRole)).resolve(sheet->font())
+                    : sheet->font(),
+                item->styles);
+            const QString text = ShownText::shown(item->shown_text(), item->styles);
+            needed = std::max(needed,
+                              CellDelegate::wrapped_height(text, font, sheet->columnWidth(col)));
+        }
+        if (sheet->rowHeight(row) != needed && !sheet->isRowHidden(row))
+            sheet->setRowHeight(row, needed);
+    }
+}
