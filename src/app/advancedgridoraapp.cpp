@@ -266,6 +266,11 @@ SheetWidget *AdvancedGridoraApp::_make_sheet()
             [this, sheet](int row, int col) { on_cell_changed(row, col, sheet); });
     update_headers(sheet);
     apply_default_font(sheet);
+    // A wrapped cell's new text may need more or fewer lines, whichever way it came.
+    connect(sheet->model(), &QAbstractItemModel::dataChanged, sheet,
+            [sheet](const QModelIndex &top_left, const QModelIndex &bottom_right) {
+                WrappedRows::fit_changed(sheet, top_left, bottom_right);
+            });
     return sheet;
 }
 
@@ -779,10 +784,6 @@ QString AdvancedGridoraApp::selection_status(const SheetWidget *sheet)
 
 void AdvancedGridoraApp::on_cell_changed(int row, int col, SheetWidget *sheet)
 {
-    // A wrapped cell's new text may need more or fewer lines.
-    if (const auto *changed = dynamic_cast<const StyledFormulaWidgetItem *>(sheet->item(row, col));
-        changed && changed->styles.flag(CellStyles::wrap_key))
-        WrappedRows::fit(sheet, {row});
     // The recalculation writes values while the flag is set; those writes are no edits.
     if (!sheet || _is_recalculating)
         return;

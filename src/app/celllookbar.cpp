@@ -118,6 +118,18 @@ void CellLookBar::show_cell(const CellStyles *styles)
 
 void CellLookBar::_set(const QString &key, const QVariant &value, const QString &description)
 {
+    // A choice that changes no cell is no step of the history (a combo box may report one
+    // choice twice).
+    const SheetWidget *sheet = _window->current_sheet_widget();
+    if (!sheet)
+        return;
+    bool changes = !sheet->item(sheet->currentRow(), sheet->currentColumn());
+    for (const QTableWidgetItem *item : sheet->selectedItems()) {
+        const auto *styled = dynamic_cast<const StyledFormulaWidgetItem *>(item);
+        changes = changes || !styled || styled->styles.value(key) != value;
+    }
+    if (!changes)
+        return;
     _window->_change_number_format(ChangeStyleCommand::setting(key, value), description);
 }
 

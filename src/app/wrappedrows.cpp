@@ -39,3 +39,23 @@ void WrappedRows::fit(QTableWidget *sheet, const QVector<int> &rows)
             sheet->setRowHeight(row, needed);
     }
 }
+
+void WrappedRows::fit_changed(QTableWidget *sheet,
+                              const QModelIndex &top_left,
+                              const QModelIndex &bottom_right)
+{
+    if (!top_left.isValid() || !bottom_right.isValid())
+        return;
+    QVector<int> rows;
+    for (int row = top_left.row(); row <= bottom_right.row(); ++row) {
+        for (int col = top_left.column(); col <= bottom_right.column(); ++col) {
+            const auto *item = dynamic_cast<const StyledFormulaWidgetItem *>(sheet->item(row, col));
+            if (item && item->styles.has_layout() && item->styles.flag(CellStyles::wrap_key)) {
+                rows.append(row);
+                break;
+            }
+        }
+    }
+    if (!rows.isEmpty())
+        fit(sheet, rows);
+}

@@ -2,6 +2,7 @@
 
 #include <QVector>
 
+class QModelIndex;
 class QTableWidget;
 
 // Rows that hold wrapped text grow to show all of it, as spreadsheets grow them, and go back to
@@ -11,4 +12,7 @@ class WrappedRows
 {
 public:
     static void fit(QTableWidget *sheet, const QVector<int> &rows);
+    // The rows of a changed range in which a changed cell wraps its text.
+    static void
+    fit_changed(QTableWidget *sheet, const QModelIndex &top_left, const QModelIndex &bottom_right);
 };

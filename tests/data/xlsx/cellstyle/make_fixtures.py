@@ -37,7 +37,8 @@ def build(path):
     sheet["C1"] = "Длинный текст, который переносится по словам внутри ячейки"
     sheet["C1"].alignment = Alignment(wrap_text=True, vertical="top")
     sheet["C2"] = "отступ"
-    sheet["C2"].alignment = Alignment(indent=2)
+    # An indent goes with an alignment to the side it is measured from, as spreadsheets write it.
+    sheet["C2"].alignment = Alignment(horizontal="left", indent=2)
     sheet["C3"] = "вверх"
     sheet["C3"].alignment = Alignment(text_rotation=90)
     sheet["C4"] = "вниз"
