@@ -553,7 +553,7 @@ void AdvancedGridoraApp::apply_styles(StyledFormulaWidgetItem *item)
     if (QTableWidget *table = item->tableWidget()) {
         table->viewport()->update();
         // Wrapping taken on or off, or a new font, changes the height its row needs.
-        if (item->styles.flag(CellStyles::wrap_key)
+        if (WrappedRows::grows(item->styles)
             || table->rowHeight(item->row()) != table->verticalHeader()->defaultSectionSize())
             WrappedRows::fit(table, {item->row()});
     }

@@ -230,17 +230,20 @@ void CellDelegate::_draw(QPainter *painter, const Layout &layout, const QRect &c
         const int h = upright ? rect.width() : rect.height();
         int flags = layout.flags;
         if (upright) {
-            // The cell's bottom becomes the text's start for text turned up, its end turned down.
-            flags &= ~int(Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask);
-            const Qt::Alignment h_align = Qt::Alignment(layout.flags) & Qt::AlignHorizontal_Mask;
+            // Turned up, the text runs from the cell's bottom, and the cell's left is the text's
+            // top; turned down, the other way round. The cell's alignments change axes.
             const bool up = layout.rotation > 0;
-            flags |= h_align & Qt::AlignHCenter                ? Qt::AlignVCenter
-                     : ((h_align & Qt::AlignRight) != 0) == up ? Qt::AlignTop
-                                                               : Qt::AlignBottom;
-            const Qt::Alignment v_align = Qt::Alignment(layout.flags) & Qt::AlignVertical_Mask;
-            flags |= v_align & Qt::AlignVCenter              ? Qt::AlignHCenter
-                     : ((v_align & Qt::AlignTop) != 0) == up ? Qt::AlignRight
-                                                             : Qt::AlignLeft;
+            const int h_align = layout.flags & Qt::AlignHorizontal_Mask;
+            const int v_align = layout.flags & Qt::AlignVertical_Mask;
+            flags &= ~int(Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask);
+            if (h_align & Qt::AlignHCenter)
+                flags |= Qt::AlignVCenter;
+            else
+                flags |= ((h_align & Qt::AlignRight) != 0) != up ? Qt::AlignTop : Qt::AlignBottom;
+            if (v_align & Qt::AlignVCenter)
+                flags |= Qt::AlignHCenter;
+            else
+                flags |= ((v_align & Qt::AlignTop) != 0) != up ? Qt::AlignLeft : Qt::AlignRight;
         }
         painter->drawText(QRect(-w / 2, -h / 2, w, h), flags, layout.text);
     }

@@ -178,7 +178,7 @@ void WorkbookFiles::fill_sheet(AdvancedGridoraApp &window,
             window.apply_styles(shown_styles.back().get());
             // Alignment, borders and the font's name and size are drawn from the styles
             // themselves: they cost the cells no font or brush of their own either.
-            wrapping.push_back(styles.flag(CellStyles::wrap_key));
+            wrapping.push_back(WrappedRows::grows(styles));
             plain_look.push_back(!styles.bold() && !styles.italic()
                                  && styles.text_color().isEmpty() && styles.bg_color().isEmpty()
                                  && !styles.flag(CellStyles::underline_key)
