@@ -6,6 +6,7 @@
 #include "app/narrowtext.h"
 #include "app/workbookfiles.h"
 #include "cells/cellstyles.h"
+#include "editing/changestylecommand.h"
 #include "editing/clipboardcodec.h"
 #include "files/workbookdata.h"
 #include "files/xlsxreader.h"
@@ -79,6 +80,7 @@ private slots:
     void borders_button_data();
     void borders_button();
     void wrapped_text_grows_a_row_that_is_not_fixed();
+    void turned_text_grows_its_row();
 
 private:
     std::unique_ptr<EditingDriver> _driver;
@@ -531,6 +533,19 @@ void TestCellStyle::wrapped_text_grows_a_row_that_is_not_fixed()
     QVERIFY(wrap->isChecked());
     QVERIFY(_driver->click(wrap));
     QVERIFY(!_driver->styled(0, 0)->styles.flag(CellStyles::wrap_key));
+    QCOMPARE(sheet->rowHeight(0), standard);
+}
+
+void TestCellStyle::turned_text_grows_its_row()
+{
+    SheetWidget *sheet = _driver->sheet();
+    const int standard = sheet->verticalHeader()->defaultSectionSize();
+    _driver->put(0, 0, QStringLiteral("длинный текст вверх"));
+    _driver->press(0, 0);
+    _driver->window._change_number_format(ChangeStyleCommand::setting(CellStyles::rotation_key, 90),
+                                          QStringLiteral("Поворот"));
+    QVERIFY2(sheet->rowHeight(0) > 2 * standard, qPrintable(QString::number(sheet->rowHeight(0))));
+    _driver->window.undo_stack->undo();
     QCOMPARE(sheet->rowHeight(0), standard);
 }
 

@@ -62,7 +62,12 @@ CellLookBar::CellLookBar(AdvancedGridoraApp *window)
             set_font_size(size);
     });
 
-    auto *menu = new QMenu;
+    borders_button = new QToolButton;
+    borders_button->setObjectName(QStringLiteral("borders_button"));
+    borders_button->setText(QStringLiteral("Границы"));
+    borders_button->setToolTip(QStringLiteral("Границы"));
+    borders_button->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(borders_button);
     all_borders_action = menu->addAction(QStringLiteral("Все границы"));
     outside_borders_action = menu->addAction(QStringLiteral("Внешние границы"));
     no_borders_action = menu->addAction(QStringLiteral("Без границ"));
@@ -78,13 +83,7 @@ CellLookBar::CellLookBar(AdvancedGridoraApp *window)
         const Borders chosen = borders;
         connect(action, &QAction::triggered, this, [this, chosen] { set_borders(chosen); });
     }
-    borders_button = new QToolButton;
-    borders_button->setObjectName(QStringLiteral("borders_button"));
-    borders_button->setText(QStringLiteral("Границы"));
-    borders_button->setToolTip(QStringLiteral("Границы"));
     borders_button->setMenu(menu);
-    borders_button->setPopupMode(QToolButton::InstantPopup);
-    connect(borders_button, &QObject::destroyed, menu, &QObject::deleteLater);
 }
 
 void CellLookBar::add_to(QToolBar *bar)
