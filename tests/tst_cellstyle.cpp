@@ -243,21 +243,23 @@ void TestCellStyle::clipboard_carries_every_key_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QVariant>("pasted");
-    const QVariant same;
     QTest::newRow("h_align") << CellStyles::h_align_key << QVariant(QStringLiteral("center_across"))
-                             << same;
-    QTest::newRow("v_align") << CellStyles::v_align_key << QVariant(QStringLiteral("top")) << same;
-    QTest::newRow("wrap") << CellStyles::wrap_key << QVariant(true) << same;
-    QTest::newRow("indent") << CellStyles::indent_key << QVariant(3) << same;
-    QTest::newRow("rotation") << CellStyles::rotation_key << QVariant(-90) << same;
+                             << QVariant(QStringLiteral("center_across"));
+    QTest::newRow("v_align") << CellStyles::v_align_key << QVariant(QStringLiteral("top"))
+                             << QVariant(QStringLiteral("top"));
+    QTest::newRow("wrap") << CellStyles::wrap_key << QVariant(true) << QVariant(true);
+    QTest::newRow("indent") << CellStyles::indent_key << QVariant(3) << QVariant(3);
+    QTest::newRow("rotation") << CellStyles::rotation_key << QVariant(-90) << QVariant(-90);
     QTest::newRow("font_name") << CellStyles::font_name_key << QVariant(QStringLiteral("Arial"))
-                               << same;
-    QTest::newRow("font_size") << CellStyles::font_size_key << QVariant(10.5) << same;
-    QTest::newRow("underline") << CellStyles::underline_key << QVariant(true) << same;
-    QTest::newRow("strike") << CellStyles::strike_key << QVariant(true) << same;
+                               << QVariant(QStringLiteral("Arial"));
+    QTest::newRow("font_size") << CellStyles::font_size_key << QVariant(10.5) << QVariant(10.5);
+    QTest::newRow("underline") << CellStyles::underline_key << QVariant(true) << QVariant(true);
+    QTest::newRow("strike") << CellStyles::strike_key << QVariant(true) << QVariant(true);
     QTest::newRow("border") << CellStyles::border_bottom_key
-                            << QVariant(QStringLiteral("double #008000")) << same;
-    QTest::newRow("diagonal") << CellStyles::diagonal_key << QVariant(QStringLiteral("up")) << same;
+                            << QVariant(QStringLiteral("double #008000"))
+                            << QVariant(QStringLiteral("double #008000"));
+    QTest::newRow("diagonal") << CellStyles::diagonal_key << QVariant(QStringLiteral("up"))
+                              << QVariant(QStringLiteral("up"));
     // What no cell can show is held within bounds or read as unset.
     QTest::newRow("size 0") << CellStyles::font_size_key << QVariant(0.0) << QVariant(1.0);
     QTest::newRow("size 10000") << CellStyles::font_size_key << QVariant(10000.0)
@@ -282,15 +284,10 @@ void TestCellStyle::clipboard_carries_every_key()
         = ClipboardCodec::read_block(ClipboardCodec::write_block({CellRecordRow{record}}));
     QVERIFY(block);
     const CellStyles read = block->at(0).at(0)->styles;
-    const QVariant expected = pasted.isValid()
-                                      || QTest::currentDataTag() == QByteArray("unknown alignment")
-                                      || QTest::currentDataTag() == QByteArray("unknown line")
-                                  ? pasted
-                                  : value;
     QVERIFY(read.contains(key));
-    QCOMPARE(read.value(key).isNull(), expected.isNull());
-    if (!expected.isNull())
-        QCOMPARE(read.value(key).toString(), expected.toString());
+    QCOMPARE(read.value(key).isNull(), pasted.isNull());
+    if (!pasted.isNull())
+        QCOMPARE(read.value(key).toString(), pasted.toString());
     // The keys keep their order.
     QCOMPARE(read.entries().last().key, key);
 }
