@@ -1,6 +1,9 @@
 // Opens, recalculates and saves workbooks of 100,000 and 1,000,000 cells through the window's own
 // operations, and reports where the time goes and the process's peak memory. Each size comes
-// plain (/0) and with every tenth cell bold or coloured (/1), so one run shows what styles cost.
+// plain (/0) and with every tenth cell bold or coloured (/1), so one run shows what styles cost;
+// the 1,000,000-cell workbook also comes with a border, a number format and a font size on every
+// cell (/2). Peak memory is the process's: compare /0 and /2 each run alone, e.g.
+//   bench_files --benchmark_filter='open_recalculate_save/1000000/2'.
 //
 //   bench_files [--benchmark_filter=1000000]
 //
@@ -43,6 +46,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -52,13 +56,13 @@
 namespace {
 constexpr int columns = 25;
 
-QString input_path(int cells, bool styled)
+QString input_path(int cells, int styled)
 {
     static QTemporaryDir dir;
     return dir.filePath(QStringLiteral("input-%1-%2.xlsx").arg(cells).arg(int(styled)));
 }
 
-QString output_path(int cells, bool styled)
+QString output_path(int cells, int styled)
 {
     return input_path(cells, styled) + QStringLiteral(".saved.xlsx");
 }
@@ -85,9 +89,30 @@ CellStyles style_of(int cell)
     return styles;
 }
 
+// The look of every cell of the workbooks of looks (/2): a border, a number format and a font
+// size on each, in four combinations, as a formatted report has them.
+CellStyles look_of(int cell)
+{
+    static const std::vector<CellStyles> looks = [] {
+        static const char *const codes[] = {"0.00", "#,##0", "0.0%", "# ##0.00\\ \"₽\""};
+        std::vector<CellStyles> made;
+        for (int i = 0; i < 4; ++i) {
+            CellStyles look = CellStyles::defaults();
+            look.set(CellStyles::border_bottom_key,
+                     i % 2 ? QStringLiteral("thin") : QStringLiteral("thin #808080"));
+            look.set(CellStyles::border_right_key, QStringLiteral("thin"));
+            look.set(CellStyles::number_format_key, QString::fromUtf8(codes[i]));
+            look.set(CellStyles::font_size_key, 9.0 + i);
+            made.push_back(look);
+        }
+        return made;
+    }();
+    return looks[std::size_t(cell % 4)];
+}
+
 // 60 % numbers, 30 % short texts, 10 % formulas, written in a child process so that its memory
 // does not count towards the measured peak; styled, a tenth of the cells is bold or coloured.
-void generate(int cells, bool styled)
+void generate(int cells, int styled)
 {
     const pid_t child = ::fork();
     if (child != 0) {
@@ -104,7 +129,9 @@ void generate(int cells, bool styled)
             const int cell = row * columns + col;
             const int kind = cell % 10;
             // Styles fall on every kind of cell in turn.
-            const CellStyles styles = styled && (cell / 10) % 10 == kind ? style_of(cell) : plain;
+            const CellStyles styles = styled == 2                               ? look_of(cell)
+                                      : styled == 1 && (cell / 10) % 10 == kind ? style_of(cell)
+                                                                                : plain;
             if (kind == 9)
                 writer.write_formula(row, col, QStringLiteral("A%1*2+B%1").arg(row + 1),
                                      XlsxWriter::FormulaResult(), styles);
@@ -323,7 +350,7 @@ void whole_sheet_of_numbers(benchmark::State &state)
 void open_recalculate_save(benchmark::State &state)
 {
     const int cells = int(state.range(0));
-    const bool styled = state.range(1) != 0;
+    const int styled = int(state.range(1));
     open_save(state, input_path(cells, styled), output_path(cells, styled));
 }
 
@@ -385,6 +412,7 @@ BENCHMARK(open_recalculate_save)
     ->Args({100000, 1})
     ->Args({1000000, 0})
     ->Args({1000000, 1})
+    ->Args({1000000, 2})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
@@ -404,11 +432,12 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // The folder must come into being here, not in the child that writes the first input.
-    input_path(0, false);
-    for (const bool styled : {false, true}) {
+    input_path(0, 0);
+    for (const int styled : {0, 1}) {
         generate(100000, styled);
         generate(1000000, styled);
     }
+    generate(1000000, 2);
     generate_dated();
     generate_laid_out(100000);
     generate_laid_out(1000000);

@@ -171,7 +171,7 @@ void TestMainWindow::toolbars_hold_their_entries_in_order()
 {
     const QList<QToolBar *> bars
         = _window->findChildren<QToolBar *>(QString(), Qt::FindDirectChildrenOnly);
-    QCOMPARE(bars.size(), 4);
+    QCOMPARE(bars.size(), 5);
     QCOMPARE(bars[0]->windowTitle(), QStringLiteral("Файл"));
     QCOMPARE(entry_texts(bars[0]->actions()),
              (QStringList{"&Новый", "&Открыть...", "&Сохранить", "Добавить лист"}));
@@ -186,6 +186,11 @@ void TestMainWindow::toolbars_hold_their_entries_in_order()
         (QStringList{"Общий", "Числовой (2 знака)", "Денежный (₽)", "Процентный", "Дата",
                      "Время", "Текстовый", "|", "Увеличить разрядность", "Уменьшить разрядность",
                      "Другой формат…", "|", "Объединить ячейки", "Разъединить"}));
+    // The font and size boxes and the borders button are widgets: entries without a text.
+    QCOMPARE(bars[4]->windowTitle(), QStringLiteral("Вид ячеек"));
+    QCOMPARE(entry_texts(bars[4]->actions()),
+             (QStringList{"", "", "|", "По левому краю", "По центру", "По правому краю",
+                          "Переносить текст", ""}));
     for (QToolBar *bar : bars)
         QCOMPARE(_window->toolBarArea(bar), Qt::TopToolBarArea);
 }

@@ -4,6 +4,7 @@
 #include "app/autosum.h"
 #include "app/findreplacedialog.h"
 #include "app/formulapointer.h"
+#include "app/celllookbar.h"
 #include "app/heaptrim.h"
 #include "app/layoutactions.h"
 #include "app/namebox.h"
@@ -15,6 +16,7 @@
 #include "app/sortdialog.h"
 #include "app/tablepaste.h"
 #include "app/workbookfiles.h"
+#include "app/wrappedrows.h"
 #include "cells/celladdress.h"
 #include "cells/styledformulawidgetitem.h"
 #include "editing/changecellcommand.h"
@@ -43,6 +45,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QKeySequence>
 #include <QLabel>
@@ -120,6 +123,8 @@ AdvancedGridoraApp::AdvancedGridoraApp()
 {
     undo_stack = new QUndoStack(this);
     current_file_path = QString();
+    default_font_name.clear();
+    default_font_size = 0;
     _is_recalculating = false;
     // The evaluator of a bare arithmetic expression. Formulas themselves run as programs that
     // CompiledFormula reads once per text; the evaluator holds no state, so they need no instance.
@@ -279,7 +284,22 @@ SheetWidget *AdvancedGridoraApp::_make_sheet()
     connect(sheet, &QTableWidget::cellChanged, this,
             [this, sheet](int row, int col) { on_cell_changed(row, col, sheet); });
     update_headers(sheet);
+    apply_default_font(sheet);
+    // A wrapped cell's new text may need more or fewer lines, whichever way it came.
+    connect(sheet->model(), &QAbstractItemModel::dataChanged, sheet,
+            [sheet](const QModelIndex &top_left, const QModelIndex &bottom_right) {
+                WrappedRows::fit_changed(sheet, top_left, bottom_right);
+            });
     return sheet;
+}
+
+void AdvancedGridoraApp::apply_default_font(QTableWidget *sheet) const
+{
+    if (default_font_name.isEmpty())
+        return;
+    QFont font(default_font_name);
+    font.setPointSizeF(default_font_size > 0 ? default_font_size : 11);
+    sheet->setFont(font);
 }
 
 SheetWidget *AdvancedGridoraApp::add_new_sheet(const QString &name)
@@ -484,6 +504,9 @@ void AdvancedGridoraApp::create_tool_bars()
     number_bar->addAction(more_decimals_action);
     number_bar->addAction(fewer_decimals_action);
     number_bar->addAction(custom_format_action);
+
+    look_bar = new CellLookBar(this);
+    look_bar->add_to(addToolBar(QStringLiteral("Вид ячеек")));
 }
 
 void AdvancedGridoraApp::create_status_bar()
@@ -619,6 +642,15 @@ void AdvancedGridoraApp::apply_styles(StyledFormulaWidgetItem *item)
     QFont font;
     font.setBold(item->styles.bold());
     font.setItalic(item->styles.italic());
+    // Name and size only where the cell has its own; otherwise the sheet's font shows through.
+    if (const QString name = item->styles.text_value(CellStyles::font_name_key); !name.isEmpty())
+        font.setFamily(name);
+    if (const double size = item->styles.font_size(); size > 0)
+        font.setPointSizeF(size);
+    if (item->styles.flag(CellStyles::underline_key))
+        font.setUnderline(true);
+    if (item->styles.flag(CellStyles::strike_key))
+        font.setStrikeOut(true);
     item->setFont(font);
 
     const QString text_color = item->styles.text_color();
@@ -626,8 +658,13 @@ void AdvancedGridoraApp::apply_styles(StyledFormulaWidgetItem *item)
     item->setForeground(QBrush(text_color.isEmpty() ? QColor(Qt::black) : QColor(text_color)));
     item->setBackground(QBrush(bg_color.isEmpty() ? QColor(Qt::white) : QColor(bg_color)));
     // A number format changes what the cell shows without a change of its font or brushes.
-    if (QTableWidget *table = item->tableWidget())
+    if (QTableWidget *table = item->tableWidget()) {
         table->viewport()->update();
+        // Wrapping taken on or off, or a new font, changes the height its row needs.
+        if (WrappedRows::grows(item->styles)
+            || table->rowHeight(item->row()) != table->verticalHeader()->defaultSectionSize())
+            WrappedRows::fit(table, {item->row()});
+    }
 }
 
 void AdvancedGridoraApp::close_sheet(int index)
@@ -872,7 +909,11 @@ void AdvancedGridoraApp::update_ui_on_selection()
                                  : styled->formula);
         bold_action->setChecked(styled->styles.bold());
         italic_action->setChecked(styled->styles.italic());
+        if (look_bar)
+            look_bar->show_cell(&styled->styles);
     } else {
+        if (look_bar)
+            look_bar->show_cell(nullptr);
         if (item)
             formula_bar->setText(item->text());
         else

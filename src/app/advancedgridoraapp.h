@@ -33,6 +33,8 @@ class StyledFormulaWidgetItem;
 
 // The main window: owns the workbook's sheets, its one undo history and every operation that is
 // not a sheet's or a command's.
+class CellLookBar;
+
 class AdvancedGridoraApp : public QMainWindow, public Workbook
 {
     Q_OBJECT
@@ -166,6 +168,14 @@ public:
     // A text file the workbook was imported from: the title names it, and Save asks for a
     // workbook name beside it, since the workbook has no file of its own yet.
     QString imported_file_path;
+    // The workbook's default font as its file names it (its Normal style); empty for a new
+    // workbook, which shows the system's font and is saved with the writer's own.
+    // Alignment, wrapping, font and borders of the selected cells.
+    CellLookBar *look_bar = nullptr;
+    QString default_font_name;
+    double default_font_size = 0;
+    // The font a sheet of this workbook shows where a cell names none.
+    void apply_default_font(QTableWidget *sheet) const;
     bool _is_recalculating = false;
     std::unique_ptr<ExpressionEvaluator> aeval;
     int sheet_count = 0;

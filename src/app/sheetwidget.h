@@ -4,6 +4,7 @@
 
 #include <QPersistentModelIndex>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -53,6 +54,9 @@ public:
     void cancel_editing();
 
     AdvancedGridoraApp *parent_window;
+    // Whether a row's height is fixed (by the file or by the user): wrapped text does not grow
+    // such a row. Unset: no row is.
+    std::function<bool(int row)> row_height_fixed;
     QString _current_cell_text;
 
 protected:

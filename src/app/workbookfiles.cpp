@@ -7,6 +7,7 @@
 #include "app/sheettabs.h"
 #include "app/sheetwidget.h"
 #include "app/showntext.h"
+#include "app/wrappedrows.h"
 #include "cells/sheetlimits.h"
 #include "cells/styledformulawidgetitem.h"
 #include "cells/tracing.h"
@@ -36,6 +37,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QMessageBox>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
@@ -188,19 +190,23 @@ void WorkbookFiles::fill_sheet(AdvancedGridoraApp &window,
         // Styles that differ from the defaults only in their number format: their cells keep the
         // sheet's own font and brushes, which cost them no memory.
         std::vector<bool> plain_look;
+        // Styles that wrap their text, and the rows where a cell of one holds text.
+        std::vector<bool> wrapping;
         shown_styles.reserve(std::size_t(data.styles.size()));
-        const CellStyles defaults = CellStyles::defaults();
         for (const CellStyles &styles : data.styles) {
             shown_styles.push_back(std::make_unique<StyledFormulaWidgetItem>());
             shown_styles.back()->styles = styles;
             window.apply_styles(shown_styles.back().get());
-            CellStyles look = styles;
-            look.set(CellStyles::number_format_key, QVariant());
-            CellStyles plain = defaults;
-            plain.set(CellStyles::number_format_key, QVariant());
-            plain_look.push_back(look == plain);
+            // Alignment, borders and the font's name and size are drawn from the styles
+            // themselves: they cost the cells no font or brush of their own either.
+            wrapping.push_back(WrappedRows::grows(styles));
+            plain_look.push_back(!styles.bold() && !styles.italic()
+                                 && styles.text_color().isEmpty() && styles.bg_color().isEmpty()
+                                 && !styles.flag(CellStyles::underline_key)
+                                 && !styles.flag(CellStyles::strike_key));
         }
         const QVector<int> no_styles;
+        QVector<int> wrapped_rows;
         for (int row = 0; row < data.row_count; ++row) {
             const QVector<QString> &line = row < data.rows.size() ? data.rows.at(row) : no_values;
             const QVector<int> &styles
@@ -217,6 +223,9 @@ void WorkbookFiles::fill_sheet(AdvancedGridoraApp &window,
                 if (style >= 0 && style < int(shown_styles.size())) {
                     const StyledFormulaWidgetItem &shown = *shown_styles.at(std::size_t(style));
                     item->styles = shown.styles;
+                    if (wrapping[std::size_t(style)] && !item->shown_text().isEmpty()
+                        && (wrapped_rows.isEmpty() || wrapped_rows.last() != row))
+                        wrapped_rows.append(row);
                     if (!plain_look[std::size_t(style)]) {
                         item->setFont(shown.font());
                         item->setForeground(shown.foreground());
@@ -228,6 +237,7 @@ void WorkbookFiles::fill_sheet(AdvancedGridoraApp &window,
             if (progress && !progress->add(data.column_count))
                 throw Cancelled();
         }
+        WrappedRows::fit(table, wrapped_rows);
     }
     table->viewport()->update();
 }
@@ -293,6 +303,11 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window,
         SheetDirectory directory;
         for (SheetData &sheet : workbook.sheets) {
             made.emplace_back(window._make_sheet());
+            {
+                QFont font(workbook.default_font_name);
+                font.setPointSizeF(workbook.default_font_size);
+                made.back()->setFont(font);
+            }
             fill_sheet(window, made.back().get(), sheet, &progress);
             directory.add(made.back().get(), sheet.name);
             // The items share the texts; the read copy is no longer needed.
@@ -338,6 +353,8 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window,
         // The same set the run used, so that the next run finds its formulas read already.
         window._defined_names = names;
         SheetTabs::show_read_tabs(window.tab_widget, workbook);
+        window.default_font_name = workbook.default_font_name;
+        window.default_font_size = workbook.default_font_size;
         // The tabs own them now.
         for (auto &sheet : made)
             sheet.release();
@@ -418,6 +435,8 @@ bool WorkbookFiles::save_quietly(AdvancedGridoraApp &window,
         {
             XlsxWriter writer(path, names);
             writer.set_defined_names(window.defined_names());
+            if (!window.default_font_name.isEmpty())
+                writer.set_default_font(window.default_font_name, window.default_font_size);
             std::int64_t done = 0;
             for (int index = 0; index < tabs->count(); ++index) {
                 auto *sheet = qobject_cast<SheetWidget *>(tabs->widget(index));

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -26,6 +27,14 @@ void append_style_value(QByteArray &out, const QVariant &value)
     case QVariant::Invalid:
         out.append("null");
         return;
+    case QVariant::Int:
+        out.append(QByteArray::number(value.toInt()));
+        return;
+    case QVariant::Double: {
+        const double number = value.toDouble();
+        out.append(std::isfinite(number) ? QByteArray::number(number, 'g', 17) : "null");
+        return;
+    }
     default:
         // Only the reader and the style commands fill maps, and neither stores other kinds;
         // should one appear, its text form still makes a readable block.
@@ -115,11 +124,31 @@ public:
         return true;
     }
 
-    bool number_integer(number_integer_t) override { return _skipping() && _skip_scalar(); }
-    bool number_unsigned(number_unsigned_t) override { return _skipping() && _skip_scalar(); }
-    bool number_float(number_float_t, const string_t &) override
+    bool number_integer(number_integer_t value) override { return _number(double(value)); }
+    bool number_unsigned(number_unsigned_t value) override { return _number(double(value)); }
+    bool number_float(number_float_t value, const string_t &) override
     {
-        return _skipping() && _skip_scalar();
+        return _number(double(value));
+    }
+
+    // A number of the styles: an indent, a rotation or a font size, each held within the
+    // bounds a cell can show; any other number is refused.
+    bool _number(double value)
+    {
+        if (_skipping())
+            return _skip_scalar();
+        if (_level != Level::Styles || _style_key != StyleKey::Number || !std::isfinite(value))
+            return false;
+        if (!_keep_element)
+            return true;
+        if (_style_name == CellStyles::font_size_key)
+            _record.styles.set(_style_name, std::clamp(value, CellStyles::min_font_size,
+                                                       CellStyles::max_font_size));
+        else if (_style_name == CellStyles::indent_key)
+            _record.styles.set(_style_name, int(std::clamp(value, 0.0, 250.0)));
+        else
+            _record.styles.set(_style_name, int(std::clamp(value, -90.0, 90.0)));
+        return true;
     }
     bool binary(binary_t &) override { return _skipping() && _skip_scalar(); }
 
@@ -139,6 +168,23 @@ public:
         if (_level == Level::Styles && _style_key == StyleKey::Colour) {
             if (_keep_element)
                 _record.styles.set(_style_name, _colour_value(value));
+            return true;
+        }
+        if (_level == Level::Styles && _style_key == StyleKey::Text) {
+            // A value outside the key's choices reads as unset; a font name is any text.
+            const QString text = QString::fromUtf8(value.data(), int(value.size()));
+            if (_keep_element)
+                _record.styles.set(_style_name, _text_choice(_style_name, text));
+            return true;
+        }
+        if (_level == Level::Styles && _style_key == StyleKey::Border) {
+            const QString text = QString::fromUtf8(value.data(), int(value.size()));
+            QString style;
+            QString colour;
+            const bool known = CellStyles::split_border(text, &style, &colour)
+                               && (colour.isEmpty() || QColor::isValidColor(colour));
+            if (_keep_element)
+                _record.styles.set(_style_name, known ? QVariant(text) : QVariant());
             return true;
         }
         if (_level == Level::Styles && _style_key == StyleKey::Format) {
@@ -187,6 +233,31 @@ public:
             return true;
         }
         // Inside "styles": keys without an effect on the cell are dropped, with whatever value.
+        static const std::pair<const QString *, StyleKey> layout_keys[] = {
+            {&CellStyles::wrap_key, StyleKey::Flag},
+            {&CellStyles::underline_key, StyleKey::Flag},
+            {&CellStyles::strike_key, StyleKey::Flag},
+            {&CellStyles::indent_key, StyleKey::Number},
+            {&CellStyles::rotation_key, StyleKey::Number},
+            {&CellStyles::font_size_key, StyleKey::Number},
+            {&CellStyles::h_align_key, StyleKey::Text},
+            {&CellStyles::v_align_key, StyleKey::Text},
+            {&CellStyles::font_name_key, StyleKey::Text},
+            {&CellStyles::diagonal_key, StyleKey::Text},
+            {&CellStyles::border_left_key, StyleKey::Border},
+            {&CellStyles::border_right_key, StyleKey::Border},
+            {&CellStyles::border_top_key, StyleKey::Border},
+            {&CellStyles::border_bottom_key, StyleKey::Border},
+            {&CellStyles::border_diagonal_key, StyleKey::Border},
+        };
+        for (const auto &[key, kind] : layout_keys) {
+            if (name.size() == std::size_t(key->size())
+                && QString::fromUtf8(name.data(), int(name.size())) == *key) {
+                _style_key = kind;
+                _style_name = *key;
+                return true;
+            }
+        }
         if (name == "bold" || name == "italic") {
             _style_key = StyleKey::Flag;
         } else if (name == "text_color" || name == "bg_color") {
@@ -262,7 +333,24 @@ public:
 private:
     enum class Level { Start, Block, Row, Record, Styles, Finished };
     enum class Member { Text, Formula, Styles };
-    enum class StyleKey { Flag, Colour, Format };
+    enum class StyleKey { Flag, Colour, Format, Number, Text, Border };
+
+    static QVariant _text_choice(const QString &key, const QString &text)
+    {
+        static const QStringList horizontal
+            = {QStringLiteral("left"), QStringLiteral("center"),  QStringLiteral("right"),
+               QStringLiteral("fill"), QStringLiteral("justify"), QStringLiteral("center_across")};
+        static const QStringList vertical
+            = {QStringLiteral("top"), QStringLiteral("center"), QStringLiteral("bottom")};
+        static const QStringList diagonal
+            = {QStringLiteral("up"), QStringLiteral("down"), QStringLiteral("both")};
+        if (key == CellStyles::font_name_key)
+            return text.isEmpty() ? QVariant() : QVariant(text);
+        const QStringList &choices = key == CellStyles::h_align_key   ? horizontal
+                                     : key == CellStyles::v_align_key ? vertical
+                                                                      : diagonal;
+        return choices.contains(text) ? QVariant(text) : QVariant();
+    }
 
     bool _skipping() const { return _skip_next || _skip_depth > 0; }
     bool _skip_scalar()

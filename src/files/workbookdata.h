@@ -46,4 +46,7 @@ struct WorkbookData
     QVector<DefinedName> defined_names;
     // The sheet shown when the workbook opens, among `sheets`.
     int active_sheet = 0;
+    // The default font (the Normal style's): cells without a font of their own show it.
+    QString default_font_name = QStringLiteral("Calibri");
+    double default_font_size = 11;
 };

@@ -26,6 +26,80 @@ XlsxCellFormats::XlsxCellFormats(lxw_workbook *workbook)
     : _workbook(workbook)
 {}
 
+void XlsxCellFormats::set_default_font(const QString &name, double size)
+{
+    if (!name.isEmpty())
+        _default_font_name = name;
+    if (size > 0)
+        _default_font_size = size;
+}
+
+bool XlsxCellFormats::library_default_font() const
+{
+    return _default_font_name == QLatin1String("Calibri") && _default_font_size == 11;
+}
+
+namespace {
+lxw_format_borders library_border(const QString &style)
+{
+    static const QHash<QString, lxw_format_borders> styles
+        = {{QStringLiteral("thin"), LXW_BORDER_THIN},
+           {QStringLiteral("medium"), LXW_BORDER_MEDIUM},
+           {QStringLiteral("thick"), LXW_BORDER_THICK},
+           {QStringLiteral("dashed"), LXW_BORDER_DASHED},
+           {QStringLiteral("dotted"), LXW_BORDER_DOTTED},
+           {QStringLiteral("double"), LXW_BORDER_DOUBLE},
+           {QStringLiteral("hair"), LXW_BORDER_HAIR},
+           {QStringLiteral("mediumDashed"), LXW_BORDER_MEDIUM_DASHED},
+           {QStringLiteral("dashDot"), LXW_BORDER_DASH_DOT},
+           {QStringLiteral("mediumDashDot"), LXW_BORDER_MEDIUM_DASH_DOT},
+           {QStringLiteral("dashDotDot"), LXW_BORDER_DASH_DOT_DOT},
+           {QStringLiteral("mediumDashDotDot"), LXW_BORDER_MEDIUM_DASH_DOT_DOT},
+           {QStringLiteral("slantDashDot"), LXW_BORDER_SLANT_DASH_DOT}};
+    return styles.value(style, LXW_BORDER_NONE);
+}
+
+uint8_t library_horizontal(const QString &name)
+{
+    if (name == QLatin1String("left"))
+        return LXW_ALIGN_LEFT;
+    if (name == QLatin1String("center"))
+        return LXW_ALIGN_CENTER;
+    if (name == QLatin1String("right"))
+        return LXW_ALIGN_RIGHT;
+    if (name == QLatin1String("fill"))
+        return LXW_ALIGN_FILL;
+    if (name == QLatin1String("justify"))
+        return LXW_ALIGN_JUSTIFY;
+    if (name == QLatin1String("center_across"))
+        return LXW_ALIGN_CENTER_ACROSS;
+    return LXW_ALIGN_NONE;
+}
+
+uint8_t library_vertical(const QString &name)
+{
+    if (name == QLatin1String("top"))
+        return LXW_ALIGN_VERTICAL_TOP;
+    if (name == QLatin1String("center"))
+        return LXW_ALIGN_VERTICAL_CENTER;
+    return LXW_ALIGN_NONE;
+}
+
+// The keys a format takes beyond bold, italic and colours, as one text: equal texts, one format.
+QString layout_signature(const CellStyles &styles)
+{
+    QString signature;
+    for (const CellStyleEntry &entry : styles.entries()) {
+        if (entry.value.isNull() || entry.key == CellStyles::bold_key
+            || entry.key == CellStyles::italic_key || entry.key == CellStyles::text_color_key
+            || entry.key == CellStyles::bg_color_key || entry.key == CellStyles::number_format_key)
+            continue;
+        signature += entry.key + QLatin1Char('\x1f') + entry.value.toString() + QLatin1Char('\x1e');
+    }
+    return signature;
+}
+} // namespace
+
 QByteArray XlsxCellFormats::stand_in(int index)
 {
     // Unreadable as a code, so that no code of a cell is ever the same.
@@ -80,9 +154,10 @@ lxw_format *XlsxCellFormats::make_format(const CellStyles &styles)
                | (color_bits(text_color) << 4) | (color_bits(bg_color) << 29);
         number_format = styles.number_format();
     }
-    if (key == 0 && number_format.isEmpty())
+    const QString layout = styles.has_layout() ? layout_signature(styles) : QString();
+    if (key == 0 && number_format.isEmpty() && layout.isEmpty())
         return nullptr;
-    const QPair<quint64, QString> full_key(key, number_format);
+    const QPair<quint64, QString> full_key(key, number_format + QLatin1Char('\x1d') + layout);
     auto found = _formats.constFind(full_key);
     if (found != _formats.constEnd())
         return *found;
@@ -116,6 +191,57 @@ lxw_format *XlsxCellFormats::make_format(const CellStyles &styles)
             format_set_num_format(format, code.constData());
         }
     }
+    set_layout(format, styles);
     _formats.insert(full_key, format);
     return format;
+}
+
+void XlsxCellFormats::set_layout(lxw_format *format, const CellStyles &styles)
+{
+    const QString font_name = styles.text_value(CellStyles::font_name_key);
+    const double font_size = styles.font_size();
+    if (!font_name.isEmpty() || _default_font_name != QLatin1String("Calibri"))
+        format_set_font_name(
+            format, (font_name.isEmpty() ? _default_font_name : font_name).toUtf8().constData());
+    if (font_size > 0 || _default_font_size != 11)
+        format_set_font_size(format, font_size > 0 ? font_size : _default_font_size);
+    if (styles.flag(CellStyles::underline_key))
+        format_set_underline(format, LXW_UNDERLINE_SINGLE);
+    if (styles.flag(CellStyles::strike_key))
+        format_set_font_strikeout(format);
+    if (const uint8_t h = library_horizontal(styles.text_value(CellStyles::h_align_key)))
+        format_set_align(format, h);
+    if (const uint8_t v = library_vertical(styles.text_value(CellStyles::v_align_key)))
+        format_set_align(format, v);
+    if (styles.flag(CellStyles::wrap_key))
+        format_set_text_wrap(format);
+    if (const int indent = styles.int_value(CellStyles::indent_key); indent > 0)
+        format_set_indent(format, uint8_t(std::min(indent, 250)));
+    if (const int rotation = styles.int_value(CellStyles::rotation_key);
+        rotation != 0 && rotation >= -90 && rotation <= 90)
+        format_set_rotation(format, int16_t(rotation));
+    using Setter = void (*)(lxw_format *, uint8_t);
+    using ColorSetter = void (*)(lxw_format *, lxw_color_t);
+    static const Setter setters[] = {format_set_left, format_set_right, format_set_top,
+                                     format_set_bottom, format_set_diag_border};
+    static const ColorSetter color_setters[]
+        = {format_set_left_color, format_set_right_color, format_set_top_color,
+           format_set_bottom_color, format_set_diag_color};
+    for (int i = 0; i < 5; ++i) {
+        QString style;
+        QString color;
+        if (!CellStyles::split_border(styles.text_value(CellStyles::border_keys().at(i)), &style,
+                                      &color))
+            continue;
+        setters[i](format, library_border(style));
+        if (const qint64 rgb = color_of(color); rgb >= 0)
+            color_setters[i](format, library_color(rgb));
+        if (i == 4) {
+            const QString way = styles.text_value(CellStyles::diagonal_key);
+            format_set_diag_type(format, way == QLatin1String("up") ? LXW_DIAGONAL_BORDER_UP
+                                         : way == QLatin1String("both")
+                                             ? LXW_DIAGONAL_BORDER_UP_DOWN
+                                             : LXW_DIAGONAL_BORDER_DOWN);
+        }
+    }
 }

@@ -29,8 +29,18 @@ public:
     static QByteArray stand_in(int index);
     const QVector<QByteArray> &long_codes() const { return _long_codes; }
 
+    // The workbook's default font, given before the first cell: formats name it where the cell's
+    // styles name no font, so that a bold cell of an Arial workbook stays in Arial.
+    void set_default_font(const QString &name, double size);
+    const QString &default_font_name() const { return _default_font_name; }
+    double default_font_size() const { return _default_font_size; }
+    // Whether the default font is the library's own, which needs no change of the styles part.
+    bool library_default_font() const;
+
 private:
     lxw_format *make_format(const CellStyles &styles);
+    // Font beyond bold and italic, alignment and borders.
+    void set_layout(lxw_format *format, const CellStyles &styles);
     // 0xRRGGBB, or -1 for no colour (an empty or unreadable name).
     qint64 color_of(const QString &name);
 
@@ -38,6 +48,8 @@ private:
     // Held once, so that most cells cost one comparison of storage and no copy.
     const CellStyles _defaults = CellStyles::defaults();
     QHash<QPair<quint64, QString>, lxw_format *> _formats;
+    QString _default_font_name = QStringLiteral("Calibri");
+    double _default_font_size = 11;
     QHash<QString, qint64> _colors;
     QVector<QByteArray> _long_codes;
     // Cells of one look mostly share one block of styles: its format is found again by the

@@ -249,6 +249,8 @@ WorkbookData Reader::run()
             }
         }
     }
+    workbook.default_font_name = _style_sheet.default_font_name();
+    workbook.default_font_size = _style_sheet.default_font_size();
     return workbook;
 }
 

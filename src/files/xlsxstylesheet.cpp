@@ -146,7 +146,26 @@ struct Font
 {
     bool bold = false;
     bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    QString name;
+    // 0: the file names none.
+    double size = 0;
     XlsxStyleSheet::ColorRef color;
+};
+
+struct BorderLine
+{
+    QString style;
+    XlsxStyleSheet::ColorRef color;
+};
+
+// Left, right, top, bottom, diagonal: the order of CellStyles::border_keys().
+struct Border
+{
+    BorderLine lines[5];
+    bool up = false;
+    bool down = false;
 };
 
 struct Format
@@ -154,7 +173,52 @@ struct Format
     int number_format = 0;
     int font = -1;
     int fill = -1;
+    int border = -1;
+    QString horizontal;
+    QString vertical;
+    bool wrap = false;
+    int indent = 0;
+    int rotation = 0;
 };
+
+// A font size as a cell may hold it: a file's 0 or 10,000 becomes the nearest size shown.
+double clamped_font_size(double size)
+{
+    return std::clamp(size, CellStyles::min_font_size, CellStyles::max_font_size);
+}
+
+// The alignment names the file format uses, as the styles name them; unknown ones are dropped.
+QString horizontal_name(const QStringRef &name)
+{
+    if (name == QLatin1String("left") || name == QLatin1String("right")
+        || name == QLatin1String("center") || name == QLatin1String("fill")
+        || name == QLatin1String("justify"))
+        return name.toString();
+    if (name == QLatin1String("centerContinuous"))
+        return QStringLiteral("center_across");
+    // Spread evenly over the width: the nearest of what the editor draws.
+    if (name == QLatin1String("distributed"))
+        return QStringLiteral("justify");
+    return QString();
+}
+
+QString vertical_name(const QStringRef &name)
+{
+    if (name == QLatin1String("top") || name == QLatin1String("center"))
+        return name.toString();
+    return QString();
+}
+
+// textRotation: 0-90 upwards, 91-180 downwards by the amount above 90; 255 (stacked letters) and
+// anything else is drawn level.
+int rotation_degrees(const QStringRef &text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 0 || value > 180)
+        return 0;
+    return value <= 90 ? value : 90 - value;
+}
 
 // Passes over the element the parser stands on through the reader's own walk, so that what
 // bounds each token also sees the tokens of what is skipped.
@@ -239,6 +303,7 @@ void XlsxStyleSheet::read_styles(QXmlStreamReader &xml, const Next &next)
     QHash<int, QString> codes;
     QVector<Font> fonts;
     QVector<ColorRef> fills;
+    QVector<Border> borders;
     QVector<Format> formats;
     QVector<QRgb> palette;
     // The element whose children are being read; fonts and fills also appear inside
@@ -254,7 +319,7 @@ void XlsxStyleSheet::read_styles(QXmlStreamReader &xml, const Next &next)
             continue;
         if (section.isEmpty()) {
             if (named(xml, "numFmts") || named(xml, "fonts") || named(xml, "fills")
-                || named(xml, "cellXfs") || named(xml, "indexedColors"))
+                || named(xml, "cellXfs") || named(xml, "indexedColors") || named(xml, "borders"))
                 section = xml.name().toString();
             else if (named(xml, "dxfs") || named(xml, "cellStyleXfs") || named(xml, "extLst"))
                 skip(xml, next);
@@ -274,8 +339,24 @@ void XlsxStyleSheet::read_styles(QXmlStreamReader &xml, const Next &next)
             format.number_format = std::max(index_attribute(xml, "numFmtId"), 0);
             format.font = index_attribute(xml, "fontId");
             format.fill = index_attribute(xml, "fillId");
+            format.border = index_attribute(xml, "borderId");
+            while (next(xml) && !(xml.isEndElement() && named(xml, "xf"))) {
+                if (!xml.isStartElement())
+                    continue;
+                if (named(xml, "alignment")) {
+                    const QXmlStreamAttributes a = xml.attributes();
+                    format.horizontal = horizontal_name(a.value(QLatin1String("horizontal")));
+                    format.vertical = vertical_name(a.value(QLatin1String("vertical")));
+                    const QStringRef wrap = a.value(QLatin1String("wrapText"));
+                    format.wrap = wrap == QLatin1String("1") || wrap == QLatin1String("true");
+                    bool ok = false;
+                    const int indent = a.value(QLatin1String("indent")).toInt(&ok);
+                    format.indent = ok ? std::clamp(indent, 0, 250) : 0;
+                    format.rotation = rotation_degrees(a.value(QLatin1String("textRotation")));
+                }
+                skip(xml, next);
+            }
             formats.append(format);
-            skip(xml, next);
         } else if (section == QLatin1String("fonts") && named(xml, "font")) {
             Font font;
             while (next(xml) && !(xml.isEndElement() && named(xml, "font"))) {
@@ -287,9 +368,62 @@ void XlsxStyleSheet::read_styles(QXmlStreamReader &xml, const Next &next)
                     font.italic = bool_value(xml);
                 else if (named(xml, "color"))
                     font.color = color_ref(xml);
+                else if (named(xml, "strike"))
+                    font.strike = bool_value(xml);
+                else if (named(xml, "u"))
+                    font.underline
+                        = xml.attributes().value(QLatin1String("val")) != QLatin1String("none");
+                else if (named(xml, "name"))
+                    font.name = xml.attributes().value(QLatin1String("val")).toString();
+                else if (named(xml, "sz")) {
+                    bool ok = false;
+                    const double size = xml.attributes().value(QLatin1String("val")).toDouble(&ok);
+                    font.size = ok && std::isfinite(size) ? clamped_font_size(size) : 0;
+                }
                 skip(xml, next);
             }
             fonts.append(font);
+        } else if (section == QLatin1String("borders") && named(xml, "border")) {
+            Border border;
+            border.up
+                = xml.attributes().value(QLatin1String("diagonalUp")) == QLatin1String("1")
+                  || xml.attributes().value(QLatin1String("diagonalUp")) == QLatin1String("true");
+            border.down
+                = xml.attributes().value(QLatin1String("diagonalDown")) == QLatin1String("1")
+                  || xml.attributes().value(QLatin1String("diagonalDown")) == QLatin1String("true");
+            int line = -1;
+            while (next(xml) && !(xml.isEndElement() && named(xml, "border"))) {
+                if (xml.isEndElement()) {
+                    line = -1;
+                    continue;
+                }
+                if (!xml.isStartElement())
+                    continue;
+                if (line >= 0) {
+                    if (named(xml, "color"))
+                        border.lines[line].color = color_ref(xml);
+                    skip(xml, next);
+                    continue;
+                }
+                // start and end are what newer files call left and right.
+                static const char *const sides[][2] = {{"left", "start"},
+                                                       {"right", "end"},
+                                                       {"top", "top"},
+                                                       {"bottom", "bottom"},
+                                                       {"diagonal", "diagonal"}};
+                for (int i = 0; i < 5; ++i)
+                    if (named(xml, sides[i][0]) || named(xml, sides[i][1]))
+                        line = i;
+                if (line < 0) {
+                    skip(xml, next);
+                    continue;
+                }
+                const QString style = xml.attributes().value(QLatin1String("style")).toString();
+                // An unknown line style is dropped, the side's other lines kept.
+                border.lines[line].style
+                    = CellStyles::border_styles().contains(style) ? style : QString();
+            }
+            borders.append(border);
         } else if (section == QLatin1String("fills") && named(xml, "fill")) {
             ColorRef fill;
             bool solid = false;
@@ -318,8 +452,15 @@ void XlsxStyleSheet::read_styles(QXmlStreamReader &xml, const Next &next)
         for (int i = 0; i < std::min(palette.size(), _indexed.size()); ++i)
             _indexed[i] = palette.at(i);
 
+    if (!fonts.isEmpty()) {
+        if (!fonts.first().name.isEmpty())
+            _default_font_name = fonts.first().name;
+        if (fonts.first().size > 0)
+            _default_font_size = fonts.first().size;
+    }
+
     // Formats that differ only in what the editor does not show share one entry of styles.
-    QHash<QPair<quint64, QString>, int> known;
+    QHash<QString, int> known;
     _date_kinds.reserve(formats.size());
     _style_indexes.reserve(formats.size());
     for (const Format &format : formats) {
@@ -334,43 +475,76 @@ void XlsxStyleSheet::read_styles(QXmlStreamReader &xml, const Next &next)
         // Kept, so that the save writes the same id back.
         if (code == codes.constEnd() && number_format.isEmpty())
             number_format = NumberFormats::locale_id_code(format.number_format);
-        bool bold = false;
-        bool italic = false;
-        QRgb text_color = 0;
-        QRgb bg_color = 0;
-        bool has_text_color = false;
-        bool has_bg_color = false;
+        CellStyles styles = CellStyles::defaults();
+        bool plain = true;
+        const auto put = [&styles, &plain](const QString &key, const QVariant &value) {
+            styles.set(key, value);
+            plain = false;
+        };
         if (format.font >= 0 && format.font < fonts.size()) {
             const Font &font = fonts.at(format.font);
-            bold = font.bold;
-            italic = font.italic;
+            if (font.bold)
+                put(CellStyles::bold_key, true);
+            if (font.italic)
+                put(CellStyles::italic_key, true);
+            QRgb text_color = 0;
             // Black text is what a cell without a colour shows; the default font of most files
             // names it explicitly.
-            has_text_color = resolve(font.color, &text_color) && text_color != 0;
+            if (resolve(font.color, &text_color) && text_color != 0)
+                put(CellStyles::text_color_key, QColor(text_color).name());
+            if (!font.name.isEmpty() && font.name != _default_font_name)
+                put(CellStyles::font_name_key, font.name);
+            if (font.size > 0 && font.size != _default_font_size)
+                put(CellStyles::font_size_key, font.size);
+            if (font.underline)
+                put(CellStyles::underline_key, true);
+            if (font.strike)
+                put(CellStyles::strike_key, true);
         }
-        if (format.fill >= 0 && format.fill < fills.size())
-            has_bg_color = resolve(fills.at(format.fill), &bg_color);
-        if (!bold && !italic && !has_text_color && !has_bg_color && number_format.isEmpty()) {
+        QRgb bg_color = 0;
+        if (format.fill >= 0 && format.fill < fills.size()
+            && resolve(fills.at(format.fill), &bg_color))
+            put(CellStyles::bg_color_key, QColor(bg_color).name());
+        if (!number_format.isEmpty())
+            put(CellStyles::number_format_key, number_format);
+        if (!format.horizontal.isEmpty())
+            put(CellStyles::h_align_key, format.horizontal);
+        if (!format.vertical.isEmpty())
+            put(CellStyles::v_align_key, format.vertical);
+        if (format.wrap)
+            put(CellStyles::wrap_key, true);
+        if (format.indent > 0)
+            put(CellStyles::indent_key, format.indent);
+        if (format.rotation != 0)
+            put(CellStyles::rotation_key, format.rotation);
+        if (format.border >= 0 && format.border < borders.size()) {
+            const Border &border = borders.at(format.border);
+            for (int i = 0; i < 5; ++i) {
+                const BorderLine &line = border.lines[i];
+                // A diagonal line is drawn only in the directions the border names.
+                if (line.style.isEmpty() || (i == 4 && !border.up && !border.down))
+                    continue;
+                QRgb color = 0;
+                const QString color_name
+                    = resolve(line.color, &color) ? QColor(color).name() : QString();
+                put(CellStyles::border_keys().at(i),
+                    CellStyles::border_value(line.style, color_name));
+            }
+            if (styles.contains(CellStyles::border_diagonal_key))
+                put(CellStyles::diagonal_key,
+                    border.up && border.down
+                        ? QStringLiteral("both")
+                        : (border.up ? QStringLiteral("up") : QStringLiteral("down")));
+        }
+        if (plain) {
             _style_indexes.append(-1);
             continue;
         }
-        const quint64 bits = quint64(bold) | (quint64(italic) << 1)
-                             | (quint64(has_text_color ? (1u << 24) | text_color : 0) << 2)
-                             | (quint64(has_bg_color ? (1u << 24) | bg_color : 0) << 27);
-        const QPair<quint64, QString> key(bits, number_format);
+        QString key;
+        for (const CellStyleEntry &entry : styles.entries())
+            key += entry.key + QLatin1Char('\x1f') + entry.value.toString() + QLatin1Char('\x1e');
         auto found = known.constFind(key);
         if (found == known.constEnd()) {
-            CellStyles styles = CellStyles::defaults();
-            if (bold)
-                styles.set(CellStyles::bold_key, true);
-            if (italic)
-                styles.set(CellStyles::italic_key, true);
-            if (has_text_color)
-                styles.set(CellStyles::text_color_key, QColor(text_color).name());
-            if (has_bg_color)
-                styles.set(CellStyles::bg_color_key, QColor(bg_color).name());
-            if (!number_format.isEmpty())
-                styles.set(CellStyles::number_format_key, number_format);
             found = known.insert(key, _styles.size());
             _styles.append(styles);
         }

@@ -44,10 +44,17 @@ public:
     };
     bool resolve(const ColorRef &ref, QRgb *color) const;
 
+    // The workbook's default font (the first font, which the Normal style uses): cells show it
+    // where their styles name no font, and columns are measured in it.
+    const QString &default_font_name() const { return _default_font_name; }
+    double default_font_size() const { return _default_font_size; }
+
 private:
     QVector<QRgb> _theme;
     QVector<QRgb> _indexed;
     QVector<NumberFormats::DateKind> _date_kinds;
     QVector<int> _style_indexes;
     QVector<CellStyles> _styles;
+    QString _default_font_name = QStringLiteral("Calibri");
+    double _default_font_size = 11;
 };

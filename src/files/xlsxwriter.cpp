@@ -60,6 +60,25 @@ QByteArray with_long_codes(QByteArray xml, const QVector<QByteArray> &codes)
     return xml;
 }
 
+// The styles part with its first font, which cells without a format show, made the workbook's
+// default font. The library always writes that font as its own.
+QByteArray with_default_font(QByteArray xml, const QString &name, double size)
+{
+    const int fonts = xml.indexOf("<fonts");
+    const int start = fonts < 0 ? -1 : xml.indexOf("<font>", fonts);
+    const int end = start < 0 ? -1 : xml.indexOf("</font>", start);
+    if (end < 0)
+        return xml;
+    QByteArray escaped = name.toUtf8();
+    escaped.replace('&', "&amp;").replace('<', "&lt;").replace('>', "&gt;").replace('"', "&quot;");
+    // No scheme: a font of the theme's scheme is shown as the theme's font whatever its name.
+    const QByteArray font = "<font><sz val=\"" + QByteArray::number(size, 'g', 15)
+                            + "\"/><color theme=\"1\"/><name val=\"" + escaped
+                            + "\"/><family val=\"2\"/></font>";
+    xml.replace(start, end + 7 - start, font);
+    return xml;
+}
+
 QByteArray unmark_values(const QByteArray &xml)
 {
     QByteArray out;
@@ -144,6 +163,11 @@ XlsxWriter::XlsxWriter(const QString &path, const QStringList &sheet_names)
     if (!_workbook)
         throw XlsxError(AtomicSaveFile::describe_failure(errno ? errno : ENOMEM, path));
     _formats = std::make_unique<XlsxCellFormats>(_workbook);
+}
+
+void XlsxWriter::set_default_font(const QString &name, double size)
+{
+    _formats->set_default_font(name, size);
 }
 
 XlsxWriter::~XlsxWriter()
@@ -411,7 +435,9 @@ void XlsxWriter::_rewrite_sheet_parts()
                       && !_exact_numbers[std::size_t(sheet)].empty()
                   ? &_exact_numbers[std::size_t(sheet)]
                   : nullptr;
-        const bool styles_part = part_name == "xl/styles.xml" && !_formats->long_codes().isEmpty();
+        const bool styles_part
+            = part_name == "xl/styles.xml"
+              && (!_formats->long_codes().isEmpty() || !_formats->library_default_font());
         const bool names_part = part_name == "xl/workbook.xml" && !_defined_names.isEmpty();
         const bool workbook_part = part_name == "xl/workbook.xml" && _has_very_hidden;
         const SheetLayout *layout
@@ -433,6 +459,9 @@ void XlsxWriter::_rewrite_sheet_parts()
             bool changed = false;
             if (ok && styles_part) {
                 xml = with_long_codes(xml, _formats->long_codes());
+                if (!_formats->library_default_font())
+                    xml = with_default_font(xml, _formats->default_font_name(),
+                                            _formats->default_font_size());
                 changed = true;
             }
             if (ok && names_part) {
@@ -590,7 +619,8 @@ void XlsxWriter::close()
     for (const std::vector<ExactNumber> &sheet : _exact_numbers)
         exact_numbers = exact_numbers || !sheet.empty();
     if (_has_marked_values || exact_numbers || !_formats->long_codes().isEmpty()
-        || !_defined_names.isEmpty() || _has_layout_elements || _has_very_hidden) {
+        || !_defined_names.isEmpty() || _has_layout_elements || _has_very_hidden
+        || !_formats->library_default_font()) {
         try {
             _rewrite_sheet_parts();
         } catch (...) {

@@ -35,6 +35,8 @@ public:
     void set_layout(const SheetLayout &layout);
     // The sheet added last is the one shown when the file opens.
     void activate_sheet();
+    // The workbook's default font, for every cell whose styles name none; before the first cell.
+    void set_default_font(const QString &name, double size);
     // Each cell is written once.
     // A cell's text: a number cell when the text names its number exactly (see
     // CellNumberText::is_number_cell), TRUE and FALSE as booleans, a text cell otherwise, and
