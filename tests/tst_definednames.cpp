@@ -45,6 +45,7 @@ private slots:
     void names_compute_as_libreoffice_does();
     void names_are_read_with_their_sheets_and_flags();
     void names_survive_a_save();
+    void names_and_a_sheet_filter_share_the_workbook_names();
     void libreoffice_computes_the_saved_names();
     void names_follow_inserted_and_deleted_rows();
     void a_changed_name_recomputes_its_formulas();
@@ -203,6 +204,35 @@ print("; ".join("%s@%s=%s%s" % (d.name, "" if d.localSheetId is None else book.s
     // openpyxl keeps the names it reserves (_xlnm.) apart, the filter's among them.
     QCOMPARE(QString::fromUtf8(reader.readAllStandardOutput()).trimmed(),
              fixture_names.left(fixture_names.lastIndexOf(QLatin1String("; "))));
+}
+
+void TestDefinedNames::names_and_a_sheet_filter_share_the_workbook_names()
+{
+    // The writer's own name for a sheet's filter must not crowd out the workbook's names: the
+    // format holds one list of names, and each must reach it once.
+    QString failure;
+    QVERIFY2(WorkbookFiles::open_quietly(*_window,
+                                         test_support::source_file(QStringLiteral(
+                                             "tests/data/xlsx/layout/openpyxl_layout.xlsx")),
+                                         &failure),
+             qPrintable(failure));
+    QVector<DefinedName> names = _window->defined_names();
+    DefinedName total;
+    total.name = QStringLiteral("total");
+    total.formula = QStringLiteral("SUM($B$3:$B$5)");
+    names.append(total);
+    _window->set_defined_names(names);
+    const QString path = _dir->filePath(QStringLiteral("filtered.xlsx"));
+    QVERIFY2(WorkbookFiles::save_quietly(*_window, path, &failure), qPrintable(failure));
+    const QVector<DefinedName> read = XlsxReader::read(path).defined_names;
+    int totals = 0;
+    int filters = 0;
+    for (const DefinedName &name : read) {
+        totals += name.name == QLatin1String("total") ? 1 : 0;
+        filters += name.name == QLatin1String("_xlnm._FilterDatabase") ? 1 : 0;
+    }
+    QCOMPARE(totals, 1);
+    QCOMPARE(filters, 1);
 }
 
 void TestDefinedNames::libreoffice_computes_the_saved_names()
