@@ -88,9 +88,6 @@ void TestXlsOpen::formulas_compute_what_libreoffice_shows()
                 const QString text = csv_cell(texts, row, col);
                 if (!text.startsWith(QLatin1Char('=')) && !text.startsWith(QLatin1String("{=")))
                     continue;
-                // The editor keeps no defined names yet: a formula naming one cannot compute.
-                if (text.contains(QStringLiteral("Ставка")))
-                    continue;
                 const QString cell = CellAddress::name(row, col);
                 const QString ours = shown(sheet, cell);
                 const QString theirs = csv_cell(values, row, col);

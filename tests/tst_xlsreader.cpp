@@ -145,6 +145,7 @@ private slots:
     void tokens();
     void unreadable_tokens_data();
     void unreadable_tokens();
+    void layout_records_reach_the_sheet();
     void records_data();
     void records();
     void refusals_data();
@@ -244,6 +245,12 @@ void TestXlsReader::styles_and_extras()
             QCOMPARE(name.formula, QStringLiteral("'Лист с пробелом'!$B$2"));
         }
     QVERIFY(found);
+    // The workbook's names reach the editor; the hidden names a legacy file gives newer
+    // functions do not.
+    QStringList names;
+    for (const DefinedName &name : workbook.defined_names)
+        names.append(name.name + QLatin1Char('=') + name.formula);
+    QCOMPARE(names, QStringList{QStringLiteral("Ставка='Лист с пробелом'!$B$2")});
 }
 
 void TestXlsReader::tokens_data()
@@ -364,6 +371,35 @@ void TestXlsReader::unreadable_tokens()
     QString problem;
     QVERIFY(!decoder.decode(tokens, QByteArray("\xFF\xFF\xFF", 3), 0, 0, &decoded, &problem));
     QVERIFY(!problem.isEmpty());
+}
+
+void TestXlsReader::layout_records_reach_the_sheet()
+{
+    // Merges (one good, one of a single cell, one overlapping the first), a hidden wide column
+    // and a tall row and a hidden one, as the window and the .xlsx writer take them.
+    const QByteArray sheet
+        = record(0x00E5, u16(3) + u16(0) + u16(1) + u16(0) + u16(1) + u16(2) + u16(2) + u16(2)
+                             + u16(2) + u16(1) + u16(3) + u16(1) + u16(3))
+          + record(0x007D, u16(1) + u16(2) + u16(20 * 256) + u16(15) + u16(1) + u16(0))
+          + record(0x0208,
+                   u16(4) + u16(0) + u16(1) + u16(600) + u16(0) + u16(0) + u16(0x40) + u16(15))
+          + record(0x0208,
+                   u16(6) + u16(0) + u16(1) + u16(300) + u16(0) + u16(0) + u16(0x20) + u16(15))
+          + record(0x0203, cell(0, 0) + f64(1));
+    const WorkbookData workbook = XlsReader::read_stream(stream(QByteArray(), sheet, 0x0600));
+    const SheetLayout &layout = workbook.sheets.first().layout;
+    QCOMPARE(layout.merges.size(), 1);
+    QCOMPARE(layout.merges.first().bottom, 1);
+    QCOMPARE(layout.merges.first().right, 1);
+    QCOMPARE(layout.columns.size(), 1);
+    QCOMPARE(layout.columns.first().first, 1);
+    QCOMPARE(layout.columns.first().last, 2);
+    QCOMPARE(layout.columns.first().width, 20.0);
+    QVERIFY(layout.columns.first().hidden);
+    QCOMPARE(layout.rows.size(), 2);
+    QCOMPARE(layout.rows.at(0).height, 30.0);
+    QVERIFY(!layout.rows.at(0).hidden);
+    QVERIFY(layout.rows.at(1).hidden);
 }
 
 void TestXlsReader::records_data()

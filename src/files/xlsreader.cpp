@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -157,6 +158,9 @@ private:
     void read_globals();
     void read_shared_strings(const BiffRecordReader::Record &sst);
     void read_sheet(const SheetEntry &entry, SheetData *sheet, XlsSheetExtras *extras);
+    // The look and names the window shows, in the plain form the .xlsx reader gives them.
+    static SheetLayout sheet_layout(const XlsSheetExtras &extras);
+    QVector<DefinedName> defined_names(const WorkbookData &workbook);
     void read_cell_record(const BiffRecordReader::Record &rec,
                           SheetBuilder &builder,
                           XlsSheetExtras *extras,
@@ -179,6 +183,7 @@ private:
     {
         int sheet = -1;
         bool built_in = false;
+        bool hidden = false;
         QByteArray tokens;
         QByteArray extra;
     };
@@ -309,6 +314,7 @@ void Reader::read_globals()
             data.skip(4);
             RawName raw;
             raw.built_in = flags & 0x20;
+            raw.hidden = flags & 0x01;
             raw.sheet = sheet - 1;
             QString text = _version >= 8 ? data.unicode_characters(length)
                                          : data.bytes_as_text(length, _codec);
@@ -754,17 +760,100 @@ WorkbookData Reader::run()
         sheet.name = entry.name;
         sheet.styles = _tables.styles;
         XlsSheetExtras extras;
-        read_sheet(entry, &sheet, _extras ? &extras : nullptr);
+        read_sheet(entry, &sheet, &extras);
         _cells.positions_before
             += std::int64_t(std::max(sheet.row_count, XlsxLimits::min_sheet_rows))
                * std::max(sheet.column_count, XlsxLimits::min_sheet_columns);
+        sheet.layout = sheet_layout(extras);
         workbook.sheets.append(std::move(sheet));
         if (_extras)
             _extras->sheets.append(extras);
     }
     if (workbook.sheets.isEmpty())
         XlsxMessages::no_readable_sheets(workbook.skipped_sheets);
+    workbook.defined_names = defined_names(workbook);
     return workbook;
+}
+
+SheetLayout Reader::sheet_layout(const XlsSheetExtras &extras)
+{
+    SheetLayout layout;
+    // Merges that overlap one taken already, cover one cell or reach past the grid are left
+    // out, as the .xlsx reader leaves them.
+    for (const XlsSheetExtras::Range &range : extras.merges) {
+        SheetLayout::Range merge{range.top, range.left, range.bottom, range.right};
+        if (merge.top < 0 || merge.left < 0 || merge.bottom < merge.top || merge.right < merge.left
+            || merge.bottom >= XlsxLimits::max_rows || merge.right >= XlsxLimits::max_columns
+            || (merge.top == merge.bottom && merge.left == merge.right))
+            continue;
+        bool overlaps = false;
+        for (const SheetLayout::Range &taken : qAsConst(layout.merges))
+            overlaps = overlaps
+                       || !(merge.bottom < taken.top || merge.top > taken.bottom
+                            || merge.right < taken.left || merge.left > taken.right);
+        if (!overlaps)
+            layout.merges.append(merge);
+    }
+    for (const XlsSheetExtras::Columns &range : extras.columns) {
+        if (range.first < 0 || range.last < range.first || range.first >= XlsxLimits::max_columns)
+            continue;
+        SheetLayout::Columns columns;
+        columns.first = range.first;
+        columns.last = std::min(range.last, XlsxLimits::max_columns - 1);
+        columns.width = std::clamp(range.width, 0.0, SheetLayout::max_column_width);
+        columns.hidden = range.hidden;
+        layout.columns.append(columns);
+    }
+    for (const XlsSheetExtras::Row &line : extras.rows) {
+        if (line.row < 0 || line.row >= XlsxLimits::max_rows)
+            continue;
+        SheetLayout::Row row;
+        row.row = line.row;
+        row.height = line.custom ? std::clamp(line.height, 0.0, SheetLayout::max_row_height) : -1;
+        row.hidden = line.hidden;
+        layout.rows.append(row);
+    }
+    // The legacy default width counts characters without the cell's margins.
+    if (extras.default_column_width >= 0)
+        layout.base_column_width
+            = std::min(double(extras.default_column_width), SheetLayout::max_column_width);
+    layout.frozen_rows = std::clamp(extras.frozen_rows, 0, XlsxLimits::max_rows - 1);
+    layout.frozen_columns = std::clamp(extras.frozen_columns, 0, XlsxLimits::max_columns - 1);
+    layout.scrolled_top = layout.frozen_rows;
+    layout.scrolled_left = layout.frozen_columns;
+    return layout;
+}
+
+QVector<DefinedName> Reader::defined_names(const WorkbookData &workbook)
+{
+    QVector<DefinedName> names;
+    for (int i = 0; i < _raw_names.size() && i < _workbook.names.size(); ++i) {
+        const RawName &raw = _raw_names.at(i);
+        DefinedName name;
+        name.name = _workbook.names.at(i);
+        // Legacy files name the functions newer than their format as hidden names of their own
+        // ("_xlfn.IFERROR"); those are the reader's business, not the workbook's names.
+        if (name.name.isEmpty()
+            || name.name.startsWith(QLatin1String("_xlfn."), Qt::CaseInsensitive))
+            continue;
+        if (raw.built_in)
+            name.name.prepend(QLatin1String("_xlnm."));
+        QString problem;
+        if (!_decoder.decode(raw.tokens, raw.extra, 0, 0, &name.formula, &problem)
+            || name.formula.isEmpty())
+            continue;
+        if (raw.sheet >= 0) {
+            // A sheet's own name goes with its sheet when that sheet is left out.
+            if (raw.sheet >= _entries.size()
+                || workbook.skipped_sheets.contains(_entries.at(raw.sheet).name))
+                continue;
+            name.scope = _entries.at(raw.sheet).name;
+        }
+        name.hidden = raw.hidden;
+        if (names.size() < XlsxLimits::max_defined_names)
+            names.append(name);
+    }
+    return names;
 }
 
 WorkbookData read_records(const QByteArray &stream, XlsExtras *extras)
