@@ -1,10 +1,10 @@
 #include "app/advancedgridoraapp.h"
 
-#include "app/csvsavedialog.h"
 #include "app/autosum.h"
+#include "app/celllookbar.h"
+#include "app/csvsavedialog.h"
 #include "app/findreplacedialog.h"
 #include "app/formulapointer.h"
-#include "app/celllookbar.h"
 #include "app/heaptrim.h"
 #include "app/layoutactions.h"
 #include "app/namebox.h"
@@ -44,8 +44,8 @@
 #include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QHeaderView>
+#include <QIcon>
 #include <QInputDialog>
 #include <QKeySequence>
 #include <QLabel>
@@ -137,6 +137,13 @@ AdvancedGridoraApp::~AdvancedGridoraApp()
 {
     // Commands refer to sheets; they must go before the sheets do.
     undo_stack->clear();
+    // An editor left open would close as its sheet goes, when this window is only a QWidget and
+    // can be asked nothing; nothing typed there is wanted once the window goes.
+    for (SheetWidget *sheet : findChildren<SheetWidget *>())
+        sheet->cancel_editing();
+    // Its event filters read this window, which is only a QWidget once this destructor is done.
+    delete _formula_pointer;
+    _formula_pointer = nullptr;
     // A cell editor still open commits as its sheet goes, and the current tab changes as tabs
     // go: by then this window can take neither.
     disconnect(tab_widget, nullptr, this, nullptr);

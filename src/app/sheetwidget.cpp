@@ -4,6 +4,7 @@
 #include "app/celldelegate.h"
 #include "app/fillhandle.h"
 #include "app/formulapointer.h"
+#include "app/frozenpanes.h"
 #include "app/headersizing.h"
 #include "app/sheetextras.h"
 #include "app/sheetnavigator.h"
@@ -62,6 +63,13 @@ SheetWidget::SheetWidget(AdvancedGridoraApp *parent_window)
 SheetWidget::~SheetWidget()
 {
     delete _fill_handle;
+    // The helpers filter this sheet's events and read it as a table view, which it no longer is
+    // once this destructor is done and QWidget's own runs.
+    delete _header_sizing;
+    _header_sizing = nullptr;
+    delete _extras;
+    _extras = nullptr;
+    delete findChild<FrozenPanes *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 Workbook *SheetWidget::workbook() const
