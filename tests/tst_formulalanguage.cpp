@@ -513,7 +513,7 @@ void TestFormulaLanguage::functions_data()
     QTest::newRow("a date text read by EDATE") << "=EDATE(\"31.01.2024\",1)"
                                                << "45351";
     QTest::newRow("xlookup into a single value") << "=XLOOKUP(1,{1},5)"
-                                              << "5";
+                                                 << "5";
     QTest::newRow("date before the system") << "=DATE(-1,1,1)"
                                             << "#ERROR!";
 

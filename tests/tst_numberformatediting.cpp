@@ -260,7 +260,7 @@ void TestNumberFormatEditing::formulas_of_dates_take_a_date_format_data()
     QTest::newRow("EOMONTH less days") << "=EOMONTH(A1,0)-1"
                                        << "dd.mm.yyyy";
     QTest::newRow("WORKDAY.INTL in small letters") << "=workday.intl(A1,5)"
-                                                    << "dd.mm.yyyy";
+                                                   << "dd.mm.yyyy";
     QTest::newRow("TIME") << "=TIME(10,30,0)"
                           << "hh:mm:ss";
     QTest::newRow("days between by a function") << "=NETWORKDAYS(A1,A2)"

@@ -200,8 +200,8 @@ void WorkbookFiles::fill_sheet(AdvancedGridoraApp &window,
             // Alignment, borders and the font's name and size are drawn from the styles
             // themselves: they cost the cells no font or brush of their own either.
             wrapping.push_back(WrappedRows::grows(styles));
-            plain_look.push_back(!styles.bold() && !styles.italic()
-                                 && styles.text_color().isEmpty() && styles.bg_color().isEmpty()
+            plain_look.push_back(!styles.bold() && !styles.italic() && styles.text_color().isEmpty()
+                                 && styles.bg_color().isEmpty()
                                  && !styles.flag(CellStyles::underline_key)
                                  && !styles.flag(CellStyles::strike_key));
         }
@@ -285,13 +285,13 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window,
         WorkbookData workbook
             = is_legacy ? XlsReader::read(path, &legacy)
               : text    ? CsvReader::read(
-                    path,
+                       path,
                     text_format ? *text_format
-                                : CsvSniffer::guess(CsvReader::head(path, CsvSniffer::head_size),
-                                                    QFileInfo(path).suffix()),
-                    read_progress)
-                        : XlsxReader::read(path, nullptr, XlsxReader::SheetReading::plain_short_way,
-                                           read_progress);
+                                   : CsvSniffer::guess(CsvReader::head(path, CsvSniffer::head_size),
+                                                       QFileInfo(path).suffix()),
+                       read_progress)
+                     : XlsxReader::read(path, nullptr, XlsxReader::SheetReading::plain_short_way,
+                                        read_progress);
         progress.begin_phase(600, 1);
         progress.advance(1);
         check_fault(OpenStage::read);
