@@ -794,11 +794,15 @@ void AdvancedGridoraApp::recalculate_all_sheets()
     update_ui_on_selection();
 }
 
-QVector<FormulaRewrite> AdvancedGridoraApp::follow_row_change(QTableWidget *sheet,
-                                                              const RowChange &change)
+namespace {
+// Every formula on every sheet, and every defined name, follows a change of rows or of columns
+// through `shift`; the command that made the change keeps what moved, and both sets of names.
+template <typename Shift>
+QVector<FormulaRewrite>
+follow_change(AdvancedGridoraApp &window, QTableWidget *sheet, const RowChange &change, Shift shift)
 {
     QVector<FormulaRewrite> rewrites;
-    const SheetDirectory sheets(tab_widget);
+    const SheetDirectory sheets(window.tab_widget);
     const int changed = sheets.index_of(sheet);
     if (changed < 0)
         return rewrites;
@@ -814,8 +818,8 @@ QVector<FormulaRewrite> AdvancedGridoraApp::follow_row_change(QTableWidget *shee
                 if (!item || item->formula.isEmpty())
                     continue;
                 // A text the language does not read names no cells: it stays as typed.
-                auto shifted = ReferenceRewriter::shift_rows(item->formula, sheets.name(index),
-                                                             sheets.name(changed), change);
+                auto shifted
+                    = shift(item->formula, sheets.name(index), sheets.name(changed), change);
                 if (!shifted || *shifted == item->formula)
                     continue;
                 QString after = std::move(*shifted);
@@ -825,20 +829,30 @@ QVector<FormulaRewrite> AdvancedGridoraApp::follow_row_change(QTableWidget *shee
             }
         }
     }
-    // Names follow the rows as references do; the command that changed the rows keeps both sets.
-    QVector<DefinedName> names = defined_names();
+    QVector<DefinedName> names = window.defined_names();
     bool names_moved = false;
     for (DefinedName &name : names) {
-        const auto shifted = ReferenceRewriter::shift_rows(
-            QLatin1Char('=') + name.formula, name.scope, sheets.name(changed), change);
+        const auto shifted
+            = shift(QLatin1Char('=') + name.formula, name.scope, sheets.name(changed), change);
         if (!shifted || shifted->mid(1) == name.formula)
             continue;
         name.formula = shifted->mid(1);
         names_moved = true;
     }
     if (names_moved)
-        set_defined_names(names);
+        window.set_defined_names(names);
     return rewrites;
+}
+} // namespace
+
+QVector<FormulaRewrite> AdvancedGridoraApp::follow_row_change(QTableWidget *sheet,
+                                                              const RowChange &change)
+{
+    return follow_change(
+        *this, sheet, change,
+        [](QStringView formula, QStringView own, QStringView changed, const RowChange &shift) {
+            return ReferenceRewriter::shift_rows(formula, own, changed, shift);
+        });
 }
 
 QVector<DefinedName> AdvancedGridoraApp::defined_names() const
@@ -854,46 +868,11 @@ void AdvancedGridoraApp::set_defined_names(const QVector<DefinedName> &names)
 QVector<FormulaRewrite> AdvancedGridoraApp::follow_column_change(QTableWidget *sheet,
                                                                  const RowChange &change)
 {
-    QVector<FormulaRewrite> rewrites;
-    const SheetDirectory sheets(tab_widget);
-    const int changed = sheets.index_of(sheet);
-    if (changed < 0)
-        return rewrites;
-    for (int index = 0; index < sheets.size(); ++index) {
-        QTableWidget *table = sheets.sheet(index);
-        const QSignalBlocker blocker(table);
-        const int rows = table->rowCount();
-        const int columns = table->columnCount();
-        for (int row = 0; row < rows; ++row) {
-            for (int col = 0; col < columns; ++col) {
-                auto *item = dynamic_cast<StyledFormulaWidgetItem *>(table->item(row, col));
-                if (!item || item->formula.isEmpty())
-                    continue;
-                auto shifted = ReferenceRewriter::shift_columns(item->formula, sheets.name(index),
-                                                                sheets.name(changed), change);
-                if (!shifted || *shifted == item->formula)
-                    continue;
-                QString after = std::move(*shifted);
-                rewrites.append({table, row, col, item->formula, after});
-                item->setText(after);
-                item->formula = std::move(after);
-            }
-        }
-    }
-    // Names follow the columns as references do; the command keeps both sets for undo.
-    QVector<DefinedName> names = defined_names();
-    bool names_moved = false;
-    for (DefinedName &name : names) {
-        const auto shifted = ReferenceRewriter::shift_columns(
-            QLatin1Char('=') + name.formula, name.scope, sheets.name(changed), change);
-        if (!shifted || shifted->mid(1) == name.formula)
-            continue;
-        name.formula = shifted->mid(1);
-        names_moved = true;
-    }
-    if (names_moved)
-        set_defined_names(names);
-    return rewrites;
+    return follow_change(
+        *this, sheet, change,
+        [](QStringView formula, QStringView own, QStringView changed, const RowChange &shift) {
+            return ReferenceRewriter::shift_columns(formula, own, changed, shift);
+        });
 }
 
 void AdvancedGridoraApp::update_ui_on_selection()
