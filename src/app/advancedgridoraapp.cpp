@@ -32,6 +32,7 @@
 #include "formula/sheetdirectory.h"
 #include "formula/typedvalue.h"
 #include "formula/workbookformulas.h"
+#include "formula/workbooktables.h"
 #include "gridoraversion.h"
 
 #include <QAction>
@@ -778,6 +779,18 @@ void AdvancedGridoraApp::note_formula_change(QTableWidget *sheet, int row, int c
         _recalculator->cell_changed(sheet, row, col);
 }
 
+std::shared_ptr<const WorkbookTables> AdvancedGridoraApp::_current_tables()
+{
+    QVector<QVector<TableDefinition>> tables;
+    tables.reserve(tab_widget->count());
+    for (int i = 0; i < tab_widget->count(); ++i) {
+        const auto *sheet = qobject_cast<const WorkbookSheet *>(tab_widget->widget(i));
+        tables.append(sheet ? sheet->layout.tables : QVector<TableDefinition>());
+    }
+    _tables = WorkbookTables::current(_tables, tables);
+    return _tables;
+}
+
 void AdvancedGridoraApp::recalculate_all_sheets()
 {
     if (_is_recalculating)
@@ -789,6 +802,7 @@ void AdvancedGridoraApp::recalculate_all_sheets()
         const QScopedValueRollback<bool> recalculating(_is_recalculating, true);
         SheetDirectory sheets(tab_widget);
         sheets.set_defined_names(_defined_names);
+        sheets.set_tables(_current_tables());
         _recalculator->run(sheets);
     }
     update_ui_on_selection();

@@ -22,6 +22,7 @@ class QTabWidget;
 class QTableWidget;
 class ChangeCellCommand;
 class DefinedNames;
+class WorkbookTables;
 class NameBox;
 class ExpressionEvaluator;
 class FindReplaceDialog;
@@ -100,6 +101,9 @@ public:
     QVector<DefinedName> defined_names() const override;
     void set_defined_names(const QVector<DefinedName> &names) override;
     std::shared_ptr<const DefinedNames> _defined_names;
+    // The sheets' tables as formulas last found them, and as they find them now.
+    std::shared_ptr<const WorkbookTables> _tables;
+    std::shared_ptr<const WorkbookTables> _current_tables();
     QVector<FormulaRewrite> follow_column_change(QTableWidget *sheet,
                                                  const RowChange &change) override;
     void update_ui_on_selection();

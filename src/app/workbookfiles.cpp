@@ -30,6 +30,7 @@
 #include "formula/recalculator.h"
 #include "formula/sheetdirectory.h"
 #include "formula/typedvalue.h"
+#include "formula/workbooktables.h"
 #include "gridoraversion.h"
 
 #include <QApplication>
@@ -327,6 +328,11 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window,
 
         const auto names = std::make_shared<const DefinedNames>(workbook.defined_names);
         directory.set_defined_names(names);
+        QVector<QVector<TableDefinition>> read_tables;
+        for (const SheetData &sheet : workbook.sheets)
+            read_tables.append(sheet.layout.tables);
+        const auto tables = WorkbookTables::current(nullptr, read_tables);
+        directory.set_tables(tables);
         clock.restart();
         progress.begin_phase(1000, 1000);
         auto recalculator = std::make_unique<Recalculator>();
@@ -352,6 +358,7 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window,
         window._replace_sheets(sheets, std::move(recalculator));
         // The same set the run used, so that the next run finds its formulas read already.
         window._defined_names = names;
+        window._tables = tables;
         SheetTabs::show_read_tabs(window.tab_widget, workbook);
         window.default_font_name = workbook.default_font_name;
         window.default_font_size = workbook.default_font_size;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cells/tabledefinition.h"
+
 #include <QString>
 #include <QVector>
 
@@ -125,6 +127,8 @@ struct SheetLayout
     // The autofilter's range, or none.
     bool has_autofilter = false;
     Range autofilter;
+    // The sheet's tables, in the file's order.
+    QVector<TableDefinition> tables;
 
     // The format's bounds on a column width (characters) and a row height (points).
     static constexpr double max_column_width = 255;

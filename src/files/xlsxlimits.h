@@ -52,6 +52,8 @@ struct XlsxLimits
     // Defined names kept from one file: the rest are left out, so no file can fill memory with
     // them; real workbooks hold a few hundred.
     static constexpr int max_defined_names = 100000;
+    // Tables kept from one file, all sheets together: the rest are left out.
+    static constexpr int max_tables = 10000;
     // Sheets in one workbook.
     static constexpr int max_sheets = 1000;
     // The editor's smallest sheet.

@@ -7,6 +7,7 @@
 #include "files/sharedstringsreader.h"
 #include "files/sheetbuilder.h"
 #include "files/streamingsheetreader.h"
+#include "files/tablepartreader.h"
 #include "files/xlsxcellvalue.h"
 #include "files/xlsxlimits.h"
 #include "files/xlsxmessages.h"
@@ -15,6 +16,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -57,6 +59,8 @@ private:
     // What the sheet part's layout names by index or id, kept from its reading.
     QStringList _link_ids;
     QVector<int> _rule_styles;
+    // The tables' names read so far, lower-cased: they are the workbook's, one of each.
+    QSet<QString> _table_names;
 };
 
 void Reader::read_shared_strings(const QString &part)
@@ -328,6 +332,17 @@ void Reader::read_sheet_parts(const QString &part, SheetData *sheet)
     for (const XlsxPackage::Relationship &relationship : related)
         if (relationship.type.endsWith(QLatin1String("/comments")))
             LayoutPartsReader::read_notes(_package, relationship.target, &layout);
+    // A table part that is broken, or named as an earlier table is, is left out alone.
+    for (const XlsxPackage::Relationship &relationship : related) {
+        if (!relationship.type.endsWith(QLatin1String("/table"))
+            || _table_names.size() >= XlsxLimits::max_tables)
+            continue;
+        std::optional<TableDefinition> table = TablePartReader::read(_package, relationship.target);
+        if (!table || _table_names.contains(table->name.toLower()))
+            continue;
+        _table_names.insert(table->name.toLower());
+        layout.tables.append(std::move(*table));
+    }
     _link_ids.clear();
     _rule_styles.clear();
 }

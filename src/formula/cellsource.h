@@ -6,6 +6,7 @@
 
 class FormulaTree;
 class LookupCache;
+class WorkbookTables;
 
 // Where a formula reads its cells: the value of a position of the formula's own sheet (sheet -1)
 // or of the sheet with that index in the workbook's SheetDirectory, and the own sheet's size.
@@ -46,6 +47,8 @@ public:
     {
         return nullptr;
     }
+    // The workbook's tables, for structured references; null where there are none.
+    virtual const WorkbookTables *tables() const { return nullptr; }
     // Indexes of lookup tables, kept for one recalculation run; null outside a run.
     virtual LookupCache *lookups() { return nullptr; }
     // The total of `value` over a rectangle inside the sheet, added row by row from 0.

@@ -10,6 +10,7 @@
 #include "formula/formulascanner.h"
 #include "formula/numbertext.h"
 #include "formula/sheetdirectory.h"
+#include "formula/workbooktables.h"
 
 #include <algorithm>
 #include <tuple>
@@ -224,6 +225,22 @@ CompiledFormula::compile(const QString &formula, const SheetDirectory &sheets, b
             compiled._sums.clear();
         }
     }
+    // The substitution has no reading of a table's parts, nor of a table's name alone: only the
+    // tree gives their value.
+    const auto names_table = [&](const FormulaTree &tree, const FormulaTree::Node &node) {
+        return node.op == FormulaTree::Op::Name && node.qualifier < 0 && sheets.tables()
+               && sheets.tables()->find(tree.texts[static_cast<size_t>(node.index)].toLower());
+    };
+    bool reads_tables = compiled._tree && !compiled._tree->structured.empty();
+    for (size_t i = 0; compiled._tree && !reads_tables && i < compiled._tree->nodes.size(); ++i)
+        reads_tables = names_table(*compiled._tree, compiled._tree->nodes[i]);
+    if (reads_tables) {
+        compiled._kind = Kind::Failure;
+        compiled._reference_only = false;
+        compiled._references.clear();
+        compiled._terms.clear();
+        compiled._sums.clear();
+    }
     if (compiled._kind == Kind::Constant || compiled._kind == Kind::Empty) {
         compiled._set_tree_aside(formula);
         return compiled;
@@ -245,6 +262,21 @@ CompiledFormula::compile(const QString &formula, const SheetDirectory &sheets, b
     if (compiled._tree)
         named.push_back(compiled._tree.get());
     for (const FormulaTree *tree : named) {
+        if (const WorkbookTables *tables = sheets.tables()) {
+            std::vector<FormulaTree::Structured> parts = tree->structured;
+            for (const FormulaTree::Node &node : tree->nodes) {
+                if (names_table(*tree, node)) {
+                    parts.emplace_back();
+                    parts.back().table_key = tree->texts[static_cast<size_t>(node.index)].toLower();
+                }
+            }
+            for (const FormulaTree::Structured &reference : parts) {
+                const bool own_row = reference.items == FormulaTree::Structured::ThisRow;
+                for (const WorkbookTables::Cells &cells : tables->reach(reference))
+                    compiled._dependencies.push_back(
+                        {cells.sheet, cells.top, cells.left, cells.bottom, cells.right, own_row});
+            }
+        }
         for (const FormulaTree::Reference &reference : tree->references) {
             int sheet = -1;
             if (reference.has_sheet) {
@@ -272,7 +304,7 @@ CompiledFormula::compile(const QString &formula, const SheetDirectory &sheets, b
     // Both readings mostly name the same cells: each is one dependency.
     auto &dependencies = compiled._dependencies;
     const auto key = [](const Dependency &d) {
-        return std::make_tuple(d.sheet, d.top, d.left, d.bottom, d.right);
+        return std::make_tuple(d.sheet, d.top, d.left, d.bottom, d.right, d.own_row);
     };
     std::sort(dependencies.begin(), dependencies.end(),
               [&](const Dependency &a, const Dependency &b) { return key(a) < key(b); });

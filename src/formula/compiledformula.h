@@ -92,6 +92,9 @@ public:
         int left;
         int bottom;
         int right;
+        // Only the row of the formula's own cell, where it lies inside top to bottom: a table's
+        // this row.
+        bool own_row = false;
     };
 
     // `program` false keeps the expression as text: a slower way that serves to check the fast one.

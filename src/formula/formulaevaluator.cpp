@@ -4,6 +4,7 @@
 #include "formula/definednames.h"
 #include "formula/formulafunctions.h"
 #include "formula/numbertext.h"
+#include "formula/workbooktables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -248,6 +249,21 @@ FormulaValue reference_of(const FormulaTree::Reference &ref, CellSource &source)
     return FormulaValue::reference({sheet, std::min(ref.top, ref.bottom),
                                     std::min(ref.left, ref.right), std::max(ref.top, ref.bottom),
                                     std::max(ref.left, ref.right)});
+}
+
+// The cells of a table that a structured reference names, for the formula where it stands.
+FormulaValue structured_of(const FormulaTree::Structured &ref, CellSource &source)
+{
+    const WorkbookTables *tables = source.tables();
+    if (!tables)
+        return FormulaValue::error(Error::Ref);
+    WorkbookTables::Cells cells;
+    Error error;
+    if (!tables->resolve(ref, source.own_sheet(), source.own_row(), source.own_column(), &cells,
+                         &error))
+        return FormulaValue::error(error);
+    return FormulaValue::reference({cells.sheet == source.own_sheet() ? -1 : cells.sheet, cells.top,
+                                    cells.left, cells.bottom, cells.right});
 }
 
 } // namespace
@@ -557,6 +573,13 @@ FormulaValue name_value(const FormulaTree &tree, const FormulaTree::Node &node, 
                                       ? QStringView(tree.texts[static_cast<size_t>(node.qualifier)])
                                       : QStringView();
     const FormulaTree *definition = source.defined_name(name, qualifier);
+    // A table's name alone is its data, where no defined name is spelt so.
+    if (!definition && qualifier.isEmpty() && source.tables()) {
+        FormulaTree::Structured data;
+        data.table_key = name.toLower();
+        if (source.tables()->find(data.table_key))
+            return structured_of(data, source);
+    }
     // Names that use each other in a circle never end: the depth stops them.
     static thread_local int depth = 0;
     if (!definition || depth >= DefinedNames::max_depth)
@@ -591,6 +614,10 @@ FormulaValue value_of_tree(const FormulaTree &tree, CellSource &source)
             break;
         case Op::Name:
             stack.push_back(name_value(tree, node, source));
+            break;
+        case Op::Structured:
+            stack.push_back(
+                structured_of(tree.structured[static_cast<size_t>(node.index)], source));
             break;
         case Op::Missing:
             stack.emplace_back();

@@ -62,6 +62,7 @@ struct Token
         Semicolon,
         OpenBrace,
         CloseBrace,
+        Structured,
     };
     Type type = Type::End;
     Op op = Op::Add;
@@ -72,6 +73,7 @@ struct Token
     // Name: the sheet written before it (Sheet!name), empty for none.
     QString qualifier;
     Reference reference;
+    FormulaTree::Structured structured;
 };
 
 class Lexer
@@ -92,6 +94,12 @@ private:
     bool read_column(int &p, int &col, bool &absolute) const;
     bool read_row(int &p, int &row, bool &absolute) const;
     bool read_reference(Token &token);
+    // A structured reference whose "[" stands at p, after the table's name (empty for none).
+    bool read_structured(int p, const QString &table, Token &token);
+    // A name inside brackets up to its unescaped "]", which p is left on.
+    bool read_bracketed_name(int &p, QString &name) const;
+    // One bracketed part of a list: a special item or a column, or a span of columns.
+    bool read_part(int &p, FormulaTree::Structured &reference, bool &has_column) const;
     bool ends_word(int p) const { return p >= _size || !is_name_char(at(p)); }
     // Whether a colon follows p, blanks allowed on either side of it; p moves past them. Every
     // shape of range takes blanks alike, so a range never prints as a different reading.
@@ -391,6 +399,146 @@ bool Lexer::read_reference(Token &token)
     return false;
 }
 
+namespace structured {
+using Structured = FormulaTree::Structured;
+
+// The special item a "#" word names, ignoring letter case; 0 for none.
+int item_of(QStringView word)
+{
+    static const struct
+    {
+        const char *name;
+        int item;
+    } items[] = {{"#All", Structured::All},
+                 {"#Data", Structured::Data},
+                 {"#Headers", Structured::Headers},
+                 {"#Totals", Structured::Totals},
+                 {"#This Row", Structured::ThisRow}};
+    for (const auto &entry : items) {
+        if (word.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0)
+            return entry.item;
+    }
+    return 0;
+}
+} // namespace structured
+
+bool Lexer::read_bracketed_name(int &p, QString &name) const
+{
+    name.clear();
+    while (p < _size && at(p) != ']') {
+        const ushort c = at(p);
+        // A quote takes the next character as it is: '[ '] '# '' and the rest.
+        if (c == '\'') {
+            if (p + 1 >= _size)
+                return false;
+            ++p;
+        } else if (c == '[') {
+            return false;
+        }
+        name.append(_text[p]);
+        ++p;
+    }
+    return p < _size;
+}
+
+bool Lexer::read_part(int &p, FormulaTree::Structured &reference, bool &has_column) const
+{
+    if (at(p) != '[')
+        return false;
+    ++p;
+    if (at(p) == '#') {
+        int end = p;
+        while (end < _size && at(end) != ']')
+            ++end;
+        const int item = structured::item_of(_text.mid(p, end - p));
+        if (!item || end >= _size || (reference.items & item))
+            return false;
+        reference.items |= item;
+        p = end + 1;
+        return true;
+    }
+    if (has_column || !read_bracketed_name(p, reference.first_column))
+        return false;
+    ++p;
+    has_column = true;
+    int q = p;
+    if (colon_after(q) && at(q) == '[') {
+        ++q;
+        if (!read_bracketed_name(q, reference.last_column))
+            return false;
+        p = q + 1;
+    }
+    return true;
+}
+
+bool Lexer::read_structured(int p, const QString &table, Token &token)
+{
+    FormulaTree::Structured reference;
+    reference.table = table;
+    ++p;
+    bool has_column = false;
+    const auto skip_blanks = [&] {
+        while (is_blank(at(p)))
+            ++p;
+    };
+    if (at(p) == '@') {
+        reference.items = FormulaTree::Structured::ThisRow;
+        ++p;
+        if (at(p) == '[') {
+            if (!read_part(p, reference, has_column) || !has_column)
+                return false;
+        } else if (at(p) != ']') {
+            if (!read_bracketed_name(p, reference.first_column))
+                return false;
+        }
+        if (at(p) != ']')
+            return false;
+        ++p;
+    } else {
+        int q = p;
+        while (is_blank(at(q)))
+            ++q;
+        if (at(q) == '[') {
+            p = q;
+            for (;;) {
+                skip_blanks();
+                if (!read_part(p, reference, has_column))
+                    return false;
+                skip_blanks();
+                if (at(p) == ',') {
+                    ++p;
+                    continue;
+                }
+                if (at(p) != ']')
+                    return false;
+                ++p;
+                break;
+            }
+        } else if (at(p) == '#') {
+            --p;
+            // The single special item reads as a list of one: "[#Data]".
+            if (!read_part(p, reference, has_column))
+                return false;
+        } else {
+            if (!read_bracketed_name(p, reference.first_column))
+                return false;
+            ++p;
+        }
+    }
+    // #All spans every row and #This Row is one: neither goes with another item.
+    const int items = reference.items;
+    if ((items & (FormulaTree::Structured::All | FormulaTree::Structured::ThisRow))
+        && (items & (items - 1)))
+        return false;
+    reference.table_key = reference.table.toLower();
+    reference.first_key = reference.first_column.toLower();
+    reference.last_key = reference.last_column.toLower();
+    token.type = Token::Type::Structured;
+    token.structured = std::move(reference);
+    _p = p;
+    return true;
+}
+
 Token Lexer::next()
 {
     while (_p < _size && is_blank(at(_p)))
@@ -494,6 +642,11 @@ Token Lexer::next()
     default:
         if (read_reference(token))
             break;
+        if (c == '[') {
+            if (!read_structured(_p, QString(), token))
+                token.type = Token::Type::Bad;
+            break;
+        }
         if (is_digit(c) || (c == '.' && is_digit(at(_p + 1)))) {
             if (!read_number(token))
                 token.type = Token::Type::Bad;
@@ -505,7 +658,10 @@ Token Lexer::next()
                 ++q;
             token.text = _text.mid(_p, q - _p).toString();
             _p = q;
-            if (at(q) == '(') {
+            if (at(q) == '[') {
+                if (!read_structured(q, token.text, token))
+                    token.type = Token::Type::Bad;
+            } else if (at(q) == '(') {
                 token.type = Token::Type::Function;
             } else if (token.text.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0
                        || token.text.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0) {
@@ -660,10 +816,10 @@ bool Parser::range()
         return false;
     const auto names_cells = [](Op op) {
         return op == Op::Reference || op == Op::Name || op == Op::Range || op == Op::Paren
-               || op == Op::Intersect;
+               || op == Op::Intersect || op == Op::Structured;
     };
     while ((_token.type == Token::Type::Reference || _token.type == Token::Type::Name
-            || _token.type == Token::Type::Open)
+            || _token.type == Token::Type::Open || _token.type == Token::Type::Structured)
            && _token.start > _previous_end && names_cells(tree.nodes.back().op)) {
         if (!range_chain())
             return false;
@@ -742,6 +898,11 @@ bool Parser::primary()
         node.op = Op::Reference;
         node.index = static_cast<int>(tree.references.size());
         tree.references.push_back(_token.reference);
+        break;
+    case Token::Type::Structured:
+        node.op = Op::Structured;
+        node.index = static_cast<int>(tree.structured.size());
+        tree.structured.push_back(_token.structured);
         break;
     case Token::Type::Function:
         return call();

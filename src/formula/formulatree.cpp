@@ -4,6 +4,8 @@
 #include "formula/formulaparser.h"
 #include "formula/numbertext.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -257,6 +259,9 @@ QString FormulaTree::print(bool file_form) const
             stack.push_back(out);
             break;
         }
+        case Op::Structured:
+            stack.push_back(print_structured(structured[static_cast<size_t>(node.index)]));
+            break;
         case Op::Intersect: {
             QString right = std::move(stack.back());
             stack.pop_back();
@@ -276,4 +281,81 @@ QString FormulaTree::print(bool file_form) const
         }
     }
     return stack.empty() ? QString() : stack.back();
+}
+
+namespace {
+// A column's name inside brackets: the characters that would end or open a part quoted.
+QString escaped_column(const QString &name)
+{
+    QString out;
+    out.reserve(name.size());
+    for (const QChar c : name) {
+        if (c == QLatin1Char('[') || c == QLatin1Char(']') || c == QLatin1Char('#')
+            || c == QLatin1Char('\''))
+            out += QLatin1Char('\'');
+        out += c;
+    }
+    return out;
+}
+
+// Whether a name may stand alone in one pair of brackets (Table1[Sales], [@Sales]): the
+// characters that would read as a list, a span or a special item need a pair of their own.
+bool plain_column(const QString &name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char(' ')) || name.endsWith(QLatin1Char(' ')))
+        return false;
+    for (const QChar c : name) {
+        if (c == QLatin1Char(',') || c == QLatin1Char(':') || c == QLatin1Char('@')
+            || c == QLatin1Char('\n') || c == QLatin1Char('\t'))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+QString FormulaTree::print_structured(const Structured &reference)
+{
+    QString columns;
+    if (!reference.first_column.isEmpty() || !reference.last_column.isEmpty()) {
+        columns = QLatin1Char('[') + escaped_column(reference.first_column) + QLatin1Char(']');
+        if (!reference.last_column.isEmpty())
+            columns
+                += QLatin1String(":[") + escaped_column(reference.last_column) + QLatin1Char(']');
+    }
+    const bool one_column = !columns.isEmpty() && reference.last_column.isEmpty()
+                            && plain_column(reference.first_column);
+    QString out = reference.table + QLatin1Char('[');
+    if (reference.items == Structured::ThisRow) {
+        out += QLatin1Char('@');
+        if (one_column)
+            out += escaped_column(reference.first_column);
+        else
+            out += columns;
+        return out + QLatin1Char(']');
+    }
+    if (reference.items == 0) {
+        if (one_column)
+            out += escaped_column(reference.first_column);
+        else
+            out += columns;
+        return out + QLatin1Char(']');
+    }
+    static const struct
+    {
+        int item;
+        const char *name;
+    } items[] = {{Structured::All, "#All"},
+                 {Structured::Headers, "#Headers"},
+                 {Structured::Data, "#Data"},
+                 {Structured::Totals, "#Totals"}};
+    QStringList parts;
+    for (const auto &entry : items) {
+        if (reference.items & entry.item)
+            parts.append(QLatin1Char('[') + QLatin1String(entry.name) + QLatin1Char(']'));
+    }
+    if (!columns.isEmpty())
+        parts.append(columns);
+    if (parts.size() == 1 && columns.isEmpty())
+        return out + parts.first().mid(1);
+    return out + parts.join(QLatin1Char(',')) + QLatin1Char(']');
 }

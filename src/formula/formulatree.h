@@ -44,6 +44,8 @@ public:
         // (A1,B2:B3): `count` references as one; A1:C3 B2:B4: the cells two ranges share.
         Union,
         Intersect,
+        // A part of a table named by the table's and its columns' names (Table1[Sales]).
+        Structured,
     };
 
     // A cell, a rectangle, whole columns or whole rows, with or without a sheet. Rows and columns
@@ -71,6 +73,23 @@ public:
         QString last_sheet;
     };
 
+    // A structured reference: the rows that `items` picks (none: the data) of one column, a span
+    // of columns or (no column) every column of a table. No table name means the table the
+    // formula stands in. Names are kept as written, their escapes undone.
+    struct Structured
+    {
+        enum Item : std::uint8_t { Headers = 1, Data = 2, Totals = 4, All = 8, ThisRow = 16 };
+        QString table;
+        int items = 0;
+        QString first_column;
+        // Empty for one column.
+        QString last_column;
+        // The names lower-cased, for looking them up without making a text each time.
+        QString table_key;
+        QString first_key;
+        QString last_key;
+    };
+
     struct Node
     {
         Op op;
@@ -96,6 +115,7 @@ public:
     std::vector<QString> texts;
     std::vector<Reference> references;
     std::vector<FormulaValue> array_items;
+    std::vector<Structured> structured;
 
     // The formula without its "=", in one canonical spelling that reads back to the same tree.
     // The file form names the library's functions as workbook files do and a range's sheet once.
@@ -107,4 +127,6 @@ public:
     static QString print_reference(const Reference &reference, bool file_form = false);
     static QString quote_sheet(const QString &name);
     static QString column_letters(int col);
+    // A structured reference in one canonical spelling that reads back to the same reference.
+    static QString print_structured(const Structured &reference);
 };

@@ -166,6 +166,7 @@ public:
     }
     int own_row() const override { return _row; }
     int own_column() const override { return _col; }
+    const WorkbookTables *tables() const override { return _owner._sheets->tables(); }
     bool holds_subtotal(int sheet, int row, int col) override
     {
         const int index = sheet < 0 ? _own_index : sheet;
@@ -553,9 +554,15 @@ void Recalculator::_for_each_dependency(const Node &node, Visit &&visit) const
         if (sheet >= static_cast<int>(_layouts.size()))
             continue;
         const Layout &layout = _layouts[static_cast<size_t>(sheet)];
-        const RangeKey rect{sheet, std::max(dependency.top, 0), std::max(dependency.left, 0),
-                            std::min(dependency.bottom, layout.rows - 1),
-                            std::min(dependency.right, layout.columns - 1)};
+        RangeKey rect{sheet, std::max(dependency.top, 0), std::max(dependency.left, 0),
+                      std::min(dependency.bottom, layout.rows - 1),
+                      std::min(dependency.right, layout.columns - 1)};
+        if (dependency.own_row) {
+            // A table's this row: the formula's own row, where it is one of the table's.
+            if (sheet != node.sheet || node.row < rect.top || node.row > rect.bottom)
+                continue;
+            rect.top = rect.bottom = node.row;
+        }
         if (rect.top > rect.bottom || rect.left > rect.right)
             continue;
         const long long cells = static_cast<long long>(rect.bottom - rect.top + 1)

@@ -7,6 +7,7 @@
 #include <memory>
 
 class DefinedNames;
+class WorkbookTables;
 class FormulaTree;
 class QTabWidget;
 class QTableWidget;
@@ -42,10 +43,14 @@ public:
     // name is defined so or its formula is none of the language.
     const FormulaTree *defined_name(QStringView name, QStringView qualifier, int own) const;
 
+    // The tables of the sheets, shared alike: new tables are a new object.
+    void set_tables(std::shared_ptr<const WorkbookTables> tables) { _tables = std::move(tables); }
+    const WorkbookTables *tables() const { return _tables.get(); }
+
     bool operator==(const SheetDirectory &other) const
     {
         return _sheets == other._sheets && _names == other._names
-               && _defined_names == other._defined_names;
+               && _defined_names == other._defined_names && _tables == other._tables;
     }
     bool operator!=(const SheetDirectory &other) const { return !(*this == other); }
 
@@ -54,4 +59,5 @@ private:
     QVector<QString> _names;
     QVector<QString> _lowered;
     std::shared_ptr<const DefinedNames> _defined_names;
+    std::shared_ptr<const WorkbookTables> _tables;
 };

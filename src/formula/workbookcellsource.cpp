@@ -80,6 +80,11 @@ const FormulaTree *WorkbookCellSource::defined_name(QStringView name, QStringVie
     return _sheets.defined_name(name, qualifier, own_sheet());
 }
 
+const WorkbookTables *WorkbookCellSource::tables() const
+{
+    return _sheets.tables();
+}
+
 double WorkbookCellSource::read(const QTableWidget *sheet, int row, int col)
 {
     if (!sheet || row < 0 || col < 0 || row >= sheet->rowCount() || col >= sheet->columnCount())

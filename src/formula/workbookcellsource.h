@@ -22,6 +22,7 @@ public:
     int find_sheet(QStringView name) const override;
     int own_sheet() const override;
     const FormulaTree *defined_name(QStringView name, QStringView qualifier) const override;
+    const WorkbookTables *tables() const override;
 
     // The value of one cell: 0 outside the sheet, for no item, an empty text, "#ERROR!" or text
     // that is no number.

@@ -1,0 +1,379 @@
+#include "sheettesthelpers.h"
+#include "support/testfiles.h"
+
+#include "app/advancedgridoraapp.h"
+#include "app/sheetwidget.h"
+#include "app/workbookfiles.h"
+#include "files/tablepartreader.h"
+#include "files/workbookdata.h"
+#include "files/xlsxreader.h"
+#include "formula/formulaparser.h"
+#include "formula/formulatree.h"
+#include "formula/recalculator.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QUndoStack>
+#include <QtTest>
+
+using sheet_test::put;
+using sheet_test::shown;
+
+// Tables of workbook files: their parts read, structured references computed as LibreOffice
+// computes them, written back, and following the rows inserted and deleted in them.
+class TestTables : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void table_parts_are_read();
+    void unsound_table_parts_are_left_out_data();
+    void unsound_table_parts_are_left_out();
+    void structured_references_read_and_print_data();
+    void structured_references_read_and_print();
+    void tables_compute_as_libreoffice_does_data();
+    void tables_compute_as_libreoffice_does();
+    void this_row_and_the_own_table();
+    void edits_in_a_table_recompute_its_formulas();
+
+private:
+    void open_fixture();
+    SheetWidget *sheet(const QString &name) const;
+    // A sheet holding the table Sales (Item, Qty, Price, Line Total) at A1:D5, no totals row.
+    SheetWidget *sales_sheet();
+    // The code of the error a formula cell computed; empty for a value of another kind.
+    QString error_in(SheetWidget *sheet, const QString &cell) const;
+
+    AdvancedGridoraApp *_window = nullptr;
+    QTemporaryDir *_dir = nullptr;
+};
+
+namespace {
+
+QString fixture_path()
+{
+    return test_support::source_file(QStringLiteral("tests/data/tables/tables.xlsx"));
+}
+
+QList<QStringList> expected_values()
+{
+    QList<QStringList> lines;
+    QFile file(test_support::source_file(QStringLiteral("tests/data/tables/tables.expected")));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return lines;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (!line.isEmpty())
+            lines.append(line.split(QLatin1Char('\t')));
+    }
+    return lines;
+}
+
+QString describe(const TableDefinition &table)
+{
+    QStringList columns;
+    for (const TableDefinition::Column &column : table.columns) {
+        QString text = column.name;
+        if (!column.calculated_formula.isEmpty())
+            text += QStringLiteral(" =") + column.calculated_formula;
+        if (!column.totals_function.isEmpty())
+            text += QStringLiteral(" total:") + column.totals_function;
+        if (!column.totals_label.isEmpty())
+            text += QStringLiteral(" label:") + column.totals_label;
+        columns.append(text);
+    }
+    return QStringLiteral("%1 R%2C%3:R%4C%5 h%6 t%7 %8 {%9}")
+        .arg(table.name)
+        .arg(table.top)
+        .arg(table.left)
+        .arg(table.bottom)
+        .arg(table.right)
+        .arg(table.header_rows)
+        .arg(table.totals_rows)
+        .arg(table.style_name)
+        .arg(columns.join(QLatin1String("; ")));
+}
+
+QByteArray table_xml(const QByteArray &table_attributes, const QByteArray &columns)
+{
+    return "<?xml version=\"1.0\"?><table "
+           "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+           + table_attributes + "><tableColumns>" + columns + "</tableColumns></table>";
+}
+
+} // namespace
+
+void TestTables::init()
+{
+    _window = new AdvancedGridoraApp();
+    _dir = new QTemporaryDir();
+}
+
+void TestTables::cleanup()
+{
+    _window->undo_stack->setClean();
+    delete _window;
+    _window = nullptr;
+    delete _dir;
+    _dir = nullptr;
+}
+
+void TestTables::open_fixture()
+{
+    QString failure;
+    QVERIFY2(WorkbookFiles::open_quietly(*_window, fixture_path(), &failure), qPrintable(failure));
+}
+
+SheetWidget *TestTables::sheet(const QString &name) const
+{
+    for (int i = 0; i < _window->tab_widget->count(); ++i) {
+        if (_window->tab_widget->tabText(i) == name)
+            return qobject_cast<SheetWidget *>(_window->tab_widget->widget(i));
+    }
+    return nullptr;
+}
+
+SheetWidget *TestTables::sales_sheet()
+{
+    auto *sheet = qobject_cast<SheetWidget *>(_window->tab_widget->widget(0));
+    TableDefinition table;
+    table.name = QStringLiteral("Sales");
+    table.top = 0;
+    table.left = 0;
+    table.bottom = 4;
+    table.right = 3;
+    for (const char *name : {"Item", "Qty", "Price", "Line Total"})
+        table.columns.append({QString::fromUtf8(name), {}, {}, {}, {}});
+    sheet->layout.tables = {table};
+    const char *cells[][3]
+        = {{"A1", "Item", nullptr},       {"B1", "Qty", nullptr},  {"C1", "Price", nullptr},
+           {"D1", "Line Total", nullptr}, {"A2", "pen", nullptr},  {"B2", "3", nullptr},
+           {"C2", "1.5", nullptr},        {"A3", "book", nullptr}, {"B3", "2", nullptr},
+           {"C3", "12", nullptr},         {"A4", "lamp", nullptr}, {"B4", "1", nullptr},
+           {"C4", "30", nullptr},         {"A5", "cup", nullptr},  {"B5", "4", nullptr},
+           {"C5", "2.25", nullptr}};
+    for (const auto &cell : cells)
+        put(sheet, QString::fromUtf8(cell[0]), QString::fromUtf8(cell[1]));
+    return sheet;
+}
+
+QString TestTables::error_in(SheetWidget *sheet, const QString &cell) const
+{
+    const auto [row, col] = test_support::at(cell);
+    const std::optional<FormulaValue> value = _window->_recalculator->last_value(sheet, row, col);
+    return value && value->is_error() ? FormulaValue::error_text(value->error_code()) : QString();
+}
+
+void TestTables::table_parts_are_read()
+{
+    const WorkbookData workbook = XlsxReader::read(fixture_path());
+    QCOMPARE(workbook.sheets.size(), 2);
+    QCOMPARE(workbook.sheets.at(0).layout.tables.size(), 1);
+    const TableDefinition &sales = workbook.sheets.at(0).layout.tables.at(0);
+    QCOMPARE(describe(sales),
+             QStringLiteral("Sales R0C0:R5C3 h1 t1 TableStyleMedium9 {Item label:Total; Qty "
+                            "total:sum; Price; Line Total =Sales[[#This Row],[Qty]]*Sales[[#This "
+                            "Row],[Price]] total:sum}"));
+    QVERIFY(sales.show_row_stripes);
+    QVERIFY(!sales.show_column_stripes);
+    QCOMPARE(workbook.sheets.at(1).layout.tables.size(), 1);
+    QCOMPARE(describe(workbook.sheets.at(1).layout.tables.at(0)),
+             QStringLiteral("Rates R0C0:R3C2 h1 t0  {Code; #Rate; Unit [kg]}"));
+    // LibreOffice writes them back alike.
+    const WorkbookData saved = XlsxReader::read(
+        test_support::source_file(QStringLiteral("tests/data/tables/tables.libreoffice.xlsx")));
+    QCOMPARE(saved.sheets.at(1).layout.tables.at(0).columns.at(2).name,
+             QStringLiteral("Unit [kg]"));
+    QCOMPARE(saved.sheets.at(0).layout.tables.at(0).bottom, 5);
+}
+
+void TestTables::unsound_table_parts_are_left_out_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<bool>("kept");
+    const QByteArray two = "<tableColumn id=\"1\" name=\"A\"/><tableColumn id=\"2\" name=\"B\"/>";
+    QTest::newRow("sound") << table_xml("id=\"1\" name=\"T\" displayName=\"T\" ref=\"A1:B3\"", two)
+                           << true;
+    QTest::newRow("no name") << table_xml("id=\"1\" ref=\"A1:B3\"", two) << false;
+    QTest::newRow("no range") << table_xml("id=\"1\" displayName=\"T\"", two) << false;
+    QTest::newRow("off the grid") << table_xml("displayName=\"T\" ref=\"XFD1:XFE3\"", two) << false;
+    QTest::newRow("too few columns") << table_xml("displayName=\"T\" ref=\"A1:C3\"", two) << false;
+    QTest::newRow("too many columns") << table_xml("displayName=\"T\" ref=\"A1:A3\"", two) << false;
+    QTest::newRow("columns spelt alike")
+        << table_xml("displayName=\"T\" ref=\"A1:B3\"",
+                     "<tableColumn id=\"1\" name=\"Qty\"/><tableColumn id=\"2\" name=\"QTY\"/>")
+        << false;
+    QTest::newRow("empty column name")
+        << table_xml("displayName=\"T\" ref=\"A1:B3\"",
+                     "<tableColumn id=\"1\" name=\"A\"/><tableColumn id=\"2\" name=\"\"/>")
+        << false;
+    QTest::newRow("name beyond the format's bound")
+        << table_xml("displayName=\"" + QByteArray(256, 'T') + "\" ref=\"A1:B3\"", two) << false;
+    QTest::newRow("header and totals taller than the range")
+        << table_xml("displayName=\"T\" ref=\"A1:B1\" totalsRowCount=\"1\"", two) << false;
+    QTest::newRow("a header count that is no count")
+        << table_xml("displayName=\"T\" ref=\"A1:B3\" headerRowCount=\"7\"", two) << false;
+    QTest::newRow("broken XML") << QByteArray("<table displayName=\"T\" ref=\"A1:B3\"><tableCol")
+                                << false;
+}
+
+void TestTables::unsound_table_parts_are_left_out()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(bool, kept);
+    QCOMPARE(TablePartReader::read_xml(xml).has_value(), kept);
+}
+
+void TestTables::structured_references_read_and_print_data()
+{
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("printed");
+    const auto row = [](const char *written, const char *printed) {
+        QTest::newRow(written) << QString::fromUtf8(written) << QString::fromUtf8(printed);
+    };
+    row("Table1[Sales]", "Table1[Sales]");
+    row("Table1[[Sales]]", "Table1[Sales]");
+    row("Table1[Line Total]", "Table1[Line Total]");
+    row("[@Qty]*[@Price]", "[@Qty]*[@Price]");
+    row("Table1[@[Line Total]]", "Table1[@Line Total]");
+    row("[#This Row]", "[@]");
+    row("Tabelle1[[#This Row],[Quantity]]*Tabelle1[[#This Row],[Amount]]",
+        "Tabelle1[@Quantity]*Tabelle1[@Amount]");
+    row("Table1[#Headers]", "Table1[#Headers]");
+    row("Table1[#data]", "Table1[#Data]");
+    row("SUM(Table_Query[#All])", "SUM(Table_Query[#All])");
+    row("Table1[[#Headers],[#Data],[Col]]", "Table1[[#Headers],[#Data],[Col]]");
+    row("Table1[[#Totals],[A]:[B]]", "Table1[[#Totals],[A]:[B]]");
+    row("Table1[[A]:[B]]", "Table1[[A]:[B]]");
+    row("Table1[ [#Headers] , [A] ]", "Table1[[#Headers],[A]]");
+    row("Rates['#Rate]", "Rates['#Rate]");
+    row("Rates[Unit '[kg']]", "Rates[Unit '[kg']]");
+    row("Rates[[It''s]]", "Rates[It''s]");
+    row("Rates[[a,b]]", "Rates[[a,b]]");
+    row("Table1[]", "Table1[]");
+    row("SUM(Table1[Qty] Table1[#Totals])", "SUM(Table1[Qty] Table1[#Totals])");
+    // Not structured references at all.
+    row("Table1[#This Row],[A]]", "");
+    row("Table1[[#All],[#Data]]", "");
+    row("Table1[[#This Row],[#Data]]", "");
+    row("Table1[[A],[B]]", "");
+    row("Table1[A", "");
+    row("Table1[[#Nothing]]", "");
+    row("Table1[Qty]]", "");
+}
+
+void TestTables::structured_references_read_and_print()
+{
+    QFETCH(QString, written);
+    QFETCH(QString, printed);
+    const auto tree = FormulaParser::parse(written);
+    QCOMPARE(tree ? tree->print() : QString(), printed);
+    if (!tree)
+        return;
+    // The print reads back to the same print, and a file keeps the text as written.
+    const auto again = FormulaParser::parse(printed);
+    QVERIFY(again);
+    QCOMPARE(again->print(), printed);
+    QCOMPARE(tree->file_text(written), written);
+}
+
+void TestTables::tables_compute_as_libreoffice_does_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("expected");
+    const QList<QStringList> lines = expected_values();
+    QVERIFY(!lines.isEmpty());
+    // LibreOffice reads a lone special item without brackets of its own as none of the table,
+    // and a table's name alone as its data with the totals; the cells hold the value other
+    // programs give, which LibreOffice gives the bracketed form.
+    const QHash<QString, QString> others = {
+        {QStringLiteral("Data!F3"), QStringLiteral("4")},
+        {QStringLiteral("Data!F4"), QStringLiteral("23")},
+        {QStringLiteral("Data!F5"), QStringLiteral("77.5")},
+        {QStringLiteral("Data!F11"), QStringLiteral("4")},
+        {QStringLiteral("Data!F12"), QStringLiteral("4")},
+        {QStringLiteral("Data!F17"), QStringLiteral("Line Total")},
+        {QStringLiteral("Data!F25"), QStringLiteral("123.25")},
+    };
+    for (const QStringList &line : lines) {
+        const QStringList where = line.at(0).split(QLatin1Char('!'));
+        QTest::newRow(qPrintable(line.at(0) + QLatin1Char(' ') + line.at(1)))
+            << where.at(0) << where.at(1) << others.value(line.at(0), line.at(2));
+    }
+}
+
+void TestTables::tables_compute_as_libreoffice_does()
+{
+    QFETCH(QString, sheet);
+    QFETCH(QString, cell);
+    QFETCH(QString, expected);
+    open_fixture();
+    SheetWidget *target = this->sheet(sheet);
+    QVERIFY(target);
+    // A cell shows every error alike; the value beneath it tells which.
+    const auto [row, col] = test_support::at(cell);
+    const std::optional<FormulaValue> value = _window->_recalculator->last_value(target, row, col);
+    QVERIFY(value);
+    if (value->is_error())
+        QCOMPARE(FormulaValue::error_text(value->error_code()), expected);
+    else
+        QCOMPARE(shown(target, cell), expected);
+}
+
+void TestTables::this_row_and_the_own_table()
+{
+    SheetWidget *sheet = sales_sheet();
+    put(sheet, QStringLiteral("D2"), QStringLiteral("=[@Qty]*[@Price]"));
+    put(sheet, QStringLiteral("D3"), QStringLiteral("=Sales[@Qty]*Sales[@Price]"));
+    put(sheet, QStringLiteral("D4"), QStringLiteral("=[[#This Row],[Qty]]*[@[Price]]"));
+    put(sheet, QStringLiteral("D5"), QStringLiteral("=[@Qty] * [@Price]"));
+    QCOMPARE(shown(sheet, QStringLiteral("D2")), QStringLiteral("4.5"));
+    QCOMPARE(shown(sheet, QStringLiteral("D3")), QStringLiteral("24"));
+    QCOMPARE(shown(sheet, QStringLiteral("D4")), QStringLiteral("30"));
+    QCOMPARE(shown(sheet, QStringLiteral("D5")), QStringLiteral("9"));
+    // Beside the table, a row of its data is still this row; the header row is none.
+    put(sheet, QStringLiteral("F3"), QStringLiteral("=Sales[@Item]"));
+    put(sheet, QStringLiteral("F1"), QStringLiteral("=Sales[@Item]"));
+    QCOMPARE(shown(sheet, QStringLiteral("F3")), QStringLiteral("book"));
+    QCOMPARE(error_in(sheet, QStringLiteral("F1")), QStringLiteral("#VALUE!"));
+    // Without a table name, a formula outside every table names none; an unknown table or
+    // column is #REF!.
+    put(sheet, QStringLiteral("F2"), QStringLiteral("=[@Qty]"));
+    put(sheet, QStringLiteral("F4"), QStringLiteral("=SUM(Sales[Weight])"));
+    put(sheet, QStringLiteral("F5"), QStringLiteral("=SUM(Nothing[Qty])"));
+    QCOMPARE(error_in(sheet, QStringLiteral("F2")), QStringLiteral("#REF!"));
+    QCOMPARE(error_in(sheet, QStringLiteral("F4")), QStringLiteral("#REF!"));
+    QCOMPARE(error_in(sheet, QStringLiteral("F5")), QStringLiteral("#REF!"));
+    // A table without a totals row has no #Totals.
+    put(sheet, QStringLiteral("F6"), QStringLiteral("=SUM(Sales[#Totals])"));
+    QCOMPARE(error_in(sheet, QStringLiteral("F6")), QStringLiteral("#REF!"));
+    // The formula bar keeps the text as typed.
+    QCOMPARE(sheet_test::formula(sheet, QStringLiteral("D5")),
+             QStringLiteral("=[@Qty] * [@Price]"));
+}
+
+void TestTables::edits_in_a_table_recompute_its_formulas()
+{
+    SheetWidget *sheet = sales_sheet();
+    for (const char *cell : {"D2", "D3", "D4", "D5"})
+        put(sheet, QString::fromUtf8(cell), QStringLiteral("=[@Qty]*[@Price]"));
+    put(sheet, QStringLiteral("F1"), QStringLiteral("=SUM(Sales[Line Total])"));
+    put(sheet, QStringLiteral("F2"), QStringLiteral("=INDEX(Sales,1,1)"));
+    QCOMPARE(shown(sheet, QStringLiteral("F1")), QStringLiteral("67.5"));
+    // A change of one cell recomputes the formula of its row and what reads the cell or that
+    // formula (the two sums), not the other rows.
+    put(sheet, QStringLiteral("B4"), QStringLiteral("2"));
+    QCOMPARE(shown(sheet, QStringLiteral("D4")), QStringLiteral("60"));
+    QCOMPARE(shown(sheet, QStringLiteral("F1")), QStringLiteral("97.5"));
+    QVERIFY(!_window->_recalculator->last_run_was_full());
+    QCOMPARE(_window->_recalculator->evaluated_count(), 3);
+    put(sheet, QStringLiteral("A2"), QStringLiteral("quill"));
+    QCOMPARE(shown(sheet, QStringLiteral("F2")), QStringLiteral("quill"));
+}
+
+QTEST_MAIN(TestTables)
+#include "tst_tables.moc"
