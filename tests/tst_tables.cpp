@@ -11,8 +11,10 @@
 #include "formula/formulatree.h"
 #include "formula/recalculator.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -39,6 +41,9 @@ private slots:
     void tables_compute_as_libreoffice_does();
     void this_row_and_the_own_table();
     void edits_in_a_table_recompute_its_formulas();
+    void tables_survive_a_save();
+    void libreoffice_computes_the_saved_tables();
+    void typed_forms_are_saved_in_the_file_form();
 
 private:
     void open_fixture();
@@ -277,7 +282,14 @@ void TestTables::structured_references_read_and_print()
     const auto again = FormulaParser::parse(printed);
     QVERIFY(again);
     QCOMPARE(again->print(), printed);
-    QCOMPARE(tree->file_text(written), written);
+    // The format has no "@": a file spells it [#This Row].
+    QString file = written;
+    file.replace(QLatin1String("[@]"), QLatin1String("[#This Row]"));
+    file.replace(QRegularExpression(QStringLiteral("\\[@\\[([^]]*)\\]\\]")),
+                 QStringLiteral("[[#This Row],[\\1]]"));
+    file.replace(QRegularExpression(QStringLiteral("\\[@([^]]*)\\]")),
+                 QStringLiteral("[[#This Row],[\\1]]"));
+    QCOMPARE(tree->file_text(written), file);
 }
 
 void TestTables::tables_compute_as_libreoffice_does_data()
@@ -373,6 +385,130 @@ void TestTables::edits_in_a_table_recompute_its_formulas()
     QCOMPARE(_window->_recalculator->evaluated_count(), 3);
     put(sheet, QStringLiteral("A2"), QStringLiteral("quill"));
     QCOMPARE(shown(sheet, QStringLiteral("F2")), QStringLiteral("quill"));
+}
+
+void TestTables::tables_survive_a_save()
+{
+    open_fixture();
+    const QString path = _dir->filePath(QStringLiteral("saved.xlsx"));
+    QString failure;
+    QVERIFY2(WorkbookFiles::save_quietly(*_window, path, &failure), qPrintable(failure));
+    const WorkbookData original = XlsxReader::read(fixture_path());
+    const WorkbookData saved = XlsxReader::read(path);
+    QCOMPARE(saved.sheets.size(), original.sheets.size());
+    for (int i = 0; i < saved.sheets.size(); ++i) {
+        QCOMPARE(saved.sheets.at(i).layout.tables.size(), 1);
+        QCOMPARE(describe(saved.sheets.at(i).layout.tables.at(0)),
+                 describe(original.sheets.at(i).layout.tables.at(0)));
+        // The library writes headers, column formulas and totals itself: the cells hold what
+        // the workbook held all the same.
+        for (int row = 0; row < original.sheets.at(i).rows.size(); ++row) {
+            for (int col = 0; col < original.sheets.at(i).rows.at(row).size(); ++col)
+                QCOMPARE(saved.sheets.at(i).value(row, col), original.sheets.at(i).value(row, col));
+        }
+    }
+
+    // openpyxl reads them alike.
+    const QString python = QStringLiteral("/usr/bin/python3");
+    if (!QFile::exists(python))
+        QSKIP("/usr/bin/python3 is not installed");
+    QProcess reader;
+    reader.start(python, {QStringLiteral("-c"), QStringLiteral(R"(
+import sys, openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+for sheet in book.worksheets:
+    for table in sheet.tables.values():
+        print(sheet.title, table.displayName, table.ref, table.totalsRowCount,
+              "|".join(c.name for c in table.tableColumns),
+              [c.calculatedColumnFormula.attr_text for c in table.tableColumns if c.calculatedColumnFormula],
+              sheet["D1"].value, sheet["D2"].value, sheet["B6"].value)
+)"),
+                          path});
+    QVERIFY(reader.waitForFinished(60000));
+    if (reader.readAllStandardError().contains("ModuleNotFoundError"))
+        QSKIP("openpyxl is not installed");
+    QCOMPARE(QString::fromUtf8(reader.readAllStandardOutput()).trimmed(),
+             QStringLiteral("Data Sales A1:D6 1 Item|Qty|Price|Line Total "
+                            "['Sales[[#This Row],[Qty]]*Sales[[#This Row],[Price]]'] Line Total "
+                            "=Sales[[#This Row],[Qty]]*Sales[[#This Row],[Price]] "
+                            "=SUBTOTAL(109,Sales[Qty])\n"
+                            "Rates Rates A1:C4 None Code|#Rate|Unit [kg] [] None None None"));
+}
+
+void TestTables::libreoffice_computes_the_saved_tables()
+{
+    open_fixture();
+    const QString path = _dir->filePath(QStringLiteral("saved.xlsx"));
+    QString failure;
+    QVERIFY2(WorkbookFiles::save_quietly(*_window, path, &failure), qPrintable(failure));
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        QSKIP("LibreOffice (soffice) is not installed");
+    const QString profile = _dir->filePath(QStringLiteral("profile"));
+    QDir().mkpath(profile + QStringLiteral("/user"));
+    QFile settings(profile + QStringLiteral("/user/registrymodifications.xcu"));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                   "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+                   "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                   "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+                   "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\">"
+                   "<prop oor:name=\"OOXMLRecalcMode\" oor:op=\"fuse\"><value>0</value></prop>"
+                   "</item>\n</oor:items>\n");
+    settings.close();
+    const QString out = _dir->filePath(QStringLiteral("out"));
+    QProcess office;
+    office.start(QStringLiteral("soffice"),
+                 {QStringLiteral("-env:UserInstallation=file://") + profile,
+                  QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                  QStringLiteral("--convert-to"), QStringLiteral("xlsx:Calc MS Excel 2007 XML"),
+                  QStringLiteral("--outdir"), out, path});
+    QVERIFY(office.waitForFinished(180000));
+    const QString converted = out + QStringLiteral("/saved.xlsx");
+    QVERIFY2(QFile::exists(converted), office.readAllStandardError().constData());
+    // The values LibreOffice computed and cached, as openpyxl reads them: those it computed for
+    // the fixture itself, its own readings included.
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral(R"(
+import sys, openpyxl
+book = openpyxl.load_workbook(sys.argv[1], data_only=True)
+for line in open(sys.argv[2], encoding="utf-8"):
+    sheet, cell = line.split("\t")[0].split("!")
+    value = book[sheet][cell].value
+    if isinstance(value, float) and value == int(value):
+        value = int(value)
+    print("%s!%s\t%s" % (sheet, cell, value))
+)"),
+                  converted,
+                  test_support::source_file(QStringLiteral("tests/data/tables/tables.expected"))});
+    if (!reader.waitForStarted())
+        QSKIP("/usr/bin/python3 is not installed");
+    QVERIFY(reader.waitForFinished(60000));
+    if (reader.readAllStandardError().contains("ModuleNotFoundError"))
+        QSKIP("openpyxl is not installed");
+    QStringList expected;
+    for (const QStringList &line : expected_values())
+        expected.append(line.at(0) + QLatin1Char('\t') + line.at(2));
+    QCOMPARE(QString::fromUtf8(reader.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')),
+             expected);
+}
+
+void TestTables::typed_forms_are_saved_in_the_file_form()
+{
+    SheetWidget *sheet = sales_sheet();
+    put(sheet, QStringLiteral("D2"), QStringLiteral("=[@Qty]*[@Price]"));
+    put(sheet, QStringLiteral("D3"), QStringLiteral("=Sales[@Qty] + 1"));
+    put(sheet, QStringLiteral("F1"), QStringLiteral("=SUM( Sales[Qty] )"));
+    const QString path = _dir->filePath(QStringLiteral("typed.xlsx"));
+    QString failure;
+    QVERIFY2(WorkbookFiles::save_quietly(*_window, path, &failure), qPrintable(failure));
+    const WorkbookData saved = XlsxReader::read(path);
+    const auto formula_of = [&](int row, int col) { return saved.sheets.at(0).value(row, col); };
+    QCOMPARE(formula_of(1, 3),
+             QStringLiteral("=Sales[[#This Row],[Qty]]*Sales[[#This Row],[Price]]"));
+    QCOMPARE(formula_of(2, 3), QStringLiteral("=Sales[[#This Row],[Qty]] + 1"));
+    QCOMPARE(formula_of(0, 5), QStringLiteral("=SUM( Sales[Qty] )"));
+    QCOMPARE(saved.sheets.at(0).layout.tables.size(), 1);
 }
 
 QTEST_MAIN(TestTables)

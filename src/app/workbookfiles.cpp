@@ -122,7 +122,14 @@ void write_formula(const AdvancedGridoraApp &window,
     }
     // As written: only the spelling of functions changes where the format wants another.
     const QStringView trimmed = NumberText::trimmed(item->formula);
-    const QString body = storable ? tree->file_text(trimmed.mid(1)) : QString();
+    QString own_table;
+    if (storable && !tree->structured.empty()) {
+        for (const TableDefinition &table : sheet->layout.tables) {
+            if (table.contains(row, col))
+                own_table = table.name;
+        }
+    }
+    const QString body = storable ? tree->file_text(trimmed.mid(1), own_table) : QString();
     if (!storable || body.isEmpty() || body.size() > SheetLimits::max_formula_length) {
         writer.write_text(row, col, item->formula, item->styles);
         return;

@@ -12,6 +12,7 @@
 #include "files/xlsxcellformats.h"
 #include "files/xlsxerror.h"
 #include "files/xlsxlayoutwriter.h"
+#include "files/xlsxtablewriter.h"
 #include "files/xlsxlimits.h"
 #include "files/xlsxtextcodec.h"
 
@@ -217,6 +218,7 @@ void XlsxWriter::add_sheet(const QString &name)
 void XlsxWriter::set_layout(const SheetLayout &layout)
 {
     XlsxLayoutWriter::write(_workbook, _sheet, layout);
+    XlsxTableWriter::write(_sheet, layout.tables);
     SheetLayout &kept = _layouts.back();
     kept.columns = layout.columns;
     kept.default_column_width = layout.default_column_width;

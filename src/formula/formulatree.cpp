@@ -138,11 +138,25 @@ QString FormulaTree::print_reference(const Reference &ref, bool file_form)
            + (ref.sheet_on_both_ends && !file_form ? prefix : QString()) + second;
 }
 
-QString FormulaTree::file_text(QStringView written) const
+QString FormulaTree::file_text(QStringView written, const QString &own_table) const
 {
     std::vector<std::pair<int, int>> calls;
+    std::vector<QString> replaced(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i) {
         const Node &node = nodes[i];
+        // The format has no "@" and no reference without its table: those are spelt out.
+        if (node.op == Op::Structured && node.start >= 0
+            && node.start + node.length <= written.size()) {
+            Structured reference = structured[static_cast<size_t>(node.index)];
+            const QStringView text = written.mid(node.start, node.length);
+            if (reference.table.isEmpty() && !own_table.isEmpty())
+                reference.table = own_table;
+            else if (!text.contains(QLatin1Char('@')))
+                continue;
+            replaced[i] = print_structured(reference, true);
+            calls.emplace_back(node.start, static_cast<int>(i));
+            continue;
+        }
         if (node.op != Op::Call || node.function < 0 || node.start < 0
             || node.start + node.length > written.size())
             continue;
@@ -157,7 +171,10 @@ QString FormulaTree::file_text(QStringView written) const
     for (const auto &call : calls) {
         const Node &node = nodes[static_cast<size_t>(call.second)];
         out.append(written.mid(last, node.start - last));
-        out.append(FormulaFunctions::file_name(node.function));
+        if (node.op == Op::Structured)
+            out.append(replaced[static_cast<size_t>(call.second)]);
+        else
+            out.append(FormulaFunctions::file_name(node.function));
         last = node.start + node.length;
     }
     out.append(written.mid(last));
@@ -313,7 +330,7 @@ bool plain_column(const QString &name)
 }
 } // namespace
 
-QString FormulaTree::print_structured(const Structured &reference)
+QString FormulaTree::print_structured(const Structured &reference, bool file_form)
 {
     QString columns;
     if (!reference.first_column.isEmpty() || !reference.last_column.isEmpty()) {
@@ -325,6 +342,11 @@ QString FormulaTree::print_structured(const Structured &reference)
     const bool one_column = !columns.isEmpty() && reference.last_column.isEmpty()
                             && plain_column(reference.first_column);
     QString out = reference.table + QLatin1Char('[');
+    if (reference.items == Structured::ThisRow && file_form) {
+        if (columns.isEmpty())
+            return out + QLatin1String("#This Row]");
+        return out + QLatin1String("[#This Row],") + columns + QLatin1Char(']');
+    }
     if (reference.items == Structured::ThisRow) {
         out += QLatin1Char('@');
         if (one_column)

@@ -123,10 +123,13 @@ public:
     // The text the tree was read from (`written`, without its "=") as files hold it: as written,
     // blanks, line breaks and quotes kept, with only the names of the library's functions
     // spelt as files spell them (_xlfn. where the format wants it).
-    QString file_text(QStringView written) const;
+    // A structured reference goes in the file's own form where the text has another: its "@"
+    // spelt [#This Row], and `own_table`, the table of the formula's cell, named where the text
+    // names none.
+    QString file_text(QStringView written, const QString &own_table = QString()) const;
     static QString print_reference(const Reference &reference, bool file_form = false);
     static QString quote_sheet(const QString &name);
     static QString column_letters(int col);
     // A structured reference in one canonical spelling that reads back to the same reference.
-    static QString print_structured(const Structured &reference);
+    static QString print_structured(const Structured &reference, bool file_form = false);
 };
