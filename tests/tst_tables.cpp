@@ -44,6 +44,9 @@ private slots:
     void tables_survive_a_save();
     void libreoffice_computes_the_saved_tables();
     void typed_forms_are_saved_in_the_file_form();
+    void tables_follow_inserted_rows();
+    void tables_follow_deleted_rows_data();
+    void tables_follow_deleted_rows();
 
 private:
     void open_fixture();
@@ -509,6 +512,137 @@ void TestTables::typed_forms_are_saved_in_the_file_form()
     QCOMPARE(formula_of(2, 3), QStringLiteral("=Sales[[#This Row],[Qty]] + 1"));
     QCOMPARE(formula_of(0, 5), QStringLiteral("=SUM( Sales[Qty] )"));
     QCOMPARE(saved.sheets.at(0).layout.tables.size(), 1);
+}
+
+namespace {
+QString rectangle(const SheetWidget *sheet)
+{
+    if (sheet->layout.tables.isEmpty())
+        return QStringLiteral("none");
+    const TableDefinition &table = sheet->layout.tables.at(0);
+    return QStringLiteral("R%1:R%2 h%3 t%4")
+        .arg(table.top)
+        .arg(table.bottom)
+        .arg(table.header_rows)
+        .arg(table.totals_rows);
+}
+} // namespace
+
+void TestTables::tables_follow_inserted_rows()
+{
+    SheetWidget *sheet = sales_sheet();
+    sheet->layout.tables[0].columns[3].calculated_formula
+        = QStringLiteral("Sales[[#This Row],[Qty]]*Sales[[#This Row],[Price]]");
+    for (const char *cell : {"D2", "D3", "D4", "D5"})
+        put(sheet, QString::fromUtf8(cell), QStringLiteral("=[@Qty]*[@Price]"));
+    put(sheet, QStringLiteral("G1"), QStringLiteral("=SUM(Sales[Line Total])"));
+    put(sheet, QStringLiteral("G2"), QStringLiteral("=ROWS(Sales)"));
+
+    // A row inserted inside the data makes the table taller, and takes its calculated column.
+    sheet_test::select(sheet, QStringLiteral("A3"));
+    sheet->insert_rows();
+    QCOMPARE(rectangle(sheet), QStringLiteral("R0:R5 h1 t0"));
+    QCOMPARE(sheet_test::formula(sheet, QStringLiteral("D3")),
+             QStringLiteral("=Sales[[#This Row],[Qty]]*Sales[[#This Row],[Price]]"));
+    QCOMPARE(shown(sheet, QStringLiteral("G2")), QStringLiteral("5"));
+    put(sheet, QStringLiteral("B3"), QStringLiteral("10"));
+    put(sheet, QStringLiteral("C3"), QStringLiteral("2"));
+    QCOMPARE(shown(sheet, QStringLiteral("D3")), QStringLiteral("20"));
+    QCOMPARE(shown(sheet, QStringLiteral("G1")), QStringLiteral("87.5"));
+    // The formulas stay as written.
+    QCOMPARE(sheet_test::formula(sheet, QStringLiteral("G1")),
+             QStringLiteral("=SUM(Sales[Line Total])"));
+
+    // A row inserted at the header moves the table down; one under it leaves it alone.
+    sheet_test::select(sheet, QStringLiteral("A1"));
+    sheet->insert_rows();
+    QCOMPARE(rectangle(sheet), QStringLiteral("R1:R6 h1 t0"));
+    QCOMPARE(shown(sheet, QStringLiteral("G2")), QStringLiteral("87.5"));
+    sheet_test::select(sheet, QStringLiteral("A8"));
+    sheet->insert_rows();
+    QCOMPARE(rectangle(sheet), QStringLiteral("R1:R6 h1 t0"));
+
+    // Undo puts each step back.
+    _window->undo_stack->undo();
+    _window->undo_stack->undo();
+    QCOMPARE(rectangle(sheet), QStringLiteral("R0:R5 h1 t0"));
+    _window->undo_stack->undo();
+    _window->undo_stack->undo();
+    _window->undo_stack->undo();
+    QCOMPARE(rectangle(sheet), QStringLiteral("R0:R4 h1 t0"));
+    QCOMPARE(shown(sheet, QStringLiteral("G1")), QStringLiteral("67.5"));
+    QCOMPARE(shown(sheet, QStringLiteral("G2")), QStringLiteral("4"));
+    _window->undo_stack->redo();
+    QCOMPARE(rectangle(sheet), QStringLiteral("R0:R5 h1 t0"));
+    QCOMPARE(sheet_test::formula(sheet, QStringLiteral("D3")),
+             QStringLiteral("=Sales[[#This Row],[Qty]]*Sales[[#This Row],[Price]]"));
+
+    // The grown table is what a save writes.
+    const QString path = _dir->filePath(QStringLiteral("grown.xlsx"));
+    QString failure;
+    QVERIFY2(WorkbookFiles::save_quietly(*_window, path, &failure), qPrintable(failure));
+    const WorkbookData saved = XlsxReader::read(path);
+    QCOMPARE(saved.sheets.at(0).layout.tables.size(), 1);
+    QCOMPARE(saved.sheets.at(0).layout.tables.at(0).bottom, 5);
+}
+
+void TestTables::tables_follow_deleted_rows_data()
+{
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("total");
+    // The table is A1:D5 with its totals in row 6; F1 adds up Qty (10).
+    QTest::newRow("a data row") << "A3"
+                                << "R0:R4 h1 t1"
+                                << "8";
+    QTest::newRow("two rows apart") << "A2,A4"
+                                    << "R0:R3 h1 t1"
+                                    << "6";
+    QTest::newRow("a row under it") << "A8"
+                                 << "R0:R5 h1 t1"
+                                 << "10";
+    QTest::newRow("the header row") << "A1"
+                                    << "R0:R4 h0 t1"
+                                    << "10";
+    QTest::newRow("the totals row") << "A6"
+                                    << "R0:R4 h1 t0"
+                                    << "10";
+    QTest::newRow("every data row") << "A2:A5"
+                                    << "none"
+                                    << "#REF!";
+}
+
+void TestTables::tables_follow_deleted_rows()
+{
+    QFETCH(QString, selected);
+    QFETCH(QString, table);
+    QFETCH(QString, total);
+    SheetWidget *sheet = sales_sheet();
+    sheet->layout.tables[0].bottom = 5;
+    sheet->layout.tables[0].totals_rows = 1;
+    put(sheet, QStringLiteral("B6"), QStringLiteral("=SUBTOTAL(109,Sales[Qty])"));
+    put(sheet, QStringLiteral("F10"), QStringLiteral("=SUM(Sales[Qty])"));
+    // Row 8 lies under the table: deleting it moves F10 only.
+    sheet_test::select(sheet, selected.section(QLatin1Char(','), 0, 0));
+    for (const QString &more : selected.split(QLatin1Char(',')).mid(1))
+        sheet_test::add_to_selection(sheet, more);
+    sheet->delete_rows();
+    QCOMPARE(rectangle(sheet), table);
+    QString where;
+    for (int row = 0; row < sheet->rowCount() && where.isEmpty(); ++row) {
+        if (sheet_test::formula(sheet, QStringLiteral("F") + QString::number(row + 1))
+            == QStringLiteral("=SUM(Sales[Qty])"))
+            where = QStringLiteral("F") + QString::number(row + 1);
+    }
+    QVERIFY(!where.isEmpty());
+    if (total.startsWith(QLatin1Char('#')))
+        QCOMPARE(error_in(sheet, where), total);
+    else
+        QCOMPARE(shown(sheet, where), total);
+    _window->undo_stack->undo();
+    QCOMPARE(rectangle(sheet), QStringLiteral("R0:R5 h1 t1"));
+    QCOMPARE(shown(sheet, QStringLiteral("F10")), QStringLiteral("10"));
+    QCOMPARE(shown(sheet, QStringLiteral("B6")), QStringLiteral("10"));
 }
 
 QTEST_MAIN(TestTables)

@@ -1,6 +1,7 @@
 #include "editing/insertdeleterowscommand.h"
 
 #include "editing/mergedranges.h"
+#include "editing/tableranges.h"
 
 #include "cells/rowchange.h"
 #include "cells/styledformulawidgetitem.h"
@@ -32,6 +33,7 @@ InsertDeleteRowsCommand::InsertDeleteRowsCommand(WorkbookSheet *sheet,
 void InsertDeleteRowsCommand::_execute()
 {
     merges_before = sheet->layout.merges;
+    tables_before = sheet->layout.tables;
     {
         const QSignalBlocker blocker(sheet);
         if (is_insertion()) {
@@ -48,10 +50,16 @@ void InsertDeleteRowsCommand::_execute()
                                ? MergedRanges::after_insertion(merges_before, position, count)
                                : MergedRanges::after_deletion(merges_before, rows);
     MergedRanges::show(sheet);
+    // Tables move and grow with their rows too; formulas name them by name and stay.
+    sheet->layout.tables
+        = TableRanges::after(tables_before, is_insertion() ? RowChange::insertion(position, count)
+                                                           : RowChange::deletion(rows));
     // References on every sheet follow the rows they point into.
     Workbook *workbook = sheet->workbook();
     if (!workbook)
         return;
+    if (is_insertion())
+        TableRanges::fill_calculated_columns(sheet, tables_before, position, count);
     if (_rewritten) {
         _write_formulas(true);
         if (names_after != names_before)
@@ -76,6 +84,7 @@ void InsertDeleteRowsCommand::_unexecute()
         for (int i = 0; i < count; ++i)
             sheet->removeRow(position);
         sheet->layout.merges = merges_before;
+        sheet->layout.tables = tables_before;
         MergedRanges::show(sheet);
         return;
     }
@@ -91,6 +100,7 @@ void InsertDeleteRowsCommand::_unexecute()
         }
     }
     sheet->layout.merges = merges_before;
+    sheet->layout.tables = tables_before;
     MergedRanges::show(sheet);
 }
 

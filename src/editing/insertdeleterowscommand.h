@@ -40,6 +40,8 @@ public:
     QVector<DefinedName> names_after;
     // The sheet's merged ranges before the change, which undo puts back.
     QVector<SheetLayout::Range> merges_before;
+    // The sheet's tables before the change.
+    QVector<TableDefinition> tables_before;
 
 private:
     void _write_formulas(bool after);
