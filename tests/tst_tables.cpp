@@ -35,6 +35,8 @@ private slots:
     void table_parts_are_read();
     void unsound_table_parts_are_left_out_data();
     void unsound_table_parts_are_left_out();
+    void a_broken_table_part_costs_only_its_table_data();
+    void a_broken_table_part_costs_only_its_table();
     void structured_references_read_and_print_data();
     void structured_references_read_and_print();
     void tables_compute_as_libreoffice_does_data();
@@ -233,6 +235,47 @@ void TestTables::unsound_table_parts_are_left_out()
     QFETCH(QByteArray, xml);
     QFETCH(bool, kept);
     QCOMPARE(TablePartReader::read_xml(xml).has_value(), kept);
+}
+
+void TestTables::a_broken_table_part_costs_only_its_table_data()
+{
+    QTest::addColumn<QByteArray>("rates_part");
+    QTest::newRow("not XML") << QByteArray("<table displayName=\"Rates\" ref=\"A1:C4\"><tab");
+    QTest::newRow("named as another table")
+        << table_xml("id=\"2\" name=\"Sales\" displayName=\"Sales\" ref=\"A1:C4\"",
+                     "<tableColumn id=\"1\" name=\"Code\"/><tableColumn id=\"2\" name=\"#Rate\"/>"
+                     "<tableColumn id=\"3\" name=\"Unit [kg]\"/>");
+    QTest::newRow("empty") << QByteArray();
+}
+
+void TestTables::a_broken_table_part_costs_only_its_table()
+{
+    QFETCH(QByteArray, rates_part);
+    // The fixture with the part of the Rates table replaced.
+    const QString path = _dir->filePath(QStringLiteral("broken.xlsx"));
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as source, zipfile.ZipFile(sys.argv[2], "w") as target:
+    for item in source.infolist():
+        data = source.read(item.filename)
+        if item.filename == "xl/tables/table2.xml":
+            data = sys.stdin.buffer.read()
+        target.writestr(item, data)
+)"),
+                                                      fixture_path(), path});
+    if (!python.waitForStarted())
+        QSKIP("/usr/bin/python3 is not installed");
+    python.write(rates_part);
+    python.closeWriteChannel();
+    QVERIFY(python.waitForFinished(60000));
+    QCOMPARE(python.exitCode(), 0);
+    const WorkbookData workbook = XlsxReader::read(path);
+    QCOMPARE(workbook.sheets.size(), 2);
+    QCOMPARE(workbook.sheets.at(0).layout.tables.size(), 1);
+    QCOMPARE(workbook.sheets.at(0).layout.tables.at(0).name, QStringLiteral("Sales"));
+    QCOMPARE(workbook.sheets.at(1).layout.tables.size(), 0);
+    QCOMPARE(workbook.sheets.at(1).value(2, 1), QStringLiteral("0.25"));
 }
 
 void TestTables::structured_references_read_and_print_data()
@@ -599,8 +642,8 @@ void TestTables::tables_follow_deleted_rows_data()
                                     << "R0:R3 h1 t1"
                                     << "6";
     QTest::newRow("a row under it") << "A8"
-                                 << "R0:R5 h1 t1"
-                                 << "10";
+                                    << "R0:R5 h1 t1"
+                                    << "10";
     QTest::newRow("the header row") << "A1"
                                     << "R0:R4 h0 t1"
                                     << "10";
