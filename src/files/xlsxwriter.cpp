@@ -12,8 +12,8 @@
 #include "files/xlsxcellformats.h"
 #include "files/xlsxerror.h"
 #include "files/xlsxlayoutwriter.h"
-#include "files/xlsxtablewriter.h"
 #include "files/xlsxlimits.h"
+#include "files/xlsxtablewriter.h"
 #include "files/xlsxtextcodec.h"
 
 #include <QElapsedTimer>
