@@ -178,3 +178,80 @@ std::optional<QString> ReferenceRewriter::move_relative(QStringView formula, int
     out.append(formula.mid(last));
     return out;
 }
+
+std::optional<QString> ReferenceRewriter::transpose_relative(
+    QStringView formula, int from_row, int from_col, int to_row, int to_col)
+{
+    qsizetype body = formula.indexOf(QLatin1Char('='));
+    if (body < 0)
+        return std::nullopt;
+    ++body;
+    const auto tree = FormulaParser::parse(formula.mid(body));
+    if (!tree)
+        return std::nullopt;
+    auto inside = [](qint64 value, int limit) { return value >= 0 && value < limit; };
+    auto move = [&inside](int &value, bool absolute, qint64 by, int limit) {
+        if (absolute)
+            return true;
+        const qint64 moved = value + by;
+        if (!inside(moved, limit))
+            return false;
+        value = int(moved);
+        return true;
+    };
+    QString out;
+    qsizetype last = 0;
+    for (const FormulaTree::Node &node : tree->nodes) {
+        if (node.op != FormulaTree::Op::Reference)
+            continue;
+        const FormulaTree::Reference &before = tree->references[static_cast<size_t>(node.index)];
+        FormulaTree::Reference ref = before;
+        using Shape = FormulaTree::Reference::Shape;
+        bool kept = true;
+        const bool turns = (ref.shape == Shape::Cell || ref.shape == Shape::Area)
+                           && !ref.top_absolute && !ref.bottom_absolute && !ref.left_absolute
+                           && !ref.right_absolute;
+        if (turns) {
+            const qint64 top = qint64(to_row) + before.left - from_col;
+            const qint64 bottom = qint64(to_row) + before.right - from_col;
+            const qint64 left = qint64(to_col) + before.top - from_row;
+            const qint64 right = qint64(to_col) + before.bottom - from_row;
+            kept = inside(top, SheetLimits::max_rows) && inside(bottom, SheetLimits::max_rows)
+                   && inside(left, SheetLimits::max_columns)
+                   && inside(right, SheetLimits::max_columns);
+            if (kept) {
+                ref.top = int(top);
+                ref.bottom = int(bottom);
+                ref.left = int(left);
+                ref.right = int(right);
+            }
+        } else {
+            if (ref.shape != Shape::Columns) {
+                kept = move(ref.top, ref.top_absolute, qint64(to_row) - from_row,
+                            SheetLimits::max_rows)
+                       && move(ref.bottom, ref.bottom_absolute, qint64(to_row) - from_row,
+                               SheetLimits::max_rows);
+            }
+            if (kept && ref.shape != Shape::Rows) {
+                kept = move(ref.left, ref.left_absolute, qint64(to_col) - from_col,
+                            SheetLimits::max_columns)
+                       && move(ref.right, ref.right_absolute, qint64(to_col) - from_col,
+                               SheetLimits::max_columns);
+            }
+        }
+        if (kept && ref.top == before.top && ref.bottom == before.bottom && ref.left == before.left
+            && ref.right == before.right)
+            continue;
+        const bool prefixed = ref.has_sheet && !ref.sheet_implied;
+        const QString text
+            = kept ? FormulaTree::print_reference(ref)
+                   : (prefixed ? FormulaTree::quote_sheet(ref.sheet) + QLatin1Char('!') : QString())
+                         + QStringLiteral("#REF!");
+        const qsizetype start = body + node.start;
+        out.append(formula.mid(last, start - last));
+        out.append(text);
+        last = start + node.length;
+    }
+    out.append(formula.mid(last));
+    return out;
+}
