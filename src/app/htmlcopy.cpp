@@ -124,7 +124,11 @@ QString HtmlCopy::table(const CellBlock &block)
             if (ShownText::shows_number(element->text, styles)) {
                 const std::optional<double> number = NumberText::read(element->text);
                 if (number && std::isfinite(*number)) {
-                    html += QStringLiteral(" sdval=\"%1\"").arg(*number, 0, 'g', 17);
+                    // The shortest digits that read back as the same number.
+                    QString digits = QString::number(*number, 'g', 15);
+                    if (digits.toDouble() != *number)
+                        digits = QString::number(*number, 'g', 17);
+                    html += QStringLiteral(" sdval=\"%1\"").arg(digits);
                     // The format in LibreOffice's own attribute: languages, then the code.
                     if (const QString code = styles.number_format(); !code.isEmpty())
                         html += QStringLiteral(" sdnum=\"1033;1033;%1\"").arg(escaped(code));
