@@ -126,15 +126,22 @@ std::optional<QString> ReferenceRewriter::_shift(QStringView formula,
 
 std::optional<QString> ReferenceRewriter::move_relative(QStringView formula, int rows, int columns)
 {
+    std::vector<std::optional<QString>> moved = move_relative_steps(formula, {{rows, columns}});
+    return std::move(moved.front());
+}
+
+std::vector<std::optional<QString>>
+ReferenceRewriter::move_relative_steps(QStringView formula,
+                                       const std::vector<std::pair<int, int>> &steps)
+{
+    std::vector<std::optional<QString>> results(steps.size());
     qsizetype body = formula.indexOf(QLatin1Char('='));
     if (body < 0)
-        return std::nullopt;
+        return results;
     ++body;
     const auto tree = FormulaParser::parse(formula.mid(body));
     if (!tree)
-        return std::nullopt;
-    if (rows == 0 && columns == 0)
-        return formula.toString();
+        return results;
     // One end of a reference moved; false when it leaves the sheet.
     auto move = [](int &value, bool absolute, int by, int limit) {
         if (absolute)
@@ -145,38 +152,49 @@ std::optional<QString> ReferenceRewriter::move_relative(QStringView formula, int
         value = int(moved);
         return true;
     };
-    QString out;
-    qsizetype last = 0;
-    for (const FormulaTree::Node &node : tree->nodes) {
-        if (node.op != FormulaTree::Op::Reference)
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const auto [rows, columns] = steps[i];
+        if (rows == 0 && columns == 0) {
+            results[i] = formula.toString();
             continue;
-        FormulaTree::Reference ref = tree->references[static_cast<size_t>(node.index)];
-        using Shape = FormulaTree::Reference::Shape;
-        bool kept = true;
-        if (ref.shape != Shape::Columns) {
-            kept = move(ref.top, ref.top_absolute, rows, SheetLimits::max_rows)
-                   && move(ref.bottom, ref.bottom_absolute, rows, SheetLimits::max_rows);
         }
-        if (kept && ref.shape != Shape::Rows) {
-            kept = move(ref.left, ref.left_absolute, columns, SheetLimits::max_columns)
-                   && move(ref.right, ref.right_absolute, columns, SheetLimits::max_columns);
+        QString out;
+        out.reserve(formula.size() + 8);
+        qsizetype last = 0;
+        for (const FormulaTree::Node &node : tree->nodes) {
+            if (node.op != FormulaTree::Op::Reference)
+                continue;
+            FormulaTree::Reference ref = tree->references[static_cast<size_t>(node.index)];
+            using Shape = FormulaTree::Reference::Shape;
+            bool kept = true;
+            if (ref.shape != Shape::Columns) {
+                kept = move(ref.top, ref.top_absolute, rows, SheetLimits::max_rows)
+                       && move(ref.bottom, ref.bottom_absolute, rows, SheetLimits::max_rows);
+            }
+            if (kept && ref.shape != Shape::Rows) {
+                kept = move(ref.left, ref.left_absolute, columns, SheetLimits::max_columns)
+                       && move(ref.right, ref.right_absolute, columns, SheetLimits::max_columns);
+            }
+            const FormulaTree::Reference &before
+                = tree->references[static_cast<size_t>(node.index)];
+            if (kept && ref.top == before.top && ref.bottom == before.bottom
+                && ref.left == before.left && ref.right == before.right)
+                continue;
+            const bool prefixed = ref.has_sheet && !ref.sheet_implied;
+            const QString text
+                = kept ? FormulaTree::print_reference(ref)
+                       : (prefixed ? FormulaTree::quote_sheet(ref.sheet) + QLatin1Char('!')
+                                   : QString())
+                             + QStringLiteral("#REF!");
+            const qsizetype start = body + node.start;
+            out.append(formula.mid(last, start - last));
+            out.append(text);
+            last = start + node.length;
         }
-        const FormulaTree::Reference &before = tree->references[static_cast<size_t>(node.index)];
-        if (kept && ref.top == before.top && ref.bottom == before.bottom && ref.left == before.left
-            && ref.right == before.right)
-            continue;
-        const bool prefixed = ref.has_sheet && !ref.sheet_implied;
-        const QString text
-            = kept ? FormulaTree::print_reference(ref)
-                   : (prefixed ? FormulaTree::quote_sheet(ref.sheet) + QLatin1Char('!') : QString())
-                         + QStringLiteral("#REF!");
-        const qsizetype start = body + node.start;
-        out.append(formula.mid(last, start - last));
-        out.append(text);
-        last = start + node.length;
+        out.append(formula.mid(last));
+        results[i] = std::move(out);
     }
-    out.append(formula.mid(last));
-    return out;
+    return results;
 }
 
 std::optional<QString> ReferenceRewriter::transpose_relative(
