@@ -177,10 +177,12 @@ void TestClipboard::copy_puts_an_html_table_beside_the_text()
 
     const QMimeData *mime = QApplication::clipboard()->mimeData();
     QVERIFY(mime->hasHtml());
-    QCOMPARE(mime->html(), QString("<meta charset=\"utf-8\"><table>"
-                                   "<tr><td>&lt;b&gt;&quot;Tom&quot; &amp; &#39;Jerry&#39;"
-                                   "&lt;/b&gt;</td><td>8</td></tr>"
-                                   "<tr><td></td><td>x</td></tr></table>"));
+    // A table of the shown texts, escaped, the number carrying its value for LibreOffice.
+    const QString html = mime->html();
+    QVERIFY(html.contains(QStringLiteral("<td>&lt;b&gt;&quot;Tom&quot; &amp; &#39;Jerry&#39;"
+                                         "&lt;/b&gt;</td>")));
+    QVERIFY(html.contains(QStringLiteral("sdval=\"8\"")));
+    QVERIFY(!html.contains(QStringLiteral("=2*4")));
     // The text stays exactly the block's line.
     const std::optional<CellBlock> block = ClipboardCodec::read_block(mime->text());
     QVERIFY(block);
@@ -528,9 +530,10 @@ void TestClipboard::context_menu_lists_the_entries()
 
     const QStringList listed = choose_from_menu(_sheet, "B2", QString());
 
-    QCOMPARE(listed, (QStringList{"Вырезать", "Копировать", "Вставить", "Вставить как таблицу", "|",
-                                  "Примечание…", "|", "Вставить строку", "Удалить строку",
-                                  "Вставить столбец", "Удалить столбец"}));
+    QCOMPARE(listed,
+             (QStringList{"Вырезать", "Копировать", "Вставить", "Вставить как таблицу",
+                          "Специальная вставка…", "|", "Примечание…", "|", "Вставить строку",
+                          "Удалить строку", "Вставить столбец", "Удалить столбец"}));
     QCOMPARE(_window->undo_stack->count(), pushed);
     QCOMPARE(shown(_sheet, "B2"), QString("b2"));
     QCOMPARE(_sheet->rowCount(), 50);

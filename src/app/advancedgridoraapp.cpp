@@ -14,6 +14,7 @@
 #include "app/sheetwidget.h"
 #include "app/showntext.h"
 #include "app/sortdialog.h"
+#include "app/specialpaste.h"
 #include "app/tablepaste.h"
 #include "app/workbookfiles.h"
 #include "app/wrappedrows.h"
@@ -429,6 +430,8 @@ void AdvancedGridoraApp::create_actions()
     _sort_action = new QAction(QStringLiteral("Сортировка…"), this);
     _paste_table_action = new QAction(QStringLiteral("Вставить как таблицу"), this);
     _paste_table_action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+    _paste_special_action = new QAction(QStringLiteral("Специальная вставка…"), this);
+    _paste_special_action->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_V));
     auto_sum_action = new QAction(QStringLiteral("Σ"), this);
     auto_sum_action->setToolTip(QStringLiteral("Автосумма (Alt+=)"));
     auto_sum_action->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Equal));
@@ -455,6 +458,7 @@ void AdvancedGridoraApp::create_menu_bar()
     edit_menu->addAction(_copy_action);
     edit_menu->addAction(_paste_action);
     edit_menu->addAction(_paste_table_action);
+    edit_menu->addAction(_paste_special_action);
     edit_menu->addSeparator();
     edit_menu->addAction(_find_action);
     edit_menu->addAction(_replace_action);
@@ -606,6 +610,8 @@ void AdvancedGridoraApp::setup_connections()
             [this] { SortDialog::sort(current_sheet_widget()); });
     connect(_paste_table_action, &QAction::triggered, this,
             [this] { TablePaste::paste(current_sheet_widget()); });
+    connect(_paste_special_action, &QAction::triggered, this,
+            [this] { SpecialPaste::paste(current_sheet_widget()); });
     connect(auto_sum_action, &QAction::triggered, this,
             [this] { AutoSum::apply(current_sheet_widget()); });
 }

@@ -238,6 +238,8 @@ private:
     QAction *_sort_action = nullptr;
     // Ctrl+Shift+V: a table from another program.
     QAction *_paste_table_action = nullptr;
+    // Ctrl+Alt+V: our own block, with a choice of what comes along.
+    QAction *_paste_special_action = nullptr;
     void _open_find_dialog(bool replace);
     QColor _current_color(const QString &key, const QColor &fallback) const;
 };

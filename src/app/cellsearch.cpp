@@ -107,20 +107,31 @@ CellSearch::next(const QTabWidget *tabs, const Options &options, const Place &fr
 }
 
 QVector<CellSearch::Place>
-CellSearch::all(const QTabWidget *tabs, const Options &options, int sheet)
+CellSearch::all(const QTabWidget *tabs,
+                const Options &options,
+                int sheet,
+                const std::function<bool(std::int64_t done, std::int64_t total)> &progress)
 {
     QVector<Place> found;
     if (options.text.isEmpty())
         return found;
     const int first = options.whole_workbook ? 0 : sheet;
     const int last = options.whole_workbook ? tabs->count() - 1 : sheet;
+    std::int64_t total = 0;
+    for (int index = first; index <= last && progress; ++index) {
+        if (const QTableWidget *table = sheet_at(tabs, index))
+            total += table->rowCount();
+    }
+    std::int64_t done = 0;
     for (int index = first; index <= last; ++index) {
         const QTableWidget *table = sheet_at(tabs, index);
         if (!table)
             continue;
         const int rows = table->rowCount();
         const int columns = table->columnCount();
-        for (int row = 0; row < rows; ++row) {
+        for (int row = 0; row < rows; ++row, ++done) {
+            if (progress && !progress(done, total))
+                return found;
             for (int col = 0; col < columns; ++col) {
                 const QTableWidgetItem *item = table->item(row, col);
                 if (item && matches(searched_in(item, options.formulas), options))

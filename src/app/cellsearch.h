@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVector>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 class QTabWidget;
@@ -48,5 +50,11 @@ public:
     static std::optional<Place>
     next(const QTabWidget *tabs, const Options &options, const Place &from, bool forward);
     // Every match, by rows, on `sheet` alone or on every sheet from the first.
-    static QVector<Place> all(const QTabWidget *tabs, const Options &options, int sheet);
+    // `progress`, where given, is told the rows searched of all the rows to search, and stops
+    // the search when it returns false (what was found so far is returned).
+    static QVector<Place>
+    all(const QTabWidget *tabs,
+        const Options &options,
+        int sheet,
+        const std::function<bool(std::int64_t done, std::int64_t total)> &progress = nullptr);
 };

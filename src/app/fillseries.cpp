@@ -78,15 +78,29 @@ QVector<CellRecord> FillSeries::continue_line(
         return out;
     out.reserve(count);
     const int size = line.size();
+    // Each formula of the line is read once for all its copies: a fill down a column makes
+    // thousands of one formula.
+    std::vector<std::vector<std::optional<QString>>> moved(static_cast<size_t>(size));
+    for (int j = 0; j < size; ++j) {
+        if (line.at(j).formula.isEmpty())
+            continue;
+        std::vector<std::pair<int, int>> steps;
+        steps.reserve(static_cast<size_t>(count / size + 1));
+        // The copy stands this many cells further along than the cell it repeats.
+        for (int k = j; k < count; k += size) {
+            const int distance = size + k - k % size;
+            steps.emplace_back(distance * row_step, distance * column_step);
+        }
+        moved[static_cast<size_t>(j)]
+            = ReferenceRewriter::move_relative_steps(line.at(j).formula, steps);
+    }
     for (int k = 0; k < count; ++k) {
         CellRecord record = line.at(k % size);
         if (!record.formula.isEmpty()) {
-            // The copy stands this many cells further along than the cell it repeats.
-            const int distance = size + k - k % size;
-            if (const std::optional<QString> moved = ReferenceRewriter::move_relative(
-                    record.formula, distance * row_step, distance * column_step)) {
-                record.formula = *moved;
-            }
+            std::optional<QString> &formula
+                = moved[static_cast<size_t>(k % size)][static_cast<size_t>(k / size)];
+            if (formula)
+                record.formula = std::move(*formula);
             record.text = record.formula;
         }
         out.append(std::move(record));

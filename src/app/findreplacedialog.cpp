@@ -1,6 +1,7 @@
 #include "app/findreplacedialog.h"
 
 #include "app/advancedgridoraapp.h"
+#include "app/operationprogress.h"
 #include "app/sheetwidget.h"
 #include "cells/styledformulawidgetitem.h"
 #include "editing/cellrecord.h"
@@ -178,11 +179,25 @@ void FindReplaceDialog::replace_all()
 {
     if (SheetWidget *sheet = _window->current_sheet_widget())
         sheet->finish_editing();
+    // Searching and reading the cells may be cancelled, leaving every cell as it was; writing
+    // them may not.
+    OperationProgress progress(_window, QStringLiteral("Замена…"));
+    progress.begin_phase(700, 1);
     const QVector<CellSearch::Place> found
-        = CellSearch::all(_window->tab_widget, _options(), _window->tab_widget->currentIndex());
+        = CellSearch::all(_window->tab_widget, _options(), _window->tab_widget->currentIndex(),
+                          [&progress](std::int64_t done, std::int64_t total) {
+                              if (done == 0)
+                                  progress.begin_phase(700, total);
+                              return progress.advance(done);
+                          });
+    if (progress.cancelled())
+        return;
+    progress.begin_phase(800, found.size());
     std::map<int, QVector<SetCellsCommand::Change>> by_sheet;
     int count = 0;
     for (const CellSearch::Place &place : found) {
+        if (!progress.advance(count))
+            return;
         const std::optional<QString> after = _replacement(place);
         if (!after)
             continue;
@@ -200,6 +215,7 @@ void FindReplaceDialog::replace_all()
     if (count == 0)
         return;
     const QString description = QStringLiteral("Заменить все");
+    progress.begin_writing(1000, 1);
     if (by_sheet.size() == 1) {
         const auto &[index, changes] = *by_sheet.begin();
         _window->undo_stack->push(new SetCellsCommand(

@@ -1,6 +1,7 @@
 #include "app/sheetfill.h"
 
 #include "app/fillseries.h"
+#include "app/operationprogress.h"
 #include "app/sheetwidget.h"
 #include "editing/cellrecord.h"
 #include "editing/pastecommand.h"
@@ -83,7 +84,12 @@ bool SheetFill::fill_range(SheetWidget *sheet,
     const int block_rows = vertical ? count : source.rowCount();
     const int block_columns = vertical ? source.columnCount() : count;
     CellBlock block(block_rows, CellRecordRow(block_columns));
+    // Making the copies may be cancelled, leaving the sheet as it was; writing them may not.
+    OperationProgress progress(sheet->window(), QStringLiteral("Заполнение…"));
+    progress.begin_phase(150, lines);
     for (int line = 0; line < lines; ++line) {
+        if (!progress.advance(line))
+            return false;
         // The line's cells in the order the fill goes, the one next to the filled cells last.
         QVector<CellRecord> cells;
         cells.reserve(length);
@@ -108,6 +114,9 @@ bool SheetFill::fill_range(SheetWidget *sheet,
     const int start_col = right  ? source.rightColumn() + 1
                           : left ? target.leftColumn()
                                  : source.leftColumn();
+    if (!progress.advance(lines))
+        return false;
+    progress.begin_writing(1000, 1);
     auto *command = new PasteCommand(sheet, start_row, start_col, block);
     command->setText(description);
     sheet->workbook()->undo_stack->push(command);

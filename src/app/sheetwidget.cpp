@@ -6,9 +6,11 @@
 #include "app/formulapointer.h"
 #include "app/frozenpanes.h"
 #include "app/headersizing.h"
+#include "app/htmlcopy.h"
 #include "app/sheetextras.h"
 #include "app/sheetnavigator.h"
 #include "app/showntext.h"
+#include "app/specialpaste.h"
 #include "app/tablepaste.h"
 #include "cells/styledformulawidgetitem.h"
 #include "editing/cellrecord.h"
@@ -411,6 +413,8 @@ void SheetWidget::contextMenuEvent(QContextMenuEvent *event)
             [this] { paste_cells(); });
     connect(menu.addAction(QStringLiteral("Вставить как таблицу")), &QAction::triggered, this,
             [this] { TablePaste::paste(this); });
+    connect(menu.addAction(QStringLiteral("Специальная вставка…")), &QAction::triggered, this,
+            [this] { SpecialPaste::paste(this); });
     menu.addSeparator();
     connect(menu.addAction(QStringLiteral("Примечание…")), &QAction::triggered, this,
             [this] { _extras->edit_note(); });
@@ -459,7 +463,8 @@ void SheetWidget::copy_cells()
     // The text is what our paste reads; the table lets other programs fill their own cells.
     auto *mime = new QMimeData;
     mime->setText(ClipboardCodec::write_block(block));
-    mime->setHtml(ClipboardCodec::write_html(block));
+    mime->setHtml(HtmlCopy::table(block));
+    SpecialPaste::set_origin(mime, range.topRow(), range.leftColumn());
     // Text editors and other spreadsheets take a table of the values as they are shown.
     QVector<QStringList> shown;
     shown.reserve(block.size());

@@ -1,5 +1,6 @@
 #include "app/sortdialog.h"
 
+#include "app/operationprogress.h"
 #include "app/sheetwidget.h"
 #include "cells/celladdress.h"
 #include "editing/cellrecord.h"
@@ -152,16 +153,26 @@ void SortDialog::sort(SheetWidget *sheet)
     const int top = block.topRow() + (dialog.has_header() ? 1 : 0);
     if (top > block.bottomRow())
         return;
+    // Reading and ordering may be cancelled, leaving the sheet as it was; writing may not.
+    OperationProgress progress(sheet->window(), QStringLiteral("Сортировка…"));
+    progress.begin_phase(300, block.bottomRow() - top + 1);
     QVector<QVector<CellRecord>> rows;
     rows.reserve(block.bottomRow() - top + 1);
     for (int row = top; row <= block.bottomRow(); ++row) {
+        if (!progress.advance(row - top))
+            return;
         QVector<CellRecord> records;
         records.reserve(block.columnCount());
         for (int col = block.leftColumn(); col <= block.rightColumn(); ++col)
             records.append(read_cell_record(sheet, row, col));
         rows.append(std::move(records));
     }
+    progress.begin_phase(400, 1);
+    progress.advance(0);
     const QVector<int> order = RowSorter::order(rows, dialog.keys());
+    if (!progress.advance(1))
+        return;
+    progress.begin_writing(1000, 1);
     auto *command
         = new PasteCommand(sheet, top, block.leftColumn(), RowSorter::sorted_block(rows, order));
     command->setText(QStringLiteral("Сортировка"));

@@ -30,6 +30,12 @@ void apply_cell_record(WorkbookSheet *sheet, int row, int col, const CellRecord 
     item->setText(record.formula.isEmpty() ? record.text : record.formula);
     item->formula = record.formula;
     workbook->note_formula_change(sheet, row, col);
+    // A cell's font and brushes always show its styles: the same styles need no new ones. Fill
+    // and paste write whole columns of cells whose styles do not change, where building a font
+    // and two brushes per cell would cost more than the rest of the write. Styles with a layout
+    // of their own (wrapping among them) go the whole way, as the row may have to grow.
+    if (item->styles == record.styles && !record.styles.has_layout())
+        return;
     item->styles = record.styles;
     workbook->apply_styles(item);
 }

@@ -435,6 +435,33 @@ CompiledFormula CompiledFormula::_compile_substitution(QStringView formula,
         compiled._constant = value.value_or(0.0);
         return compiled;
     }
+    // Arithmetic reads only digits, letters, points, blanks, + - * / and parentheses: another
+    // character outside the references ($ of an absolute reference, a comma, a quote) fails
+    // every substituted text, whatever the cells hold, so only the tree gives the value. Knowing
+    // it now spares every run building and reading a text that cannot be computed.
+    const auto arithmetic = [](QStringView part) {
+        for (const QChar c : part) {
+            const ushort u = c.unicode();
+            if (u < 128 && !ExpressionEvaluator::is_blank(u)
+                && !((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')) && !(u >= '0' && u <= '9')
+                && u != '_' && u != '.' && u != '+' && u != '-' && u != '*' && u != '/' && u != '('
+                && u != ')')
+                return false;
+        }
+        return true;
+    };
+    qsizetype outside = 0;
+    bool computable = true;
+    for (const auto &reference : references) {
+        computable = computable
+                     && arithmetic(QStringView(after_sums).mid(outside, reference.start - outside));
+        outside = reference.end;
+    }
+    if (!computable || !arithmetic(QStringView(after_sums).mid(outside))) {
+        compiled._kind = Kind::Failure;
+        compiled._substitution_reads_cells = false;
+        return compiled;
+    }
     compiled._kind = Kind::Text;
     compiled._expression = expression.toString();
     // Whether the substituted text can be an expression at all, judged with 1.0 for every value:

@@ -126,15 +126,22 @@ std::optional<QString> ReferenceRewriter::_shift(QStringView formula,
 
 std::optional<QString> ReferenceRewriter::move_relative(QStringView formula, int rows, int columns)
 {
+    std::vector<std::optional<QString>> moved = move_relative_steps(formula, {{rows, columns}});
+    return std::move(moved.front());
+}
+
+std::vector<std::optional<QString>>
+ReferenceRewriter::move_relative_steps(QStringView formula,
+                                       const std::vector<std::pair<int, int>> &steps)
+{
+    std::vector<std::optional<QString>> results(steps.size());
     qsizetype body = formula.indexOf(QLatin1Char('='));
     if (body < 0)
-        return std::nullopt;
+        return results;
     ++body;
     const auto tree = FormulaParser::parse(formula.mid(body));
     if (!tree)
-        return std::nullopt;
-    if (rows == 0 && columns == 0)
-        return formula.toString();
+        return results;
     // One end of a reference moved; false when it leaves the sheet.
     auto move = [](int &value, bool absolute, int by, int limit) {
         if (absolute)
@@ -145,23 +152,111 @@ std::optional<QString> ReferenceRewriter::move_relative(QStringView formula, int
         value = int(moved);
         return true;
     };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const auto [rows, columns] = steps[i];
+        if (rows == 0 && columns == 0) {
+            results[i] = formula.toString();
+            continue;
+        }
+        QString out;
+        out.reserve(formula.size() + 8);
+        qsizetype last = 0;
+        for (const FormulaTree::Node &node : tree->nodes) {
+            if (node.op != FormulaTree::Op::Reference)
+                continue;
+            FormulaTree::Reference ref = tree->references[static_cast<size_t>(node.index)];
+            using Shape = FormulaTree::Reference::Shape;
+            bool kept = true;
+            if (ref.shape != Shape::Columns) {
+                kept = move(ref.top, ref.top_absolute, rows, SheetLimits::max_rows)
+                       && move(ref.bottom, ref.bottom_absolute, rows, SheetLimits::max_rows);
+            }
+            if (kept && ref.shape != Shape::Rows) {
+                kept = move(ref.left, ref.left_absolute, columns, SheetLimits::max_columns)
+                       && move(ref.right, ref.right_absolute, columns, SheetLimits::max_columns);
+            }
+            const FormulaTree::Reference &before
+                = tree->references[static_cast<size_t>(node.index)];
+            if (kept && ref.top == before.top && ref.bottom == before.bottom
+                && ref.left == before.left && ref.right == before.right)
+                continue;
+            const bool prefixed = ref.has_sheet && !ref.sheet_implied;
+            const QString text
+                = kept ? FormulaTree::print_reference(ref)
+                       : (prefixed ? FormulaTree::quote_sheet(ref.sheet) + QLatin1Char('!')
+                                   : QString())
+                             + QStringLiteral("#REF!");
+            const qsizetype start = body + node.start;
+            out.append(formula.mid(last, start - last));
+            out.append(text);
+            last = start + node.length;
+        }
+        out.append(formula.mid(last));
+        results[i] = std::move(out);
+    }
+    return results;
+}
+
+std::optional<QString> ReferenceRewriter::transpose_relative(
+    QStringView formula, int from_row, int from_col, int to_row, int to_col)
+{
+    qsizetype body = formula.indexOf(QLatin1Char('='));
+    if (body < 0)
+        return std::nullopt;
+    ++body;
+    const auto tree = FormulaParser::parse(formula.mid(body));
+    if (!tree)
+        return std::nullopt;
+    auto inside = [](qint64 value, int limit) { return value >= 0 && value < limit; };
+    auto move = [&inside](int &value, bool absolute, qint64 by, int limit) {
+        if (absolute)
+            return true;
+        const qint64 moved = value + by;
+        if (!inside(moved, limit))
+            return false;
+        value = int(moved);
+        return true;
+    };
     QString out;
     qsizetype last = 0;
     for (const FormulaTree::Node &node : tree->nodes) {
         if (node.op != FormulaTree::Op::Reference)
             continue;
-        FormulaTree::Reference ref = tree->references[static_cast<size_t>(node.index)];
+        const FormulaTree::Reference &before = tree->references[static_cast<size_t>(node.index)];
+        FormulaTree::Reference ref = before;
         using Shape = FormulaTree::Reference::Shape;
         bool kept = true;
-        if (ref.shape != Shape::Columns) {
-            kept = move(ref.top, ref.top_absolute, rows, SheetLimits::max_rows)
-                   && move(ref.bottom, ref.bottom_absolute, rows, SheetLimits::max_rows);
+        const bool turns = (ref.shape == Shape::Cell || ref.shape == Shape::Area)
+                           && !ref.top_absolute && !ref.bottom_absolute && !ref.left_absolute
+                           && !ref.right_absolute;
+        if (turns) {
+            const qint64 top = qint64(to_row) + before.left - from_col;
+            const qint64 bottom = qint64(to_row) + before.right - from_col;
+            const qint64 left = qint64(to_col) + before.top - from_row;
+            const qint64 right = qint64(to_col) + before.bottom - from_row;
+            kept = inside(top, SheetLimits::max_rows) && inside(bottom, SheetLimits::max_rows)
+                   && inside(left, SheetLimits::max_columns)
+                   && inside(right, SheetLimits::max_columns);
+            if (kept) {
+                ref.top = int(top);
+                ref.bottom = int(bottom);
+                ref.left = int(left);
+                ref.right = int(right);
+            }
+        } else {
+            if (ref.shape != Shape::Columns) {
+                kept = move(ref.top, ref.top_absolute, qint64(to_row) - from_row,
+                            SheetLimits::max_rows)
+                       && move(ref.bottom, ref.bottom_absolute, qint64(to_row) - from_row,
+                               SheetLimits::max_rows);
+            }
+            if (kept && ref.shape != Shape::Rows) {
+                kept = move(ref.left, ref.left_absolute, qint64(to_col) - from_col,
+                            SheetLimits::max_columns)
+                       && move(ref.right, ref.right_absolute, qint64(to_col) - from_col,
+                               SheetLimits::max_columns);
+            }
         }
-        if (kept && ref.shape != Shape::Rows) {
-            kept = move(ref.left, ref.left_absolute, columns, SheetLimits::max_columns)
-                   && move(ref.right, ref.right_absolute, columns, SheetLimits::max_columns);
-        }
-        const FormulaTree::Reference &before = tree->references[static_cast<size_t>(node.index)];
         if (kept && ref.top == before.top && ref.bottom == before.bottom && ref.left == before.left
             && ref.right == before.right)
             continue;

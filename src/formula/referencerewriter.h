@@ -4,6 +4,8 @@
 #include <QStringView>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 struct RowChange;
 
@@ -38,6 +40,18 @@ public:
     // ones stay, and a reference moved off the sheet becomes #REF!. Every reference moves,
     // whichever sheet it names. Nothing when the formula is none of the language.
     static std::optional<QString> move_relative(QStringView formula, int rows, int columns);
+    // The formula moved by each of the steps (rows, columns), read once for all of them: what
+    // move_relative gives for each step, in their order.
+    static std::vector<std::optional<QString>>
+    move_relative_steps(QStringView formula, const std::vector<std::pair<int, int>> &steps);
+
+    // The formula of the cell (from_row, from_col) pasted transposed, rows becoming columns, into
+    // (to_row, to_col): a reference whose every end is relative points across as the block turns
+    // (one row down of the old cell becomes one column right of the new); a reference with an
+    // absolute ($) end, and a whole-column or whole-row one, moves as copy moves it, by the step
+    // from the old cell to the new. A reference turned or moved off the sheet becomes #REF!.
+    static std::optional<QString>
+    transpose_relative(QStringView formula, int from_row, int from_col, int to_row, int to_col);
 
 private:
     static std::optional<QString> _shift(QStringView formula,
