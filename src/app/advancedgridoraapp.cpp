@@ -1,6 +1,7 @@
 #include "app/advancedgridoraapp.h"
 
 #include "app/autosum.h"
+#include "app/cellcommit.h"
 #include "app/celllookbar.h"
 #include "app/csvsavedialog.h"
 #include "app/findreplacedialog.h"
@@ -967,126 +968,9 @@ void AdvancedGridoraApp::on_cell_changed(int row, int col, SheetWidget *sheet)
     // The recalculation writes values while the flag is set; those writes are no edits.
     if (!sheet || _is_recalculating)
         return;
-    QTableWidgetItem *edited = sheet->item(row, col);
-    const QString typed = edited ? edited->text() : QString();
-    const QString old_text = sheet->_current_cell_text;
-    QString committed = typed;
-    if (ChangeCellCommand *command = _typed_change(sheet, row, col, old_text, typed)) {
-        committed = command->new_text;
-        undo_stack->push(command);
-    } else if (edited && TypedValue::read(typed)) {
-        // The typed form of the value the cell holds already: it keeps its number.
-        const QSignalBlocker blocker(sheet);
-        edited->setText(old_text);
-        committed = old_text;
-    }
-    // Without a push the typed text stays as it is, but the cell still becomes a styled item.
-    StyledFormulaWidgetItem *item = _get_or_create_styled_item(row, col, sheet);
-    item->formula = StyledFormulaWidgetItem::derive_formula(committed);
-    note_formula_change(sheet, row, col);
-}
-
-ChangeCellCommand *AdvancedGridoraApp::_typed_change(SheetWidget *sheet,
-                                                     int row,
-                                                     int col,
-                                                     const QString &old_text,
-                                                     const QString &typed,
-                                                     bool formula_changes)
-{
-    const auto *styled = dynamic_cast<const StyledFormulaWidgetItem *>(sheet->item(row, col));
-    const CellStyles styles = styled ? styled->styles : CellStyles::defaults();
-    const QString format = styles.number_format();
-    const TypedValue::Kind shows = TypedValue::kind(format);
-    QString text = typed;
-    QString new_format;
-    const QString formula = StyledFormulaWidgetItem::derive_formula(typed);
-    if (!formula.isEmpty()) {
-        // A format the user chose stays; only a General cell takes the format of a date.
-        if (format.isEmpty())
-            new_format = _date_format_of(formula, sheet);
-    } else if (shows != TypedValue::Kind::text) {
-        if (const std::optional<TypedValue::Reading> reading = TypedValue::read(typed)) {
-            text = reading->text;
-            // A cell that shows values of this kind already keeps its own way of showing them.
-            if (shows != reading->kind)
-                new_format = reading->format;
-        }
-    }
-    if (text == old_text && new_format.isEmpty() && !formula_changes)
-        return nullptr;
-    auto *command = new ChangeCellCommand(sheet, row, col, old_text, text);
-    if (!new_format.isEmpty()) {
-        CellStyles changed = styles;
-        changed.set(CellStyles::number_format_key, new_format);
-        command->set_new_styles(changed);
-    }
-    return command;
-}
-
-QString AdvancedGridoraApp::_date_format_of(const QString &formula, SheetWidget *sheet) const
-{
-    const std::optional<FormulaTree> tree = FormulaParser::parse_formula(formula);
-    if (!tree || tree->nodes.empty())
-        return QString();
-    const std::vector<FormulaTree::Node> &nodes = tree->nodes;
-    // The format of the value of the subtree ending at `at`, when that value is a date or time.
-    std::function<QString(int)> format_at = [&](int at) -> QString {
-        const FormulaTree::Node &node = nodes[std::size_t(at)];
-        switch (node.op) {
-        case FormulaTree::Op::Paren:
-            return format_at(at - 1);
-        case FormulaTree::Op::Call:
-            switch (FormulaFunctions::shows(node.function)) {
-            case FormulaFunctions::Shows::Date:
-                return TypedValue::format_for(TypedValue::Kind::date);
-            case FormulaFunctions::Shows::Time:
-                return TypedValue::format_for(TypedValue::Kind::time);
-            case FormulaFunctions::Shows::DateTime:
-                return TypedValue::format_for(TypedValue::Kind::date_time);
-            default:
-                return QString();
-            }
-        case FormulaTree::Op::Reference: {
-            const FormulaTree::Reference &reference = tree->references[std::size_t(node.index)];
-            if (reference.shape != FormulaTree::Reference::Shape::Cell)
-                return QString();
-            const QTableWidget *table = sheet;
-            if (reference.has_sheet) {
-                table = nullptr;
-                for (int i = 0; i < tab_widget->count(); ++i)
-                    if (tab_widget->tabText(i).compare(reference.sheet, Qt::CaseInsensitive) == 0)
-                        table = qobject_cast<const QTableWidget *>(tab_widget->widget(i));
-            }
-            const auto *cell = table ? dynamic_cast<const StyledFormulaWidgetItem *>(
-                                   table->item(reference.top, reference.left))
-                                     : nullptr;
-            if (!cell)
-                return QString();
-            const QString code = cell->styles.number_format();
-            const TypedValue::Kind kind = TypedValue::kind(code);
-            return kind == TypedValue::Kind::date || kind == TypedValue::Kind::time
-                           || kind == TypedValue::Kind::date_time
-                       ? code
-                       : QString();
-        }
-        case FormulaTree::Op::Add:
-        case FormulaTree::Op::Subtract: {
-            const int right = at - 1;
-            const int left = right - nodes[std::size_t(right)].size;
-            const QString left_format = format_at(left);
-            const QString right_format = format_at(right);
-            // A date less a date is a count of days; a date plus a date is nothing at all.
-            if (!left_format.isEmpty() && right_format.isEmpty())
-                return left_format;
-            if (node.op == FormulaTree::Op::Add && left_format.isEmpty())
-                return right_format;
-            return QString();
-        }
-        default:
-            return QString();
-        }
-    };
-    return format_at(int(nodes.size()) - 1);
+    const QTableWidgetItem *edited = sheet->item(row, col);
+    CellCommit::commit(sheet, row, col, sheet->_current_cell_text,
+                       edited ? edited->text() : QString());
 }
 
 void AdvancedGridoraApp::update_cell_from_formula_bar()
@@ -1107,19 +991,7 @@ void AdvancedGridoraApp::update_cell_from_formula_bar()
     const auto *styled = dynamic_cast<const StyledFormulaWidgetItem *>(current);
     const bool formula_changes
         = styled && styled->formula != StyledFormulaWidgetItem::derive_formula(new_text);
-    // The bar shows a formatted cell in the form it is edited in; that form unchanged is no edit.
-    if (styled && styled->formula.isEmpty()
-        && new_text == ShownText::edit_text(old_text, styled->styles))
-        return;
-    QString committed = new_text;
-    if (ChangeCellCommand *command
-        = _typed_change(sheet, row, col, old_text, new_text, formula_changes)) {
-        committed = command->new_text;
-        undo_stack->push(command);
-    }
-    StyledFormulaWidgetItem *item = _get_or_create_styled_item(row, col, sheet);
-    item->formula = StyledFormulaWidgetItem::derive_formula(committed);
-    note_formula_change(sheet, row, col);
+    CellCommit::commit(sheet, row, col, old_text, new_text, formula_changes);
 }
 
 void AdvancedGridoraApp::set_bold(bool checked)

@@ -114,19 +114,6 @@ public:
     // Editing
     void on_cell_changed(int row, int col, SheetWidget *sheet);
     void update_cell_from_formula_bar();
-    // The change that typing `typed` into a cell makes, as one command: a date, a time or a
-    // percentage becomes its number with a format that shows it so, and a formula of dates in a
-    // cell of the General format gives it a date format. Null when the cell would stay as it is
-    // (`formula_changes` says whether a formula goes even where the text stays).
-    ChangeCellCommand *_typed_change(SheetWidget *sheet,
-                                     int row,
-                                     int col,
-                                     const QString &old_text,
-                                     const QString &typed,
-                                     bool formula_changes = false);
-    // The format that a formula's value takes: a date function at the top of it, or a date plus
-    // or minus a number. Empty for any other formula.
-    QString _date_format_of(const QString &formula, SheetWidget *sheet) const;
 
     // Styles
     void set_bold(bool checked);
