@@ -11,6 +11,7 @@
 #include "app/namebox.h"
 #include "app/namesdialog.h"
 #include "app/removesheetcommand.h"
+#include "app/selectionsums.h"
 #include "app/sheetfill.h"
 #include "app/sheetwidget.h"
 #include "app/showntext.h"
@@ -27,6 +28,7 @@
 #include "formula/expressionevaluator.h"
 #include "formula/formulafunctions.h"
 #include "formula/formulaparser.h"
+#include "formula/formulashift.h"
 #include "formula/numbertext.h"
 #include "formula/recalculator.h"
 #include "formula/referencerewriter.h"
@@ -93,25 +95,6 @@ QString sheet_name_fault(const QString &name)
         return QStringLiteral("Имя листа не может быть длиннее %1 знака.")
             .arg(max_sheet_name_length);
     return QString();
-}
-
-// A figure of the status bar, rounded to ten significant digits: enough to read, where the
-// shortest exact digits would show the noise of binary fractions (3068.8333333333335). Digits
-// before the point are never given up, though: a total of 12345678902 that read 12345678900
-// would be a different number, so a figure of more than ten whole digits only loses its fraction
-// (up to where doubles still hold every whole number).
-QString status_figure(double value)
-{
-    if (!std::isfinite(value))
-        return NumberText::display(value);
-    if (std::abs(value) >= 1e10 && std::abs(value) < 1e15)
-        return NumberText::display(std::round(value));
-    char digits[NumberText::max_text_length];
-    const auto written
-        = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, 9);
-    double rounded = value;
-    std::from_chars(digits, written.ptr, rounded);
-    return NumberText::display(rounded);
 }
 
 // Qt's own file and colour dialogs: they speak the language of the loaded translations on every
@@ -796,50 +779,17 @@ void AdvancedGridoraApp::recalculate_all_sheets()
 }
 
 namespace {
-// Every formula on every sheet, and every defined name, follows a change of rows or of columns
-// through `shift`; the command that made the change keeps what moved, and both sets of names.
-template <typename Shift>
-QVector<FormulaRewrite>
-follow_change(AdvancedGridoraApp &window, QTableWidget *sheet, const RowChange &change, Shift shift)
+// The formulas of every sheet and the defined names follow a change of one sheet's rows or
+// columns; the command that made the change keeps what moved, and both sets of names.
+QVector<FormulaRewrite> follow_change(AdvancedGridoraApp &window,
+                                      QTableWidget *sheet,
+                                      FormulaShift::Axis axis,
+                                      const RowChange &change)
 {
-    QVector<FormulaRewrite> rewrites;
-    const SheetDirectory sheets(window.tab_widget);
-    const int changed = sheets.index_of(sheet);
-    if (changed < 0)
-        return rewrites;
-    for (int index = 0; index < sheets.size(); ++index) {
-        QTableWidget *table = sheets.sheet(index);
-        // Our own writes are no user edits: the edit handler must not take them for one.
-        const QSignalBlocker blocker(table);
-        const int rows = table->rowCount();
-        const int columns = table->columnCount();
-        for (int row = 0; row < rows; ++row) {
-            for (int col = 0; col < columns; ++col) {
-                auto *item = dynamic_cast<StyledFormulaWidgetItem *>(table->item(row, col));
-                if (!item || item->formula.isEmpty())
-                    continue;
-                // A text the language does not read names no cells: it stays as typed.
-                auto shifted
-                    = shift(item->formula, sheets.name(index), sheets.name(changed), change);
-                if (!shifted || *shifted == item->formula)
-                    continue;
-                QString after = std::move(*shifted);
-                rewrites.append({table, row, col, item->formula, after});
-                item->setText(after);
-                item->formula = std::move(after);
-            }
-        }
-    }
     QVector<DefinedName> names = window.defined_names();
     bool names_moved = false;
-    for (DefinedName &name : names) {
-        const auto shifted
-            = shift(QLatin1Char('=') + name.formula, name.scope, sheets.name(changed), change);
-        if (!shifted || shifted->mid(1) == name.formula)
-            continue;
-        name.formula = shifted->mid(1);
-        names_moved = true;
-    }
+    QVector<FormulaRewrite> rewrites = FormulaShift::follow(
+        SheetDirectory(window.tab_widget), sheet, axis, change, &names, &names_moved);
     if (names_moved)
         window.set_defined_names(names);
     return rewrites;
@@ -849,11 +799,7 @@ follow_change(AdvancedGridoraApp &window, QTableWidget *sheet, const RowChange &
 QVector<FormulaRewrite> AdvancedGridoraApp::follow_row_change(QTableWidget *sheet,
                                                               const RowChange &change)
 {
-    return follow_change(
-        *this, sheet, change,
-        [](QStringView formula, QStringView own, QStringView changed, const RowChange &shift) {
-            return ReferenceRewriter::shift_rows(formula, own, changed, shift);
-        });
+    return follow_change(*this, sheet, FormulaShift::Axis::rows, change);
 }
 
 QVector<DefinedName> AdvancedGridoraApp::defined_names() const
@@ -869,11 +815,7 @@ void AdvancedGridoraApp::set_defined_names(const QVector<DefinedName> &names)
 QVector<FormulaRewrite> AdvancedGridoraApp::follow_column_change(QTableWidget *sheet,
                                                                  const RowChange &change)
 {
-    return follow_change(
-        *this, sheet, change,
-        [](QStringView formula, QStringView own, QStringView changed, const RowChange &shift) {
-            return ReferenceRewriter::shift_columns(formula, own, changed, shift);
-        });
+    return follow_change(*this, sheet, FormulaShift::Axis::columns, change);
 }
 
 void AdvancedGridoraApp::update_ui_on_selection()
@@ -914,53 +856,7 @@ void AdvancedGridoraApp::update_ui_on_selection()
     if (row < 0 || col < 0)
         status_bar->clearMessage();
     else
-        status_bar->showMessage(selection_status(sheet));
-}
-
-QString AdvancedGridoraApp::selection_status(const SheetWidget *sheet)
-{
-    const int current_row = sheet->currentRow();
-    const int current_col = sheet->currentColumn();
-    QString message = QStringLiteral("Ячейка: ") + coords_to_cell(current_row, current_col);
-    const QList<QTableWidgetSelectionRange> ranges = sheet->selectedRanges();
-    qint64 selected = 0;
-    for (const QTableWidgetSelectionRange &range : ranges)
-        selected += qint64(range.rowCount()) * range.columnCount();
-    if (selected < 2)
-        return message;
-    // Ranges of one selection never overlap, so every cell is read once; the walk is a lookup
-    // per selected position, the sheet bounded by the workbook's cell limit.
-    double sum = 0.0;
-    qint64 count = 0;
-    for (const QTableWidgetSelectionRange &range : ranges) {
-        for (int row = range.topRow(); row <= range.bottomRow(); ++row) {
-            for (int col = range.leftColumn(); col <= range.rightColumn(); ++col) {
-                const QTableWidgetItem *item = sheet->item(row, col);
-                if (!item)
-                    continue;
-                const QString text = item->text();
-                if (text.isEmpty())
-                    continue;
-                if (const std::optional<double> value = NumberText::read(text)) {
-                    sum += *value;
-                    ++count;
-                }
-            }
-        }
-    }
-    const QString gap = QStringLiteral("    ");
-    if (count > 0) {
-        // Shown as the current cell shows its number, as spreadsheets do: a sum of money in
-        // roubles, an average of dates as a date.
-        const auto *current
-            = dynamic_cast<const StyledFormulaWidgetItem *>(sheet->item(current_row, current_col));
-        const CellStyles styles = current ? current->styles : CellStyles();
-        message += gap + QStringLiteral("Сумма: ") + ShownText::shown(status_figure(sum), styles)
-                   + gap + QStringLiteral("Среднее: ")
-                   + ShownText::shown(status_figure(sum / double(count)), styles);
-    }
-    message += gap + QStringLiteral("Количество: ") + QString::number(count);
-    return message;
+        status_bar->showMessage(SelectionSums::status(sheet));
 }
 
 void AdvancedGridoraApp::on_cell_changed(int row, int col, SheetWidget *sheet)

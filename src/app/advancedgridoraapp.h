@@ -105,9 +105,6 @@ public:
     void update_ui_on_selection();
     // The formula work above, on the tabs as they stand now.
     WorkbookFormulas _formulas() const;
-    // "Ячейка: B3", and for more than one selected cell the sum, average and count of the
-    // numbers among them.
-    static QString selection_status(const SheetWidget *sheet);
     // Evaluation order and formulas read once, kept between runs; made by the first run.
     std::unique_ptr<Recalculator> _recalculator;
 
