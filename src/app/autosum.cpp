@@ -68,7 +68,7 @@ void AutoSum::apply(SheetWidget *sheet)
     AdvancedGridoraApp *window = sheet->parent_window;
     if (ChangeCellCommand *command
         = CellCommit::change(sheet, row, col, cell ? cell->text() : QString(),
-                                QStringLiteral("=SUM(") + range + QLatin1Char(')'), true)) {
+                             QStringLiteral("=SUM(") + range + QLatin1Char(')'), true)) {
         command->setText(QStringLiteral("Автосумма"));
         window->undo_stack->push(command);
     }

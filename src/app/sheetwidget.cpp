@@ -522,8 +522,8 @@ void SheetWidget::paste_cells()
     // The old text is the target's own, whichever cell was pressed last, so that undo puts
     // back what this cell held.
     const QTableWidgetItem *target = item(row, col);
-    if (ChangeCellCommand *command = CellCommit::change(
-            this, row, col, target ? target->text() : QString(), text, true))
+    if (ChangeCellCommand *command
+        = CellCommit::change(this, row, col, target ? target->text() : QString(), text, true))
         workbook()->undo_stack->push(command);
 }
 

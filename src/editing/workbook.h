@@ -11,7 +11,6 @@ class QUndoStack;
 class StyledFormulaWidgetItem;
 struct RowChange;
 
-
 // What the commands and the sheets need of the workbook they belong to: its one undo history, the
 // one way to obtain a cell's styled item, showing an item's styles and the recalculation of every
 // sheet. The main window implements it; nothing below the window needs to know the window.
