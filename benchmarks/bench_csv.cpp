@@ -6,6 +6,10 @@
 //                     (reader, cell items, recalculation), with peak_rss_MB;
 //   ssconvert_csv/100 gnumeric's ssconvert converting the same file to .xlsx, for comparison
 //                     (skipped where ssconvert is missing); it includes writing the workbook.
+// The open also reports items_s and recalculation_s, the seconds of its stages after the read.
+// The *_mixed variants do the same with a UTF-8 file of ten columns, commas and points: whole
+// numbers, decimals, ISO dates, texts and a quoted text with commas inside, as programs export
+// tables; its rows are long enough that 100 MB stays within the workbook's cell limit.
 //
 //   bench_csv [--benchmark_filter=read_csv]
 // The argument is the file's size in MB.
@@ -13,6 +17,7 @@
 #include "app/advancedgridoraapp.h"
 #include "app/hugepageheap.h"
 #include "app/workbookfiles.h"
+#include "cells/tracing.h"
 #include "files/csvformat.h"
 #include "files/csvreader.h"
 #include "files/csvsniffer.h"
@@ -28,6 +33,8 @@
 
 #include <chrono>
 #include <ctime>
+#include <map>
+#include <string>
 
 #include <sys/resource.h>
 
@@ -81,6 +88,60 @@ QString input(int megabytes)
     return path;
 }
 
+// The file of `megabytes` MB of ten mixed columns, UTF-8 with commas, written once per run.
+QString mixed_input(int megabytes)
+{
+    const QString path = folder().filePath(QStringLiteral("таблица-%1.csv").arg(megabytes));
+    if (QFile::exists(path))
+        return path;
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write("id,date,code,name,quantity,price,total,city,ratio,comment\n");
+    const std::int64_t target = std::int64_t(megabytes) << 20;
+    const QStringList cities = {QStringLiteral("Москва"), QStringLiteral("Казань"),
+                                QStringLiteral("Тверь"), QStringLiteral("Омск")};
+    QByteArray block;
+    std::int64_t written = 0;
+    for (std::int64_t row = 0; written + block.size() < target; ++row) {
+        const QString line
+            = QStringLiteral(
+                  "%1,2025-%2-%3,A%4,Товар %5 — описание позиции,%6,%7.%8,%9.50,%10,0.%11,"
+                  "\"Заказ %1, склад %12, доставка курьером до двери, оплата при "
+                  "получении\"\n")
+                  .arg(row)
+                  .arg(int(row / 28 % 12) + 1, 2, 10, QLatin1Char('0'))
+                  .arg(int(row % 28) + 1, 2, 10, QLatin1Char('0'))
+                  .arg(row % 100000)
+                  .arg(row % 5000)
+                  .arg(row % 250)
+                  .arg(row % 10000)
+                  .arg(int(row % 100), 2, 10, QLatin1Char('0'))
+                  .arg(row * 13 % 1000000)
+                  .arg(cities.at(int(row % cities.size())))
+                  .arg(int(row % 1000), 3, 10, QLatin1Char('0'))
+                  .arg(row % 17);
+        block.append(line.toUtf8());
+        if (block.size() > (1 << 20)) {
+            written += file.write(block);
+            block.clear();
+        }
+    }
+    file.write(block);
+    return path;
+}
+
+// The stages of the last open, by their tracing names.
+std::map<std::string, std::int64_t> &stages()
+{
+    static std::map<std::string, std::int64_t> recorded;
+    return recorded;
+}
+
+void record_stage(const char *stage, std::int64_t ns)
+{
+    stages()[stage] = ns;
+}
+
 // Seconds of CPU the process has used: on a machine shared with other work, what the reading
 // itself costs, where the wall time also counts the waits for a core.
 double cpu_seconds()
@@ -100,11 +161,11 @@ void report(benchmark::State &state, std::int64_t bytes, double seconds, double 
     state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024;
 }
 
-void read_csv(benchmark::State &state)
+void read_csv(benchmark::State &state, const QString &path)
 {
-    const QString path = input(int(state.range(0)));
     const std::int64_t bytes = QFile(path).size();
-    const CsvFormat format = CsvSniffer::guess(CsvReader::head(path, CsvSniffer::head_size));
+    const CsvFormat format
+        = CsvSniffer::guess(CsvReader::head(path, CsvSniffer::head_size), QStringLiteral("csv"));
     double seconds = 0;
     double cpu = 0;
     for (auto _ : state) {
@@ -120,15 +181,16 @@ void read_csv(benchmark::State &state)
     report(state, bytes, seconds, cpu);
 }
 
-void open_csv(benchmark::State &state)
+void open_csv(benchmark::State &state, const QString &path)
 {
-    const QString path = input(int(state.range(0)));
+    Tracing::set_hook(&record_stage);
     const std::int64_t bytes = QFile(path).size();
     double seconds = 0;
     double cpu = 0;
     for (auto _ : state) {
         AdvancedGridoraApp window;
         QString failure;
+        stages().clear();
         const auto start = std::chrono::steady_clock::now();
         const double cpu_start = cpu_seconds();
         if (!WorkbookFiles::open_quietly(window, path, &failure))
@@ -137,23 +199,25 @@ void open_csv(benchmark::State &state)
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     report(state, bytes, seconds, cpu);
+    state.counters["items_s"] = double(stages()["open.items"]) / 1e9;
+    state.counters["recalculation_s"] = double(stages()["open.recalculation"]) / 1e9;
+    Tracing::set_hook(nullptr);
 }
 
-void ssconvert_csv(benchmark::State &state)
+void ssconvert_csv(benchmark::State &state, const QString &path, const char *encoding)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
     if (program.isEmpty()) {
         state.SkipWithError("ssconvert is not installed");
         return;
     }
-    const QString path = input(int(state.range(0)));
     const std::int64_t bytes = QFile(path).size();
     double seconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         // The encoding is given; ssconvert finds the separator itself.
-        QProcess::execute(program, {QStringLiteral("--import-encoding=CP1251"), path,
-                                    folder().filePath(QStringLiteral("ssconvert.xlsx"))});
+        QProcess::execute(program, {QStringLiteral("--import-encoding=") + QLatin1String(encoding),
+                                    path, folder().filePath(QStringLiteral("ssconvert.xlsx"))});
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     report(state, bytes, seconds);
@@ -161,9 +225,37 @@ void ssconvert_csv(benchmark::State &state)
 
 } // namespace
 
+void read_csv(benchmark::State &state)
+{
+    read_csv(state, input(int(state.range(0))));
+}
+void open_csv(benchmark::State &state)
+{
+    open_csv(state, input(int(state.range(0))));
+}
+void ssconvert_csv(benchmark::State &state)
+{
+    ssconvert_csv(state, input(int(state.range(0))), "CP1251");
+}
+void read_csv_mixed(benchmark::State &state)
+{
+    read_csv(state, mixed_input(int(state.range(0))));
+}
+void open_csv_mixed(benchmark::State &state)
+{
+    open_csv(state, mixed_input(int(state.range(0))));
+}
+void ssconvert_csv_mixed(benchmark::State &state)
+{
+    ssconvert_csv(state, mixed_input(int(state.range(0))), "UTF-8");
+}
+
 BENCHMARK(read_csv)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(open_csv)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(ssconvert_csv)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(read_csv_mixed)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(open_csv_mixed)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(ssconvert_csv_mixed)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 int main(int argc, char *argv[])
 {
@@ -172,7 +264,6 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    input(100);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

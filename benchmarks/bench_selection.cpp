@@ -1,4 +1,5 @@
 #include "app/advancedgridoraapp.h"
+#include "app/selectionsums.h"
 #include "app/sheetwidget.h"
 #include "cells/styledformulawidgetitem.h"
 
@@ -47,7 +48,7 @@ void whole_sheet_status(benchmark::State &state)
     book.sheet->setRangeSelected(QTableWidgetSelectionRange(0, 0, sheet_rows - 1, sheet_cols - 1),
                                  true);
     for (auto _ : state)
-        benchmark::DoNotOptimize(AdvancedGridoraApp::selection_status(book.sheet));
+        benchmark::DoNotOptimize(SelectionSums::status(book.sheet));
     state.SetItemsProcessed(state.iterations() * sheet_rows * sheet_cols);
 }
 BENCHMARK(whole_sheet_status)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);

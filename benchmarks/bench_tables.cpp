@@ -48,7 +48,7 @@ void recalculate_table(benchmark::State &state)
     if (sheet->item(rows, 2)->text().isEmpty() || sheet->item(rows, 2)->text().startsWith('#'))
         state.SkipWithError("the formulas give no value");
     for (auto _ : state) {
-        window._recalculator->invalidate();
+        window.recalculator()->invalidate();
         window.recalculate_all_sheets();
     }
     state.counters["formulas"] = rows;

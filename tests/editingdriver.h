@@ -111,6 +111,16 @@ public:
         return false;
     }
 
+    // The window's action of this text, as its menus and toolbars show it.
+    QAction *action(const QString &text) const
+    {
+        const auto actions = window.findChildren<QAction *>();
+        for (QAction *candidate : actions)
+            if (candidate->text() == text)
+                return candidate;
+        return nullptr;
+    }
+
     void commit_formula_bar(const QString &text)
     {
         window.formula_bar->setFocus();

@@ -63,7 +63,7 @@ void TestAutoSum::sums_the_numbers_next_to_the_cell()
     const auto [row, col] = at(target);
     d.press(row, col);
     if (button)
-        QVERIFY(d.click(d.window.auto_sum_action));
+        QVERIFY(d.click(d.action(QStringLiteral("Σ"))));
     else
         d.key(Qt::Key_Equal, Qt::AltModifier);
     QCOMPARE(d.cell_formula(row, col), formula);

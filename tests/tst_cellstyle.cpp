@@ -428,7 +428,7 @@ void TestCellStyle::font_and_size_boxes()
 {
     _driver->put(0, 0, QStringLiteral("a"));
     _driver->press(0, 0);
-    CellLookBar *bar = _driver->window.look_bar;
+    CellLookBar *bar = _driver->window.findChild<CellLookBar *>();
     QVERIFY(bar);
     bar->size_box->setFocus();
     bar->size_box->lineEdit()->selectAll();
@@ -481,7 +481,8 @@ void TestCellStyle::borders_button()
     _driver->press(1, 1);
     _driver->press(2, 2, Qt::ShiftModifier);
     const int before = _driver->window.undo_stack->count();
-    const QList<QAction *> actions = _driver->window.look_bar->borders_button->menu()->actions();
+    const QList<QAction *> actions
+        = _driver->window.findChild<CellLookBar *>()->borders_button->menu()->actions();
     actions.at(choice)->trigger();
     QCOMPARE(_driver->window.undo_stack->count(), before + 1);
     const char *names = "lrtb";
@@ -513,10 +514,10 @@ void TestCellStyle::wrapped_text_grows_a_row_that_is_not_fixed()
     const QString text = QStringLiteral("слово ").repeated(30);
     _driver->put(0, 0, text);
     _driver->put(1, 0, text);
-    sheet->row_height_fixed = [](int row) { return row == 1; };
+    sheet->set_row_height_fixed([](int row) { return row == 1; });
     _driver->press(0, 0);
     _driver->press(1, 0, Qt::ShiftModifier);
-    QAction *wrap = _driver->window.look_bar->wrap_action;
+    QAction *wrap = _driver->window.findChild<CellLookBar *>()->wrap_action;
     QVERIFY(_driver->click(wrap));
     QVERIFY2(sheet->rowHeight(0) > 3 * standard, qPrintable(QString::number(sheet->rowHeight(0))));
     QCOMPARE(sheet->rowHeight(1), standard);
@@ -539,8 +540,9 @@ void TestCellStyle::turned_text_grows_its_row()
     const int standard = sheet->verticalHeader()->defaultSectionSize();
     _driver->put(0, 0, QStringLiteral("длинный текст вверх"));
     _driver->press(0, 0);
-    _driver->window._change_number_format(ChangeStyleCommand::setting(CellStyles::rotation_key, 90),
-                                          QStringLiteral("Поворот"));
+    _driver->window.undo_stack->push(new ChangeStyleCommand(
+        sheet, {{0, 0}}, ChangeStyleCommand::setting(CellStyles::rotation_key, 90),
+        QStringLiteral("Поворот")));
     QVERIFY2(sheet->rowHeight(0) > 2 * standard, qPrintable(QString::number(sheet->rowHeight(0))));
     _driver->window.undo_stack->undo();
     QCOMPARE(sheet->rowHeight(0), standard);

@@ -333,7 +333,7 @@ void TestDefinedNames::a_changed_name_recomputes_its_formulas()
     put(data, QStringLiteral("F1"), QStringLiteral("=Loop"));
     put(data, QStringLiteral("F2"), QStringLiteral("=Nobody*2"));
     for (const int row : {0, 1}) {
-        const auto value = _window->_recalculator->last_value(data, row, 5);
+        const auto value = _window->recalculator()->last_value(data, row, 5);
         QVERIFY(value && value->is_error());
         QCOMPARE(value->error_code(), FormulaValue::Error::Name);
     }
@@ -385,7 +385,10 @@ void TestDefinedNames::names_dialog_adds_changes_and_deletes_names()
                           + dialog->list()->item(row, 2)->text());
         dialog->reject();
     });
-    _window->names_action->trigger();
+    // "Имена…" of the Формулы menu.
+    for (QAction *action : _window->findChildren<QAction *>())
+        if (action->text() == QStringLiteral("Имена…"))
+            action->trigger();
 
     QCOMPARE(refused, QStringLiteral("Имя «B2» совпадает с адресом ячейки."));
     QCOMPARE(listed,
@@ -412,15 +415,15 @@ void TestDefinedNames::the_name_box_goes_to_a_name()
     SheetWidget *defines = sheet(QStringLiteral("Defines"));
     _window->tab_widget->setCurrentWidget(defines);
     // The sheet's own name, from its sheet.
-    QTest::keyClicks(_window->name_box, QStringLiteral("nr_to_a1"));
-    QTest::keyClick(_window->name_box, Qt::Key_Return);
+    QTest::keyClicks(_window->findChild<NameBox *>(), QStringLiteral("nr_to_a1"));
+    QTest::keyClick(_window->findChild<NameBox *>(), Qt::Key_Return);
     QCOMPARE(_window->current_sheet_widget(), defines);
     QCOMPARE(defines->currentRow(), 0);
     QCOMPARE(defines->currentColumn(), 0);
     // A workbook's name that names a range on another sheet.
-    _window->name_box->selectAll();
-    QTest::keyClicks(_window->name_box, QStringLiteral("AirportCode"));
-    QTest::keyClick(_window->name_box, Qt::Key_Return);
+    _window->findChild<NameBox *>()->selectAll();
+    QTest::keyClicks(_window->findChild<NameBox *>(), QStringLiteral("AirportCode"));
+    QTest::keyClick(_window->findChild<NameBox *>(), Qt::Key_Return);
     SheetWidget *data = sheet(QStringLiteral("Data"));
     QCOMPARE(_window->current_sheet_widget(), data);
     QCOMPARE(data->selectedRanges().size(), 1);
@@ -458,7 +461,7 @@ void TestDefinedNames::sheet_spans_compute_as_libreoffice_does()
     }
     // Every error shows alike: its code is the value's.
     const auto [row, col] = test_support::at(cell);
-    const auto value = _window->_recalculator->last_value(total, row, col);
+    const auto value = _window->recalculator()->last_value(total, row, col);
     QVERIFY(value && value->is_error());
     QCOMPARE(FormulaValue::error_text(value->error_code()), expected);
 }
@@ -488,7 +491,7 @@ void TestDefinedNames::sheet_spans_read_print_and_follow_their_cells()
     QCOMPARE(shown(total, QStringLiteral("A1")), QStringLiteral("24"));
     // Outside the functions that take spans, a span is no value.
     put(total, QStringLiteral("B2"), QStringLiteral("=Лист1:Лист3!A1+1"));
-    const auto value = _window->_recalculator->last_value(total, 1, 1);
+    const auto value = _window->recalculator()->last_value(total, 1, 1);
     QVERIFY(value && value->is_error());
     QCOMPARE(value->error_code(), FormulaValue::Error::Ref);
     // A sheet at an end of the span renamed: the span names no sheets any more.

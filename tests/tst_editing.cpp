@@ -3,6 +3,7 @@
 #include "app/advancedgridoraapp.h"
 #include "app/sheetwidget.h"
 #include "cells/celladdress.h"
+#include "cells/cellstyles.h"
 #include "cells/styledformulawidgetitem.h"
 #include "editing/changecellcommand.h"
 
@@ -87,6 +88,8 @@ private slots:
     void writes_during_recalculation_are_no_edits();
     void command_texts_name_the_cell_data();
     void command_texts_name_the_cell();
+    void the_cell_editor_and_the_bar_commit_alike_data();
+    void the_cell_editor_and_the_bar_commit_alike();
 
 private:
     std::unique_ptr<EditingDriver> _driver;
@@ -901,6 +904,154 @@ void TestEditing::command_texts_name_the_cell()
     QCOMPARE(command.text(), text);
     // Every command stays its own step.
     QCOMPARE(command.id(), -1);
+}
+
+void TestEditing::the_cell_editor_and_the_bar_commit_alike_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("shown_format");
+    QTest::addColumn<int>("steps");
+
+    const QString date = QStringLiteral("dd.mm.yyyy");
+    QTest::newRow("number into an empty cell") << ""
+                                               << ""
+                                               << "42"
+                                               << "42"
+                                               << "" << 1;
+    QTest::newRow("formula") << ""
+                             << ""
+                             << "=$A$1*2"
+                             << "8"
+                             << "" << 1;
+    QTest::newRow("formula with blanks") << "x"
+                                         << ""
+                                         << " =$A$1+1 "
+                                         << "5"
+                                         << "" << 1;
+    QTest::newRow("percent into a General cell") << ""
+                                                 << ""
+                                                 << "15%"
+                                                 << "0.15"
+                                                 << "0%" << 1;
+    QTest::newRow("date into a General cell") << ""
+                                              << ""
+                                              << "16.12.2025"
+                                              << "46007" << date << 1;
+    QTest::newRow("date function gives a date format") << ""
+                                                       << ""
+                                                       << "=DATE(2020,1,1)"
+                                                       << "43831" << date << 1;
+    QTest::newRow("a chosen format stays under a date function") << ""
+                                                                 << "0.00"
+                                                                 << "=DATE(2020,1,1)"
+                                                                 << "43831"
+                                                                 << "0.00" << 1;
+    QTest::newRow("number over the formula whose value it is") << "=$A$1*2"
+                                                               << ""
+                                                               << "8"
+                                                               << "8"
+                                                               << "" << 1;
+    QTest::newRow("the shown form of a percent unchanged") << "0.15"
+                                                           << "0%"
+                                                           << "15%"
+                                                           << "0.15"
+                                                           << "0%" << 0;
+    QTest::newRow("the stored number of a percent") << "0.15"
+                                                    << "0%"
+                                                    << "0.15"
+                                                    << "0.15"
+                                                    << "0%" << 0;
+    QTest::newRow("a new percent in a percent cell") << "0.15"
+                                                     << "0%"
+                                                     << "20%"
+                                                     << "0.2"
+                                                     << "0%" << 1;
+    QTest::newRow("same text over a plain cell") << "abc"
+                                                 << ""
+                                                 << "abc"
+                                                 << "abc"
+                                                 << "" << 0;
+}
+
+// The cell's own editor and the formula bar end in one commit: for each typed text they leave
+// the same cell, the same history of at most one step with the same text, and the same number of
+// recalculations, and one undo takes either back to the same cell.
+void TestEditing::the_cell_editor_and_the_bar_commit_alike()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, format);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, shown_format);
+    QFETCH(int, steps);
+    EditingDriver &d = *_driver;
+    d.put(0, 0, QStringLiteral("4"));
+    d.count_recalculations();
+
+    struct Outcome
+    {
+        QString text;
+        QString formula;
+        QString format;
+        QStringList history;
+        int recalculations = 0;
+        QString text_after_undo;
+        QString formula_after_undo;
+    };
+    // Each way edits its own cell of column B, from the same contents and format.
+    const auto commit = [&](int row, bool in_bar) {
+        if (!start.isEmpty())
+            d.put(row, 1, start);
+        if (!format.isEmpty()) {
+            const QSignalBlocker blocker(d.sheet());
+            d.window._get_or_create_styled_item(row, 1, d.sheet())
+                ->styles.set(CellStyles::number_format_key, format);
+        }
+        d.press(row, 1);
+        d.recalculations = 0;
+        if (in_bar) {
+            d.commit_formula_bar(typed);
+        } else {
+            d.type(typed);
+            d.key(Qt::Key_Return);
+        }
+        Outcome outcome;
+        outcome.text = d.cell_text(row, 1);
+        outcome.formula = d.cell_formula(row, 1);
+        outcome.format = d.styled(row, 1) ? d.styled(row, 1)->styles.number_format() : QString();
+        outcome.history = d.history();
+        outcome.recalculations = d.recalculations;
+        d.window.undo_stack->undo();
+        outcome.text_after_undo = d.cell_text(row, 1);
+        outcome.formula_after_undo = d.cell_formula(row, 1);
+        d.window.undo_stack->clear();
+        return outcome;
+    };
+    const Outcome editor = commit(1, false);
+    const Outcome bar = commit(2, true);
+
+    QCOMPARE(editor.text, shown);
+    QCOMPARE(editor.format, shown_format);
+    QCOMPARE(editor.history.size(), steps);
+    QCOMPARE(editor.recalculations, steps);
+    QCOMPARE(bar.text, editor.text);
+    QCOMPARE(bar.formula, editor.formula);
+    QCOMPARE(bar.format, editor.format);
+    QCOMPARE(bar.recalculations, editor.recalculations);
+    QCOMPARE(bar.history.size(), editor.history.size());
+    if (steps > 0) {
+        QCOMPARE(editor.history.last(), QStringLiteral("Изменение ячейки B2"));
+        QCOMPARE(bar.history.last(), QStringLiteral("Изменение ячейки B3"));
+    }
+    QCOMPARE(bar.text_after_undo, editor.text_after_undo);
+    QCOMPARE(bar.formula_after_undo, editor.formula_after_undo);
+    // Undone, the cell holds what it started with.
+    QCOMPARE(editor.formula_after_undo, StyledFormulaWidgetItem::derive_formula(start));
+    if (editor.formula_after_undo.isEmpty())
+        QCOMPARE(editor.text_after_undo, start);
 }
 
 QTEST_MAIN(TestEditing)

@@ -282,7 +282,7 @@ void TestFormulaCases::values_match_real_programs()
     const auto *item = dynamic_cast<const StyledFormulaWidgetItem *>(_cases->item(row, 1));
     QVERIFY(item);
     QCOMPARE(item->formula, formula);
-    const auto computed = _window->_recalculator->last_value(_cases, row, 1);
+    const auto computed = _window->recalculator()->last_value(_cases, row, 1);
     QVERIFY(computed);
     const QString context = formula + QStringLiteral(" gives ") + computed->display();
     QVERIFY2(kind_name(*computed) == kind, qPrintable(context + " of kind " + kind_name(*computed)

@@ -256,7 +256,7 @@ void TestIncrementalRecalculation::random_commands_match_a_full_recalculation()
             _window->tab_widget->setTabText(1, next);
             _window->recalculate_all_sheets();
         }
-        if (_window->_recalculator && !_window->_recalculator->last_run_was_full())
+        if (_window->recalculator() && !_window->recalculator()->last_run_was_full())
             ++incremental_runs;
         const QStringList differences = differences_from_full_run();
         if (!differences.isEmpty()) {
@@ -298,7 +298,7 @@ void TestIncrementalRecalculation::edit_recomputes_only_what_reads_it()
     put(first, QStringLiteral("F5"), QStringLiteral("=E5"));
 
     put(first, QStringLiteral("A1"), QStringLiteral("2"));
-    Recalculator *recalculator = _window->_recalculator.get();
+    const Recalculator *recalculator = _window->recalculator();
     QVERIFY(!recalculator->last_run_was_full());
     // B1, C1, D30 through its range, and the other sheet's A1; not E5 or F5.
     QCOMPARE(recalculator->evaluated_count(), 4);
@@ -330,7 +330,7 @@ void TestIncrementalRecalculation::references_built_from_text_follow_every_edit(
     put(first, QStringLiteral("B5"), formula);
     QCOMPARE(first->item(4, 1)->text(), QStringLiteral("10"));
     put(first, QStringLiteral("A1"), QStringLiteral("3"));
-    QVERIFY(!_window->_recalculator->last_run_was_full());
+    QVERIFY(!_window->recalculator()->last_run_was_full());
     QCOMPARE(first->item(4, 1)->text(), QStringLiteral("30"));
     // The cell it names changes with C1, and the new cell's edits reach it too.
     put(first, QStringLiteral("C1"), QStringLiteral("2"));
@@ -374,7 +374,7 @@ void TestIncrementalRecalculation::a_change_of_kind_reaches_every_reader()
     put(first, QStringLiteral("F1"), QStringLiteral("=B1+1"));
     for (int step = 0; step < contents.size(); ++step) {
         put(first, QStringLiteral("A1"), contents[step]);
-        QVERIFY(!_window->_recalculator->last_run_was_full());
+        QVERIFY(!_window->recalculator()->last_run_was_full());
         QStringList texts;
         for (int col = 1; col <= 5; ++col)
             texts << first->item(0, col)->text();

@@ -101,7 +101,7 @@ QString TestKeys::selection() const
 
 void TestKeys::type_in_name_box(const QString &text)
 {
-    NameBox *box = _driver->window.name_box;
+    NameBox *box = _driver->window.findChild<NameBox *>();
     QTest::mouseClick(box, Qt::LeftButton);
     QVERIFY(box->hasFocus());
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
@@ -147,7 +147,7 @@ void TestKeys::ctrl_arrows_jump_over_blocks()
     QCOMPARE(current(), to);
     // A plain jump leaves the target alone selected.
     QCOMPARE(selection(), to);
-    QCOMPARE(_driver->window.name_box->text(), to);
+    QCOMPARE(_driver->window.findChild<NameBox *>()->text(), to);
     QVERIFY(_driver->focus() == _driver->sheet());
 }
 
@@ -188,7 +188,7 @@ void TestKeys::shift_ctrl_arrows_extend_the_selection()
         _driver->key(key, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(this->current(), current);
     QCOMPARE(selection(), selected);
-    QCOMPARE(_driver->window.name_box->text(), selected);
+    QCOMPARE(_driver->window.findChild<NameBox *>()->text(), selected);
     // Shift with a plain arrow goes on from the same anchor: the start cell stays selected.
     _driver->key(Qt::Key_Left, Qt::ShiftModifier);
     const auto [row, col] = at(from);
@@ -330,7 +330,7 @@ void TestKeys::escape_cancels_the_edit()
 
 void TestKeys::name_box_shows_the_selection()
 {
-    NameBox *box = _driver->window.name_box;
+    NameBox *box = _driver->window.findChild<NameBox *>();
     select(QStringLiteral("B3"));
     QCOMPARE(box->text(), QStringLiteral("B3"));
     const auto [row, col] = at(QStringLiteral("C5"));
@@ -385,11 +385,11 @@ void TestKeys::name_box_goes_to_an_address()
     window.tab_widget->setCurrentIndex(0);
     select(QStringLiteral("J20"));
     type_in_name_box(address);
-    QTest::keyClick(window.name_box, Qt::Key_Return);
+    QTest::keyClick(window.findChild<NameBox *>(), Qt::Key_Return);
     QCOMPARE(window.tab_widget->currentIndex(), tab);
     QCOMPARE(this->current(), current);
     QCOMPARE(selection(), selected);
-    QCOMPARE(window.name_box->text(), selected);
+    QCOMPARE(window.findChild<NameBox *>()->text(), selected);
     QCOMPARE(_driver->sheet()->rowCount(), rows);
     QCOMPARE(_driver->sheet()->columnCount(), columns);
     // The sheet takes the keys from there.
@@ -428,15 +428,15 @@ void TestKeys::name_box_warns_of_an_invalid_address()
     QString text;
     QString title;
     test_support::close_next_message_box(&text, &title);
-    QTest::keyClick(window.name_box, Qt::Key_Return);
+    QTest::keyClick(window.findChild<NameBox *>(), Qt::Key_Return);
     QVERIFY2(text.contains(warning), qPrintable(text));
     QCOMPARE(title, QStringLiteral("Внимание"));
     QCOMPARE(current(), QStringLiteral("C3"));
     QCOMPARE(_driver->sheet()->rowCount(), 50);
     QCOMPARE(_driver->sheet()->columnCount(), 26);
     // The entry stays, selected, to be mended.
-    QCOMPARE(window.name_box->text(), address);
-    QCOMPARE(window.name_box->selectedText(), address);
+    QCOMPARE(window.findChild<NameBox *>()->text(), address);
+    QCOMPARE(window.findChild<NameBox *>()->selectedText(), address);
 }
 
 void TestKeys::ctrl_g_asks_for_an_address()

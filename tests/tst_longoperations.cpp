@@ -91,10 +91,10 @@ void TestLongOperations::a_long_operation_shows_its_progress()
     };
 
     if (operation == QLatin1String("fill")) {
-        d.window.name_box->go_to(QStringLiteral("B1:B%1").arg(rows));
+        d.window.findChild<NameBox *>()->go_to(QStringLiteral("B1:B%1").arg(rows));
         d.key(Qt::Key_D, Qt::ControlModifier);
     } else if (operation == QLatin1String("sort")) {
-        d.window.name_box->go_to(QStringLiteral("A1:A%1").arg(rows));
+        d.window.findChild<NameBox *>()->go_to(QStringLiteral("A1:A%1").arg(rows));
         d.answer_next_modal([](QWidget *modal) {
             for (QPushButton *button : modal->findChildren<QPushButton *>()) {
                 if (button->text() == QStringLiteral("Сортировать"))

@@ -201,20 +201,26 @@ void TestMainWindow::status_bar_labels()
     _window->show();
     QVERIFY(QTest::qWaitForWindowExposed(_window));
     QCOMPARE(_window->statusBar(), _window->status_bar);
-    const QList<QLabel *> labels = _window->status_bar->findChildren<QLabel *>();
-    QVERIFY(labels.contains(_window->_site_label));
-    QVERIFY(labels.contains(_window->_maker_label));
-    QVERIFY(_window->_site_label->text().contains(QStringLiteral("Gridora")));
-    QVERIFY(_window->_maker_label->text().contains(QStringLiteral("Gridora")));
-    QCOMPARE(_window->_site_label->frameStyle(), int(QFrame::Panel | QFrame::Sunken));
-    QCOMPARE(_window->_maker_label->frameStyle(), int(QFrame::Panel | QFrame::Sunken));
-    QVERIFY(_window->_site_label->isVisible());
+    // The two labels, known by their texts.
+    QLabel *site_label = nullptr;
+    QLabel *maker_label = nullptr;
+    for (QLabel *label : _window->status_bar->findChildren<QLabel *>()) {
+        if (label->text() == QStringLiteral("Gridora — табличный редактор"))
+            site_label = label;
+        else if (label->text() == QStringLiteral("Проект Gridora"))
+            maker_label = label;
+    }
+    QVERIFY(site_label);
+    QVERIFY(maker_label);
+    QCOMPARE(site_label->frameStyle(), int(QFrame::Panel | QFrame::Sunken));
+    QCOMPARE(maker_label->frameStyle(), int(QFrame::Panel | QFrame::Sunken));
+    QVERIFY(site_label->isVisible());
 
     // A message hides the left label; the right one stays.
     _window->status_bar->showMessage(QStringLiteral("сообщение"), 50);
-    QTRY_VERIFY(!_window->_site_label->isVisible());
-    QVERIFY(_window->_maker_label->isVisible());
-    QTRY_VERIFY(_window->_site_label->isVisible());
+    QTRY_VERIFY(!site_label->isVisible());
+    QVERIFY(maker_label->isVisible());
+    QTRY_VERIFY(site_label->isVisible());
 }
 
 void TestMainWindow::undo_and_redo_follow_the_stack()
@@ -293,7 +299,6 @@ void TestMainWindow::new_file_resets_workbook()
     _window->undo_stack->push(new ChangeCellCommand(_window->current_sheet_widget(), 0, 0,
                                                     QString(), QStringLiteral("1")));
     _window->current_file_path = QStringLiteral("/tmp/x.xlsx");
-    _window->_update_title();
     // As after a save: New has nothing to ask about.
     _window->undo_stack->setClean();
 

@@ -266,7 +266,7 @@ void TestRecalculation::references_read_every_kind()
     put(_sheet, 9, 3, formula);
     _window->recalculate_all_sheets();
     QCOMPARE(this->shown(_sheet, 9, 3), shown);
-    const auto value = _window->_recalculator->last_value(_sheet, 9, 3);
+    const auto value = _window->recalculator()->last_value(_sheet, 9, 3);
     QVERIFY(value);
     switch (value->kind()) {
     case FormulaValue::Kind::Number:
@@ -410,7 +410,7 @@ void TestRecalculation::each_formula_is_evaluated_once_per_run()
     put(_sheet, 49, 25, QStringLiteral("=A1+Лист3!A1"));
     put(third, 0, 0, QStringLiteral("=Лист1!A1*3"));
     _window->recalculate_all_sheets();
-    QCOMPARE(_window->_recalculator->evaluated_count(), 3);
+    QCOMPARE(_window->recalculator()->evaluated_count(), 3);
     QCOMPARE(shown(_sheet, 49, 25), QStringLiteral("4"));
 }
 

@@ -111,7 +111,7 @@ void TestTablePaste::ctrl_shift_v_pastes_a_table_as_typed_input()
     // Tab-separated text alone, near the sheet's last row: the sheet grows.
     QApplication::clipboard()->setText(QStringLiteral("a\t\"b\nc\"\n1\t2\n"));
     const int last = d.sheet()->rowCount() - 1;
-    d.window.name_box->go_to(QStringLiteral("A%1").arg(last + 1));
+    d.window.findChild<NameBox *>()->go_to(QStringLiteral("A%1").arg(last + 1));
     d.key(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(d.sheet()->rowCount(), last + 2);
     QCOMPARE(d.cell_text(last, 1), QStringLiteral("b\nc"));

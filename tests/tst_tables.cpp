@@ -173,7 +173,7 @@ SheetWidget *TestTables::sales_sheet()
 QString TestTables::error_in(SheetWidget *sheet, const QString &cell) const
 {
     const auto [row, col] = test_support::at(cell);
-    const std::optional<FormulaValue> value = _window->_recalculator->last_value(sheet, row, col);
+    const std::optional<FormulaValue> value = _window->recalculator()->last_value(sheet, row, col);
     return value && value->is_error() ? FormulaValue::error_text(value->error_code()) : QString();
 }
 
@@ -374,7 +374,7 @@ void TestTables::tables_compute_as_libreoffice_does()
     QVERIFY(target);
     // A cell shows every error alike; the value beneath it tells which.
     const auto [row, col] = test_support::at(cell);
-    const std::optional<FormulaValue> value = _window->_recalculator->last_value(target, row, col);
+    const std::optional<FormulaValue> value = _window->recalculator()->last_value(target, row, col);
     QVERIFY(value);
     if (value->is_error())
         QCOMPARE(FormulaValue::error_text(value->error_code()), expected);
@@ -427,8 +427,8 @@ void TestTables::edits_in_a_table_recompute_its_formulas()
     put(sheet, QStringLiteral("B4"), QStringLiteral("2"));
     QCOMPARE(shown(sheet, QStringLiteral("D4")), QStringLiteral("60"));
     QCOMPARE(shown(sheet, QStringLiteral("F1")), QStringLiteral("97.5"));
-    QVERIFY(!_window->_recalculator->last_run_was_full());
-    QCOMPARE(_window->_recalculator->evaluated_count(), 3);
+    QVERIFY(!_window->recalculator()->last_run_was_full());
+    QCOMPARE(_window->recalculator()->evaluated_count(), 3);
     put(sheet, QStringLiteral("A2"), QStringLiteral("quill"));
     QCOMPARE(shown(sheet, QStringLiteral("F2")), QStringLiteral("quill"));
 }

@@ -1,6 +1,7 @@
 #include "app/advancedgridoraapp.h"
 
 #include "app/autosum.h"
+#include "app/cellcommit.h"
 #include "app/celllookbar.h"
 #include "app/csvsavedialog.h"
 #include "app/findreplacedialog.h"
@@ -10,6 +11,7 @@
 #include "app/namebox.h"
 #include "app/namesdialog.h"
 #include "app/removesheetcommand.h"
+#include "app/selectionsums.h"
 #include "app/sheetfill.h"
 #include "app/sheetwidget.h"
 #include "app/showntext.h"
@@ -27,6 +29,7 @@
 #include "formula/expressionevaluator.h"
 #include "formula/formulafunctions.h"
 #include "formula/formulaparser.h"
+#include "formula/formulashift.h"
 #include "formula/numbertext.h"
 #include "formula/recalculator.h"
 #include "formula/referencerewriter.h"
@@ -94,25 +97,6 @@ QString sheet_name_fault(const QString &name)
         return QStringLiteral("Имя листа не может быть длиннее %1 знака.")
             .arg(max_sheet_name_length);
     return QString();
-}
-
-// A figure of the status bar, rounded to ten significant digits: enough to read, where the
-// shortest exact digits would show the noise of binary fractions (3068.8333333333335). Digits
-// before the point are never given up, though: a total of 12345678902 that read 12345678900
-// would be a different number, so a figure of more than ten whole digits only loses its fraction
-// (up to where doubles still hold every whole number).
-QString status_figure(double value)
-{
-    if (!std::isfinite(value))
-        return NumberText::display(value);
-    if (std::abs(value) >= 1e10 && std::abs(value) < 1e15)
-        return NumberText::display(std::round(value));
-    char digits[NumberText::max_text_length];
-    const auto written
-        = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, 9);
-    double rounded = value;
-    std::from_chars(digits, written.ptr, rounded);
-    return NumberText::display(rounded);
 }
 
 // Qt's own file and colour dialogs: they speak the language of the loaded translations on every
@@ -815,50 +799,17 @@ void AdvancedGridoraApp::recalculate_all_sheets()
 }
 
 namespace {
-// Every formula on every sheet, and every defined name, follows a change of rows or of columns
-// through `shift`; the command that made the change keeps what moved, and both sets of names.
-template <typename Shift>
-QVector<FormulaRewrite>
-follow_change(AdvancedGridoraApp &window, QTableWidget *sheet, const RowChange &change, Shift shift)
+// The formulas of every sheet and the defined names follow a change of one sheet's rows or
+// columns; the command that made the change keeps what moved, and both sets of names.
+QVector<FormulaRewrite> follow_change(AdvancedGridoraApp &window,
+                                      QTableWidget *sheet,
+                                      FormulaShift::Axis axis,
+                                      const RowChange &change)
 {
-    QVector<FormulaRewrite> rewrites;
-    const SheetDirectory sheets(window.tab_widget);
-    const int changed = sheets.index_of(sheet);
-    if (changed < 0)
-        return rewrites;
-    for (int index = 0; index < sheets.size(); ++index) {
-        QTableWidget *table = sheets.sheet(index);
-        // Our own writes are no user edits: the edit handler must not take them for one.
-        const QSignalBlocker blocker(table);
-        const int rows = table->rowCount();
-        const int columns = table->columnCount();
-        for (int row = 0; row < rows; ++row) {
-            for (int col = 0; col < columns; ++col) {
-                auto *item = dynamic_cast<StyledFormulaWidgetItem *>(table->item(row, col));
-                if (!item || item->formula.isEmpty())
-                    continue;
-                // A text the language does not read names no cells: it stays as typed.
-                auto shifted
-                    = shift(item->formula, sheets.name(index), sheets.name(changed), change);
-                if (!shifted || *shifted == item->formula)
-                    continue;
-                QString after = std::move(*shifted);
-                rewrites.append({table, row, col, item->formula, after});
-                item->setText(after);
-                item->formula = std::move(after);
-            }
-        }
-    }
     QVector<DefinedName> names = window.defined_names();
     bool names_moved = false;
-    for (DefinedName &name : names) {
-        const auto shifted
-            = shift(QLatin1Char('=') + name.formula, name.scope, sheets.name(changed), change);
-        if (!shifted || shifted->mid(1) == name.formula)
-            continue;
-        name.formula = shifted->mid(1);
-        names_moved = true;
-    }
+    QVector<FormulaRewrite> rewrites = FormulaShift::follow(
+        SheetDirectory(window.tab_widget), sheet, axis, change, &names, &names_moved);
     if (names_moved)
         window.set_defined_names(names);
     return rewrites;
@@ -868,11 +819,7 @@ follow_change(AdvancedGridoraApp &window, QTableWidget *sheet, const RowChange &
 QVector<FormulaRewrite> AdvancedGridoraApp::follow_row_change(QTableWidget *sheet,
                                                               const RowChange &change)
 {
-    return follow_change(
-        *this, sheet, change,
-        [](QStringView formula, QStringView own, QStringView changed, const RowChange &shift) {
-            return ReferenceRewriter::shift_rows(formula, own, changed, shift);
-        });
+    return follow_change(*this, sheet, FormulaShift::Axis::rows, change);
 }
 
 QVector<DefinedName> AdvancedGridoraApp::defined_names() const
@@ -888,11 +835,7 @@ void AdvancedGridoraApp::set_defined_names(const QVector<DefinedName> &names)
 QVector<FormulaRewrite> AdvancedGridoraApp::follow_column_change(QTableWidget *sheet,
                                                                  const RowChange &change)
 {
-    return follow_change(
-        *this, sheet, change,
-        [](QStringView formula, QStringView own, QStringView changed, const RowChange &shift) {
-            return ReferenceRewriter::shift_columns(formula, own, changed, shift);
-        });
+    return follow_change(*this, sheet, FormulaShift::Axis::columns, change);
 }
 
 void AdvancedGridoraApp::update_ui_on_selection()
@@ -933,53 +876,7 @@ void AdvancedGridoraApp::update_ui_on_selection()
     if (row < 0 || col < 0)
         status_bar->clearMessage();
     else
-        status_bar->showMessage(selection_status(sheet));
-}
-
-QString AdvancedGridoraApp::selection_status(const SheetWidget *sheet)
-{
-    const int current_row = sheet->currentRow();
-    const int current_col = sheet->currentColumn();
-    QString message = QStringLiteral("Ячейка: ") + coords_to_cell(current_row, current_col);
-    const QList<QTableWidgetSelectionRange> ranges = sheet->selectedRanges();
-    qint64 selected = 0;
-    for (const QTableWidgetSelectionRange &range : ranges)
-        selected += qint64(range.rowCount()) * range.columnCount();
-    if (selected < 2)
-        return message;
-    // Ranges of one selection never overlap, so every cell is read once; the walk is a lookup
-    // per selected position, the sheet bounded by the workbook's cell limit.
-    double sum = 0.0;
-    qint64 count = 0;
-    for (const QTableWidgetSelectionRange &range : ranges) {
-        for (int row = range.topRow(); row <= range.bottomRow(); ++row) {
-            for (int col = range.leftColumn(); col <= range.rightColumn(); ++col) {
-                const QTableWidgetItem *item = sheet->item(row, col);
-                if (!item)
-                    continue;
-                const QString text = item->text();
-                if (text.isEmpty())
-                    continue;
-                if (const std::optional<double> value = NumberText::read(text)) {
-                    sum += *value;
-                    ++count;
-                }
-            }
-        }
-    }
-    const QString gap = QStringLiteral("    ");
-    if (count > 0) {
-        // Shown as the current cell shows its number, as spreadsheets do: a sum of money in
-        // roubles, an average of dates as a date.
-        const auto *current
-            = dynamic_cast<const StyledFormulaWidgetItem *>(sheet->item(current_row, current_col));
-        const CellStyles styles = current ? current->styles : CellStyles();
-        message += gap + QStringLiteral("Сумма: ") + ShownText::shown(status_figure(sum), styles)
-                   + gap + QStringLiteral("Среднее: ")
-                   + ShownText::shown(status_figure(sum / double(count)), styles);
-    }
-    message += gap + QStringLiteral("Количество: ") + QString::number(count);
-    return message;
+        status_bar->showMessage(SelectionSums::status(sheet));
 }
 
 void AdvancedGridoraApp::on_cell_changed(int row, int col, SheetWidget *sheet)
@@ -987,126 +884,9 @@ void AdvancedGridoraApp::on_cell_changed(int row, int col, SheetWidget *sheet)
     // The recalculation writes values while the flag is set; those writes are no edits.
     if (!sheet || _is_recalculating)
         return;
-    QTableWidgetItem *edited = sheet->item(row, col);
-    const QString typed = edited ? edited->text() : QString();
-    const QString old_text = sheet->_current_cell_text;
-    QString committed = typed;
-    if (ChangeCellCommand *command = _typed_change(sheet, row, col, old_text, typed)) {
-        committed = command->new_text;
-        undo_stack->push(command);
-    } else if (edited && TypedValue::read(typed)) {
-        // The typed form of the value the cell holds already: it keeps its number.
-        const QSignalBlocker blocker(sheet);
-        edited->setText(old_text);
-        committed = old_text;
-    }
-    // Without a push the typed text stays as it is, but the cell still becomes a styled item.
-    StyledFormulaWidgetItem *item = _get_or_create_styled_item(row, col, sheet);
-    item->formula = StyledFormulaWidgetItem::derive_formula(committed);
-    note_formula_change(sheet, row, col);
-}
-
-ChangeCellCommand *AdvancedGridoraApp::_typed_change(SheetWidget *sheet,
-                                                     int row,
-                                                     int col,
-                                                     const QString &old_text,
-                                                     const QString &typed,
-                                                     bool formula_changes)
-{
-    const auto *styled = dynamic_cast<const StyledFormulaWidgetItem *>(sheet->item(row, col));
-    const CellStyles styles = styled ? styled->styles : CellStyles::defaults();
-    const QString format = styles.number_format();
-    const TypedValue::Kind shows = TypedValue::kind(format);
-    QString text = typed;
-    QString new_format;
-    const QString formula = StyledFormulaWidgetItem::derive_formula(typed);
-    if (!formula.isEmpty()) {
-        // A format the user chose stays; only a General cell takes the format of a date.
-        if (format.isEmpty())
-            new_format = _date_format_of(formula, sheet);
-    } else if (shows != TypedValue::Kind::text) {
-        if (const std::optional<TypedValue::Reading> reading = TypedValue::read(typed)) {
-            text = reading->text;
-            // A cell that shows values of this kind already keeps its own way of showing them.
-            if (shows != reading->kind)
-                new_format = reading->format;
-        }
-    }
-    if (text == old_text && new_format.isEmpty() && !formula_changes)
-        return nullptr;
-    auto *command = new ChangeCellCommand(sheet, row, col, old_text, text);
-    if (!new_format.isEmpty()) {
-        CellStyles changed = styles;
-        changed.set(CellStyles::number_format_key, new_format);
-        command->set_new_styles(changed);
-    }
-    return command;
-}
-
-QString AdvancedGridoraApp::_date_format_of(const QString &formula, SheetWidget *sheet) const
-{
-    const std::optional<FormulaTree> tree = FormulaParser::parse_formula(formula);
-    if (!tree || tree->nodes.empty())
-        return QString();
-    const std::vector<FormulaTree::Node> &nodes = tree->nodes;
-    // The format of the value of the subtree ending at `at`, when that value is a date or time.
-    std::function<QString(int)> format_at = [&](int at) -> QString {
-        const FormulaTree::Node &node = nodes[std::size_t(at)];
-        switch (node.op) {
-        case FormulaTree::Op::Paren:
-            return format_at(at - 1);
-        case FormulaTree::Op::Call:
-            switch (FormulaFunctions::shows(node.function)) {
-            case FormulaFunctions::Shows::Date:
-                return TypedValue::format_for(TypedValue::Kind::date);
-            case FormulaFunctions::Shows::Time:
-                return TypedValue::format_for(TypedValue::Kind::time);
-            case FormulaFunctions::Shows::DateTime:
-                return TypedValue::format_for(TypedValue::Kind::date_time);
-            default:
-                return QString();
-            }
-        case FormulaTree::Op::Reference: {
-            const FormulaTree::Reference &reference = tree->references[std::size_t(node.index)];
-            if (reference.shape != FormulaTree::Reference::Shape::Cell)
-                return QString();
-            const QTableWidget *table = sheet;
-            if (reference.has_sheet) {
-                table = nullptr;
-                for (int i = 0; i < tab_widget->count(); ++i)
-                    if (tab_widget->tabText(i).compare(reference.sheet, Qt::CaseInsensitive) == 0)
-                        table = qobject_cast<const QTableWidget *>(tab_widget->widget(i));
-            }
-            const auto *cell = table ? dynamic_cast<const StyledFormulaWidgetItem *>(
-                                   table->item(reference.top, reference.left))
-                                     : nullptr;
-            if (!cell)
-                return QString();
-            const QString code = cell->styles.number_format();
-            const TypedValue::Kind kind = TypedValue::kind(code);
-            return kind == TypedValue::Kind::date || kind == TypedValue::Kind::time
-                           || kind == TypedValue::Kind::date_time
-                       ? code
-                       : QString();
-        }
-        case FormulaTree::Op::Add:
-        case FormulaTree::Op::Subtract: {
-            const int right = at - 1;
-            const int left = right - nodes[std::size_t(right)].size;
-            const QString left_format = format_at(left);
-            const QString right_format = format_at(right);
-            // A date less a date is a count of days; a date plus a date is nothing at all.
-            if (!left_format.isEmpty() && right_format.isEmpty())
-                return left_format;
-            if (node.op == FormulaTree::Op::Add && left_format.isEmpty())
-                return right_format;
-            return QString();
-        }
-        default:
-            return QString();
-        }
-    };
-    return format_at(int(nodes.size()) - 1);
+    const QTableWidgetItem *edited = sheet->item(row, col);
+    CellCommit::commit(sheet, row, col, sheet->_current_cell_text,
+                       edited ? edited->text() : QString());
 }
 
 void AdvancedGridoraApp::update_cell_from_formula_bar()
@@ -1127,19 +907,7 @@ void AdvancedGridoraApp::update_cell_from_formula_bar()
     const auto *styled = dynamic_cast<const StyledFormulaWidgetItem *>(current);
     const bool formula_changes
         = styled && styled->formula != StyledFormulaWidgetItem::derive_formula(new_text);
-    // The bar shows a formatted cell in the form it is edited in; that form unchanged is no edit.
-    if (styled && styled->formula.isEmpty()
-        && new_text == ShownText::edit_text(old_text, styled->styles))
-        return;
-    QString committed = new_text;
-    if (ChangeCellCommand *command
-        = _typed_change(sheet, row, col, old_text, new_text, formula_changes)) {
-        committed = command->new_text;
-        undo_stack->push(command);
-    }
-    StyledFormulaWidgetItem *item = _get_or_create_styled_item(row, col, sheet);
-    item->formula = StyledFormulaWidgetItem::derive_formula(committed);
-    note_formula_change(sheet, row, col);
+    CellCommit::commit(sheet, row, col, old_text, new_text, formula_changes);
 }
 
 void AdvancedGridoraApp::set_bold(bool checked)

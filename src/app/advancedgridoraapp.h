@@ -51,6 +51,8 @@ public:
     SheetWidget *current_sheet_widget() const;
     SheetWidget *add_new_sheet(const QString &name = QString());
     void update_headers(SheetWidget *table = nullptr);
+
+private:
     // A sheet of 50 rows and 26 columns wired to this window, in no tab yet.
     SheetWidget *_make_sheet();
     // Puts complete sheets, made by _make_sheet, in place of all tabs, in their order, and hands
@@ -58,6 +60,7 @@ public:
     void _replace_sheets(const QVector<std::pair<SheetWidget *, QString>> &sheets,
                          std::unique_ptr<Recalculator> recalculator);
 
+public:
     // Actions, menus, toolbars, status bar
     void create_actions();
     void create_menu_bar();
@@ -67,13 +70,16 @@ public:
 
     // Sheet tabs
     void close_sheet(int index);
+    void rename_current_sheet();
+
+private:
     // Sheets taken out of the tabs. Commands still on the stack may act on them, so each one
     // lives until no command refers to it.
     QVector<QPointer<SheetWidget>> _removed_sheets;
     void _release_removed_sheets();
-    void rename_current_sheet();
     void rename_sheet(int index);
 
+public:
     // Cell addressing
     static QString coords_to_cell(int row, int col);
     // (column, row); throws CellAddressError("#REF!") when the text names no cell.
@@ -100,43 +106,38 @@ public:
     // recalculates everything.
     QVector<DefinedName> defined_names() const override;
     void set_defined_names(const QVector<DefinedName> &names) override;
+    QVector<FormulaRewrite> follow_column_change(QTableWidget *sheet,
+                                                 const RowChange &change) override;
+    void update_ui_on_selection();
+    // The recalculation's evaluation order and the values of its last run; null before the
+    // first run.
+    const Recalculator *recalculator() const { return _recalculator.get(); }
+    // Writable for measurements that force a whole run (`invalidate`).
+    Recalculator *recalculator() { return _recalculator.get(); }
+
+private:
+    // The formula work above, on the tabs as they stand now.
+    WorkbookFormulas _formulas() const;
+    // Evaluation order and formulas read once, kept between runs; made by the first run.
+    std::unique_ptr<Recalculator> _recalculator;
+    // The defined names in use, shared with the runs of the recalculation.
     std::shared_ptr<const DefinedNames> _defined_names;
     // The sheets' tables as formulas last found them, and as they find them now.
     std::shared_ptr<const WorkbookTables> _tables;
     std::shared_ptr<const WorkbookTables> _current_tables();
-    QVector<FormulaRewrite> follow_column_change(QTableWidget *sheet,
-                                                 const RowChange &change) override;
-    void update_ui_on_selection();
-    // The formula work above, on the tabs as they stand now.
-    WorkbookFormulas _formulas() const;
-    // "Ячейка: B3", and for more than one selected cell the sum, average and count of the
-    // numbers among them.
-    static QString selection_status(const SheetWidget *sheet);
-    // Evaluation order and formulas read once, kept between runs; made by the first run.
-    std::unique_ptr<Recalculator> _recalculator;
 
+public:
     // Editing
     void on_cell_changed(int row, int col, SheetWidget *sheet);
     void update_cell_from_formula_bar();
-    // The change that typing `typed` into a cell makes, as one command: a date, a time or a
-    // percentage becomes its number with a format that shows it so, and a formula of dates in a
-    // cell of the General format gives it a date format. Null when the cell would stay as it is
-    // (`formula_changes` says whether a formula goes even where the text stays).
-    ChangeCellCommand *_typed_change(SheetWidget *sheet,
-                                     int row,
-                                     int col,
-                                     const QString &old_text,
-                                     const QString &typed,
-                                     bool formula_changes = false);
-    // The format that a formula's value takes: a date function at the top of it, or a date plus
-    // or minus a number. Empty for any other formula.
-    QString _date_format_of(const QString &formula, SheetWidget *sheet) const;
 
     // Styles
     void set_bold(bool checked);
     void set_italic(bool checked);
     void set_text_color();
     void set_bg_color();
+
+private:
     // One key of the selected cells' styles set to one value, as one command.
     void _change_style(const QString &key, const QVariant &value, const QString &description);
 
@@ -152,40 +153,20 @@ public:
     void _change_number_format(std::function<void(StyledFormulaWidgetItem *)> function,
                                const QString &description);
 
+public:
     // Files. Opening asks before unsaved changes go. Saving returns whether the workbook was
     // written.
     void open_file(const QString &path = QString());
     bool save_file();
     bool save_file_as();
     bool _perform_save(const QString &path);
-    // Writes the current sheet's values as CSV after asking how; the workbook stays unsaved.
-    bool _save_sheet_as_csv(const QString &path);
-
-    // Unsaved changes: the history away from the point where the workbook was last opened,
-    // saved or started. True when the caller may go on: nothing is unsaved, the user saved, or
-    // the user chose to drop the changes.
-    bool ask_to_save_changes();
-    void _update_title();
-
     // undo_stack: the workbook's one history, made by the constructor.
     QString current_file_path;
-    // A text file the workbook was imported from: the title names it, and Save asks for a
-    // workbook name beside it, since the workbook has no file of its own yet.
-    QString imported_file_path;
-    // The workbook's default font as its file names it (its Normal style); empty for a new
-    // workbook, which shows the system's font and is saved with the writer's own.
-    // Alignment, wrapping, font and borders of the selected cells.
-    CellLookBar *look_bar = nullptr;
-    QString default_font_name;
-    double default_font_size = 0;
-    // The font a sheet of this workbook shows where a cell names none.
-    void apply_default_font(QTableWidget *sheet) const;
     bool _is_recalculating = false;
     std::unique_ptr<ExpressionEvaluator> aeval;
     int sheet_count = 0;
 
     QLineEdit *formula_bar = nullptr;
-    NameBox *name_box = nullptr;
     QTabWidget *tab_widget = nullptr;
 
     QAction *undo_action = nullptr;
@@ -201,6 +182,35 @@ public:
     QAction *italic_action = nullptr;
     QAction *text_color_action = nullptr;
     QAction *bg_color_action = nullptr;
+
+    QStatusBar *status_bar = nullptr;
+
+    // Pointing at cells while a formula is typed; null until the window is built.
+    FormulaPointer *formula_pointer() const { return _formula_pointer; }
+
+private:
+    // Writes the current sheet's values as CSV after asking how; the workbook stays unsaved.
+    bool _save_sheet_as_csv(const QString &path);
+
+    // Unsaved changes: the history away from the point where the workbook was last opened,
+    // saved or started. True when the caller may go on: nothing is unsaved, the user saved, or
+    // the user chose to drop the changes.
+    bool ask_to_save_changes();
+    void _update_title();
+
+    // A text file the workbook was imported from: the title names it, and Save asks for a
+    // workbook name beside it, since the workbook has no file of its own yet.
+    QString imported_file_path;
+    // Alignment, wrapping, font and borders of the selected cells.
+    CellLookBar *look_bar = nullptr;
+    // The workbook's default font as its file names it (its Normal style); empty for a new
+    // workbook, which shows the system's font and is saved with the writer's own.
+    QString default_font_name;
+    double default_font_size = 0;
+    // The font a sheet of this workbook shows where a cell names none.
+    void apply_default_font(QTableWidget *sheet) const;
+
+    NameBox *name_box = nullptr;
     // The number formats: Общий, Числовой, Денежный, Процентный, Дата, Время, Текстовый.
     QVector<QAction *> number_format_actions;
     QAction *more_decimals_action = nullptr;
@@ -212,17 +222,18 @@ public:
     // Σ on the toolbar, Alt+=.
     QAction *auto_sum_action = nullptr;
 
-    QStatusBar *status_bar = nullptr;
     QLabel *_site_label = nullptr;
     QLabel *_maker_label = nullptr;
-
-    // Pointing at cells while a formula is typed; null until the window is built.
-    FormulaPointer *formula_pointer() const { return _formula_pointer; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The parts of the window that live in classes of their own.
+    friend class CellLookBar;
+    friend class NameBox;
+    friend class WorkbookFiles;
+
     FormulaPointer *_formula_pointer = nullptr;
     // Fill: Ctrl+D down, Ctrl+R right.
     QAction *_fill_down_action = nullptr;

@@ -1,6 +1,7 @@
 #include "app/autosum.h"
 
 #include "app/advancedgridoraapp.h"
+#include "app/cellcommit.h"
 #include "app/sheetwidget.h"
 #include "cells/celladdress.h"
 #include "editing/cellrecord.h"
@@ -66,8 +67,8 @@ void AutoSum::apply(SheetWidget *sheet)
     const QTableWidgetItem *cell = sheet->item(row, col);
     AdvancedGridoraApp *window = sheet->parent_window;
     if (ChangeCellCommand *command
-        = window->_typed_change(sheet, row, col, cell ? cell->text() : QString(),
-                                QStringLiteral("=SUM(") + range + QLatin1Char(')'), true)) {
+        = CellCommit::change(sheet, row, col, cell ? cell->text() : QString(),
+                             QStringLiteral("=SUM(") + range + QLatin1Char(')'), true)) {
         command->setText(QStringLiteral("Автосумма"));
         window->undo_stack->push(command);
     }

@@ -33,7 +33,7 @@ LayoutActions::LayoutActions(AdvancedGridoraApp *window)
     note_action->setObjectName(QStringLiteral("noteAction"));
     connect(note_action, &QAction::triggered, this, [this] {
         if (SheetWidget *sheet = _window->current_sheet_widget())
-            sheet->_extras->edit_note();
+            sheet->extras()->edit_note();
     });
     connect(merge_action, &QAction::triggered, this, [this] { merge_selection(); });
     connect(split_action, &QAction::triggered, this, [this] { split_selection(); });

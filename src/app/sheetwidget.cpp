@@ -1,6 +1,7 @@
 #include "app/sheetwidget.h"
 
 #include "app/advancedgridoraapp.h"
+#include "app/cellcommit.h"
 #include "app/celldelegate.h"
 #include "app/fillhandle.h"
 #include "app/formulapointer.h"
@@ -526,8 +527,8 @@ void SheetWidget::paste_cells()
     // The old text is the target's own, whichever cell was pressed last, so that undo puts
     // back what this cell held.
     const QTableWidgetItem *target = item(row, col);
-    if (ChangeCellCommand *command = parent_window->_typed_change(
-            this, row, col, target ? target->text() : QString(), text, true))
+    if (ChangeCellCommand *command
+        = CellCommit::change(this, row, col, target ? target->text() : QString(), text, true))
         workbook()->undo_stack->push(command);
 }
 

@@ -54,10 +54,17 @@ public:
     void cancel_editing();
 
     AdvancedGridoraApp *parent_window;
+    QString _current_cell_text;
+
     // Whether a row's height is fixed (by the file or by the user): wrapped text does not grow
     // such a row. Unset: no row is.
-    std::function<bool(int row)> row_height_fixed;
-    QString _current_cell_text;
+    void set_row_height_fixed(std::function<bool(int row)> fixed)
+    {
+        _row_height_fixed = std::move(fixed);
+    }
+    bool row_height_fixed(int row) const { return _row_height_fixed && _row_height_fixed(row); }
+    // Notes and links of the sheet's cells.
+    SheetExtras *extras() const { return _extras; }
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -94,11 +101,14 @@ private:
     std::optional<std::pair<int, int>> _jump_target;
 
     QPersistentModelIndex _edited_index;
+    std::function<bool(int row)> _row_height_fixed;
 
 public:
     // The width that a column's content takes (the height a row's), or -1 when it has none.
     int content_width(int col) const { return sizeHintForColumn(col); }
     int content_height(int row) const { return sizeHintForRow(row); }
+
+private:
     // Sizes of columns and rows changed by the user's hand on the headers.
     HeaderSizing *_header_sizing = nullptr;
     // Notes and links of the sheet's cells.

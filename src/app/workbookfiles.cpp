@@ -61,8 +61,8 @@ XlsxWriter::FormulaResult cached_result(
     using Kind = XlsxWriter::FormulaResult::Kind;
     XlsxWriter::FormulaResult result;
     std::optional<FormulaValue> value;
-    if (window._recalculator)
-        value = window._recalculator->last_value(sheet, row, col);
+    if (window.recalculator())
+        value = window.recalculator()->last_value(sheet, row, col);
     if (!value) {
         if (const auto number = NumberText::read(shown))
             value = FormulaValue::number(*number);

@@ -29,7 +29,7 @@ void WrappedRows::fit(QTableWidget *sheet, const QVector<int> &rows)
     for (const int row : rows) {
         if (row < 0 || row >= sheet->rowCount())
             continue;
-        if (own && own->row_height_fixed && own->row_height_fixed(row))
+        if (own && own->row_height_fixed(row))
             continue;
         int needed = standard;
         for (int col = 0; col < columns; ++col) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cells/definedname.h"
+#include "cells/formularewrite.h"
 
 #include <QString>
 #include <QVector>
@@ -9,17 +10,6 @@ class QTableWidget;
 class QUndoStack;
 class StyledFormulaWidgetItem;
 struct RowChange;
-
-// A formula that a change of rows rewrote: the cell where it stands once the rows have changed,
-// and its text before and after.
-struct FormulaRewrite
-{
-    QTableWidget *sheet;
-    int row;
-    int col;
-    QString before;
-    QString after;
-};
 
 // What the commands and the sheets need of the workbook they belong to: its one undo history, the
 // one way to obtain a cell's styled item, showing an item's styles and the recalculation of every
