@@ -1,5 +1,6 @@
 #include "app/advancedgridoraapp.h"
 
+#include "app/arrayformulas.h"
 #include "app/autosum.h"
 #include "app/celllookbar.h"
 #include "app/csvsavedialog.h"
@@ -17,6 +18,7 @@
 #include "app/tablepaste.h"
 #include "app/workbookfiles.h"
 #include "app/wrappedrows.h"
+#include "cells/arraypart.h"
 #include "cells/celladdress.h"
 #include "cells/styledformulawidgetitem.h"
 #include "editing/changecellcommand.h"
@@ -34,6 +36,7 @@
 #include "formula/workbookformulas.h"
 #include "gridoraversion.h"
 
+#include <QGuiApplication>
 #include <QAction>
 #include <QBrush>
 #include <QCloseEvent>
@@ -892,6 +895,8 @@ void AdvancedGridoraApp::update_ui_on_selection()
     } else if (const auto *styled = dynamic_cast<const StyledFormulaWidgetItem *>(item)) {
         formula_bar->setText(styled->formula.isEmpty()
                                  ? ShownText::edit_text(styled->text(), styled->styles)
+                             : ArrayPart::of(styled, styled->formula)
+                                 ? ArrayPart::shown_formula(styled->formula)
                                  : styled->formula);
         bold_action->setChecked(styled->styles.bold());
         italic_action->setChecked(styled->styles.italic());
@@ -970,6 +975,8 @@ void AdvancedGridoraApp::on_cell_changed(int row, int col, SheetWidget *sheet)
     QTableWidgetItem *edited = sheet->item(row, col);
     const QString typed = edited ? edited->text() : QString();
     const QString old_text = sheet->_current_cell_text;
+    if (ArrayFormulas::take_edit(*this, sheet, row, col, typed, old_text))
+        return;
     QString committed = typed;
     if (ChangeCellCommand *command = _typed_change(sheet, row, col, old_text, typed)) {
         committed = command->new_text;
@@ -1102,6 +1109,15 @@ void AdvancedGridoraApp::update_cell_from_formula_bar()
     const QTableWidgetItem *current = sheet->item(row, col);
     const QString old_text = current ? current->text() : QString();
     const QString new_text = formula_bar->text();
+    // Ctrl+Shift+Enter makes the selected block an array formula, as spreadsheets do.
+    if ((QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier))
+            == (Qt::ControlModifier | Qt::ShiftModifier)
+        && ArrayFormulas::enter_array(*this, sheet, new_text))
+        return;
+    if (ArrayFormulas::take_edit(*this, sheet, row, col, new_text, old_text)) {
+        update_ui_on_selection();
+        return;
+    }
     // A formula cell whose value happens to equal the new text still loses its formula: that
     // must be a change the user can undo, not a silent one.
     const auto *styled = dynamic_cast<const StyledFormulaWidgetItem *>(current);
