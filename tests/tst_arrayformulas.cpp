@@ -280,6 +280,15 @@ void TestArrayFormulas::arrays_are_typed_in_braces_or_with_ctrl_shift_enter()
     QCOMPARE(_window->undo_stack->undoText(), QStringLiteral("Формула массива C1:C3"));
     _window->undo_stack->undo();
     QCOMPARE(shown(sheet(), QStringLiteral("C3")), QString());
+
+    // The same formula entered again as an array formula is computed as one: a plain formula
+    // takes its own row of a column, an array formula of one cell the column's first item.
+    _driver->put(1, 3, QStringLiteral("=A1:A3*2"));
+    QCOMPARE(value_of(QStringLiteral("D2")), QStringLiteral("4"));
+    sheet_test::select(sheet(), QStringLiteral("D2"));
+    _window->formula_bar->setFocus();
+    QTest::keyClick(_window->formula_bar, Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(value_of(QStringLiteral("D2")), QStringLiteral("2"));
 }
 
 void TestArrayFormulas::other_workbooks_are_recognised_data()

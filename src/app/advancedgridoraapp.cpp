@@ -20,6 +20,7 @@
 #include "app/wrappedrows.h"
 #include "cells/arraypart.h"
 #include "cells/celladdress.h"
+#include "cells/keptvalue.h"
 #include "cells/styledformulawidgetitem.h"
 #include "editing/changecellcommand.h"
 #include "editing/changestylecommand.h"
@@ -809,6 +810,10 @@ follow_change(AdvancedGridoraApp &window, QTableWidget *sheet, const RowChange &
     const int changed = sheets.index_of(sheet);
     if (changed < 0)
         return rewrites;
+    // Spans of sheets (Лист1:Лист3!A1) reach the sheets between their ends in tab order.
+    QStringList order;
+    for (int index = 0; index < sheets.size(); ++index)
+        order.append(sheets.name(index));
     for (int index = 0; index < sheets.size(); ++index) {
         QTableWidget *table = sheets.sheet(index);
         // Our own writes are no user edits: the edit handler must not take them for one.
@@ -821,12 +826,14 @@ follow_change(AdvancedGridoraApp &window, QTableWidget *sheet, const RowChange &
                 if (!item || item->formula.isEmpty())
                     continue;
                 // A text the language does not read names no cells: it stays as typed.
-                auto shifted
-                    = shift(item->formula, sheets.name(index), sheets.name(changed), change);
+                auto shifted = shift(item->formula, sheets.name(index), sheets.name(changed),
+                                     change, order);
                 if (!shifted || *shifted == item->formula)
                     continue;
                 QString after = std::move(*shifted);
                 rewrites.append({table, row, col, item->formula, after});
+                ArrayPart::carry(item, item->formula, after);
+                KeptValue::carry(item, item->formula, after);
                 item->setText(after);
                 item->formula = std::move(after);
             }
@@ -835,8 +842,8 @@ follow_change(AdvancedGridoraApp &window, QTableWidget *sheet, const RowChange &
     QVector<DefinedName> names = window.defined_names();
     bool names_moved = false;
     for (DefinedName &name : names) {
-        const auto shifted
-            = shift(QLatin1Char('=') + name.formula, name.scope, sheets.name(changed), change);
+        const auto shifted = shift(QLatin1Char('=') + name.formula, name.scope,
+                                   sheets.name(changed), change, order);
         if (!shifted || shifted->mid(1) == name.formula)
             continue;
         name.formula = shifted->mid(1);
@@ -853,8 +860,9 @@ QVector<FormulaRewrite> AdvancedGridoraApp::follow_row_change(QTableWidget *shee
 {
     return follow_change(
         *this, sheet, change,
-        [](QStringView formula, QStringView own, QStringView changed, const RowChange &shift) {
-            return ReferenceRewriter::shift_rows(formula, own, changed, shift);
+        [](QStringView formula, QStringView own, QStringView changed, const RowChange &shift,
+           const QStringList &order) {
+            return ReferenceRewriter::shift_rows(formula, own, changed, shift, order);
         });
 }
 
@@ -873,8 +881,9 @@ QVector<FormulaRewrite> AdvancedGridoraApp::follow_column_change(QTableWidget *s
 {
     return follow_change(
         *this, sheet, change,
-        [](QStringView formula, QStringView own, QStringView changed, const RowChange &shift) {
-            return ReferenceRewriter::shift_columns(formula, own, changed, shift);
+        [](QStringView formula, QStringView own, QStringView changed, const RowChange &shift,
+           const QStringList &order) {
+            return ReferenceRewriter::shift_columns(formula, own, changed, shift, order);
         });
 }
 

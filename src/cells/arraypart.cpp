@@ -45,6 +45,12 @@ void ArrayPart::clear(QTableWidgetItem *item)
         item->setData(array_part_role, QVariant());
 }
 
+void ArrayPart::carry(QTableWidgetItem *item, const QString &before, const QString &after)
+{
+    if (const auto part = of(item, before))
+        set(item, after, *part);
+}
+
 int ArrayPart::role()
 {
     return array_part_role;

@@ -30,6 +30,9 @@ struct ArrayPart
     // The mark set() gives, as the item's data holds it.
     static QVariantList mark(const QString &formula, const ArrayPart &part);
     static void clear(QTableWidgetItem *item);
+    // Keeps the mark of an item whose formula `before` is rewritten to `after` (references moved
+    // by inserted or deleted rows or columns), so that it still counts beside the new formula.
+    static void carry(QTableWidgetItem *item, const QString &before, const QString &after);
     // The item data role that holds the mark, for copying it along with a cell's content.
     static int role();
 

@@ -101,6 +101,12 @@ void KeptValue::clear(QTableWidgetItem *item)
         item->setData(kept_value_role, QVariant());
 }
 
+void KeptValue::carry(QTableWidgetItem *item, const QString &before, const QString &after)
+{
+    if (const auto kept = of(item, before))
+        set(item, after, *kept);
+}
+
 int KeptValue::role()
 {
     return kept_value_role;

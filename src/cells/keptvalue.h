@@ -24,6 +24,9 @@ struct KeptValue
     static std::optional<KeptValue> of(const QTableWidgetItem *item, const QString &formula);
     static void set(QTableWidgetItem *item, const QString &formula, const KeptValue &value);
     static void clear(QTableWidgetItem *item);
+    // Keeps the mark of an item whose formula `before` is rewritten to `after` (references moved
+    // by inserted or deleted rows or columns), so that it still counts beside the new formula.
+    static void carry(QTableWidgetItem *item, const QString &before, const QString &after);
     // The item data role that holds the mark, for copying it along with a cell's content.
     static int role();
 };

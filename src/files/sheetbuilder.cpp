@@ -108,12 +108,16 @@ void SheetBuilder::finish_cell(Cell &cell)
                                          _shifted, _shifted.size());
         _text->count(_shifted.size());
         store(QString(_shifted.constData(), _shifted.size()), true);
+        if (cell.has_value && _shifted.contains(QLatin1Char('['))
+            && KeptValue::names_other_workbook(_shifted))
+            _keep_cached_value(cell);
         return;
     }
     if (!cell.formula.isEmpty()) {
         // Made at its size: appending to "=" would round the allocation up to a power of two.
         store(QString(QLatin1Char('=') % cell.formula));
-        if (cell.has_value && KeptValue::names_other_workbook(cell.formula))
+        if (cell.has_value && cell.formula.contains(QLatin1Char('['))
+            && KeptValue::names_other_workbook(cell.formula))
             _keep_cached_value(cell);
         return;
     }

@@ -767,7 +767,10 @@ void Recalculator::_run_changes()
         int node = _cell_nodes[cell];
         if (node >= 0) {
             Node &entry = _nodes[static_cast<size_t>(node)];
-            if (formula && entry.item == styled && entry.text == *formula) {
+            // The same formula may now be a part of an array formula, or no longer one.
+            const CompiledFormula *compiled = formula ? _compiled_for(styled) : nullptr;
+            if (formula && entry.item == styled && entry.text == *formula
+                && entry.formula == compiled) {
                 changed_formulas.push_back(node);
                 continue;
             }
@@ -780,7 +783,7 @@ void Recalculator::_run_changes()
             }
             entry.item = styled;
             entry.text = *formula;
-            entry.formula = _compiled_for(styled);
+            entry.formula = compiled;
         } else if (formula) {
             node = _add_node(at, styled, *formula);
         } else {
