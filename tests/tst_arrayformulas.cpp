@@ -288,6 +288,9 @@ void TestArrayFormulas::arrays_are_typed_in_braces_or_with_ctrl_shift_enter()
     sheet_test::select(sheet(), QStringLiteral("D2"));
     _window->formula_bar->setFocus();
     QTest::keyClick(_window->formula_bar, Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+    const StyledFormulaWidgetItem *entered = sheet_test::styled(sheet(), QStringLiteral("D2"));
+    QVERIFY(entered && ArrayPart::of(entered, entered->formula));
+    QCOMPARE(_window->undo_stack->undoText(), QStringLiteral("Формула массива D2"));
     QCOMPARE(value_of(QStringLiteral("D2")), QStringLiteral("2"));
 }
 

@@ -413,13 +413,16 @@ const CompiledFormula *Recalculator::_compiled_for(const StyledFormulaWidgetItem
     // Keys no formula text can equal: a formula begins with "=".
     QString key;
     std::function<CompiledFormula()> make;
-    if (const auto part = ArrayPart::of(item, item->formula)) {
+    // Both outlive the branches: `make` reads them once the key is looked up.
+    const std::optional<ArrayPart> part = ArrayPart::of(item, item->formula);
+    const std::optional<KeptValue> kept = part ? std::nullopt : KeptValue::of(item, item->formula);
+    if (part) {
         key = QStringLiteral("\x01%1,%2\x01").arg(part->row).arg(part->col) + item->formula;
         make = [&] {
             return CompiledFormula::compile_array_part(item->formula, *_sheets, part->row,
                                                        part->col);
         };
-    } else if (const auto kept = KeptValue::of(item, item->formula)) {
+    } else if (kept) {
         key = QString(QLatin1Char('\x02')) + QLatin1Char(char(kept->kind)) + kept->text
               + QLatin1Char('\x02') + item->formula;
         make = [&] {
