@@ -1,5 +1,6 @@
 #include "app/advancedgridoraapp.h"
 
+#include "app/arrayformulas.h"
 #include "app/autosum.h"
 #include "app/cellcommit.h"
 #include "app/celllookbar.h"
@@ -20,7 +21,9 @@
 #include "app/tablepaste.h"
 #include "app/workbookfiles.h"
 #include "app/wrappedrows.h"
+#include "cells/arraypart.h"
 #include "cells/celladdress.h"
+#include "cells/keptvalue.h"
 #include "cells/styledformulawidgetitem.h"
 #include "editing/changecellcommand.h"
 #include "editing/changestylecommand.h"
@@ -39,6 +42,7 @@
 #include "formula/workbooktables.h"
 #include "gridoraversion.h"
 
+#include <QGuiApplication>
 #include <QAction>
 #include <QBrush>
 #include <QCloseEvent>
@@ -855,6 +859,8 @@ void AdvancedGridoraApp::update_ui_on_selection()
     } else if (const auto *styled = dynamic_cast<const StyledFormulaWidgetItem *>(item)) {
         formula_bar->setText(styled->formula.isEmpty()
                                  ? ShownText::edit_text(styled->text(), styled->styles)
+                             : ArrayPart::of(styled, styled->formula)
+                                 ? ArrayPart::shown_formula(styled->formula)
                                  : styled->formula);
         bold_action->setChecked(styled->styles.bold());
         italic_action->setChecked(styled->styles.italic());
@@ -902,6 +908,11 @@ void AdvancedGridoraApp::update_cell_from_formula_bar()
     const QTableWidgetItem *current = sheet->item(row, col);
     const QString old_text = current ? current->text() : QString();
     const QString new_text = formula_bar->text();
+    // Ctrl+Shift+Enter makes the selected block an array formula, as spreadsheets do.
+    if ((QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier))
+            == (Qt::ControlModifier | Qt::ShiftModifier)
+        && ArrayFormulas::enter_array(*this, sheet, new_text))
+        return;
     // A formula cell whose value happens to equal the new text still loses its formula: that
     // must be a change the user can undo, not a silent one.
     const auto *styled = dynamic_cast<const StyledFormulaWidgetItem *>(current);

@@ -1,6 +1,7 @@
 #include "app/cellcommit.h"
 
 #include "app/advancedgridoraapp.h"
+#include "app/arrayformulas.h"
 #include "app/sheetwidget.h"
 #include "app/showntext.h"
 #include "cells/styledformulawidgetitem.h"
@@ -28,6 +29,11 @@ void CellCommit::commit(SheetWidget *sheet,
     AdvancedGridoraApp *window = sheet ? sheet->parent_window : nullptr;
     if (!window)
         return;
+    // A cell of an array formula is edited only as the whole block, through its top left cell.
+    if (ArrayFormulas::take_edit(*window, sheet, row, col, typed, old_text)) {
+        window->update_ui_on_selection();
+        return;
+    }
     QTableWidgetItem *cell = sheet->item(row, col);
     const auto *styled = dynamic_cast<const StyledFormulaWidgetItem *>(cell);
     // The cell's editor has written the typed text into the cell already, the bar has not: where

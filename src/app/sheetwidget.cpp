@@ -1,5 +1,8 @@
 #include "app/sheetwidget.h"
 
+#include "app/arrayformulas.h"
+#include "cells/arraypart.h"
+
 #include "app/advancedgridoraapp.h"
 #include "app/cellcommit.h"
 #include "app/celldelegate.h"
@@ -13,6 +16,7 @@
 #include "app/showntext.h"
 #include "app/specialpaste.h"
 #include "app/tablepaste.h"
+#include "cells/arraypart.h"
 #include "cells/styledformulawidgetitem.h"
 #include "editing/cellrecord.h"
 #include "editing/changecellcommand.h"
@@ -545,6 +549,30 @@ void SheetWidget::clear_cells()
             }
         }
     }
+    // An array formula goes as a whole with its top left cell; its other cells alone may not.
+    QVector<std::pair<int, int>> blocks;
+    for (const auto &[row, col] : cells) {
+        const auto *styled = dynamic_cast<const StyledFormulaWidgetItem *>(item(row, col));
+        const auto part = styled ? ArrayPart::of(styled, styled->formula) : std::nullopt;
+        if (!part)
+            continue;
+        const int top = row - part->row;
+        const int left = col - part->col;
+        if (!part->is_anchor()
+            && std::find(cells.begin(), cells.end(), std::make_pair(top, left)) == cells.end()) {
+            QMessageBox::warning(this, QStringLiteral("Внимание"), ArrayFormulas::part_refusal());
+            return;
+        }
+        for (int r = top; r < std::min(top + part->rows, rowCount()); ++r) {
+            for (int c = left; c < std::min(left + part->columns, columnCount()); ++c) {
+                if (std::find(cells.begin(), cells.end(), std::make_pair(r, c)) == cells.end()
+                    && std::find(blocks.begin(), blocks.end(), std::make_pair(r, c))
+                           == blocks.end())
+                    blocks.append({r, c});
+            }
+        }
+    }
+    cells += blocks;
     // Cells that are empty already need no step anyone could undo.
     if (cells.isEmpty())
         return;

@@ -1,6 +1,7 @@
 #include "app/workbookfiles.h"
 
 #include "app/advancedgridoraapp.h"
+#include "app/arrayformulas.h"
 #include "app/fileprogress.h"
 #include "app/importtextdialog.h"
 #include "app/sheetlayoutview.h"
@@ -9,6 +10,8 @@
 #include "app/showntext.h"
 #include "app/wrappedrows.h"
 #include "cells/sheetlimits.h"
+#include "cells/arraypart.h"
+#include "cells/keptvalue.h"
 #include "cells/styledformulawidgetitem.h"
 #include "cells/tracing.h"
 #include "files/csvformat.h"
@@ -102,7 +105,8 @@ void write_formula(const AdvancedGridoraApp &window,
                    SheetWidget *sheet,
                    int row,
                    int col,
-                   const StyledFormulaWidgetItem *item)
+                   const StyledFormulaWidgetItem *item,
+                   const ArrayPart *array = nullptr)
 {
     const auto tree = FormulaParser::parse_formula(item->formula);
     bool storable = tree.has_value();
@@ -134,8 +138,53 @@ void write_formula(const AdvancedGridoraApp &window,
         writer.write_text(row, col, item->formula, item->styles);
         return;
     }
+    if (array) {
+        writer.write_array_formula(row, col, row + array->rows - 1, col + array->columns - 1, body,
+                                   cached_result(window, sheet, row, col, item->text()),
+                                   item->styles);
+        return;
+    }
     writer.write_formula(row, col, body, cached_result(window, sheet, row, col, item->text()),
                          item->styles);
+}
+
+// The value a file cached for a formula kept uncomputed, in its own kind.
+XlsxWriter::FormulaResult kept_result(const KeptValue &kept)
+{
+    using Kind = XlsxWriter::FormulaResult::Kind;
+    XlsxWriter::FormulaResult result;
+    result.text = kept.text;
+    switch (kept.kind) {
+    case KeptValue::Kind::number:
+        result.number = NumberText::read(kept.text).value_or(0.0);
+        break;
+    case KeptValue::Kind::boolean:
+        result.kind = Kind::Boolean;
+        result.number = kept.text == QLatin1String("TRUE") ? 1 : 0;
+        break;
+    case KeptValue::Kind::error:
+        result.kind = Kind::Error;
+        break;
+    case KeptValue::Kind::text:
+        result.kind = Kind::Text;
+        break;
+    }
+    return result;
+}
+
+// A formula that reads another workbook: the library cannot write the parts that link to it,
+// and a file naming a workbook it does not list is damaged to other programs. Its value goes in
+// its place; an error stays one, as a formula of that error alone.
+void write_kept_value(XlsxWriter &writer, int row, int col, const StyledFormulaWidgetItem *item,
+                      const KeptValue &kept)
+{
+    const XlsxWriter::FormulaResult result = kept_result(kept);
+    FormulaValue::Error code;
+    if (result.kind == XlsxWriter::FormulaResult::Kind::Error
+        && FormulaValue::error_from_text(kept.text, &code))
+        writer.write_formula(row, col, kept.text, result, item->styles);
+    else
+        writer.write_value(row, col, result, item->styles);
 }
 
 // Reading and writing hold the event loop; the cursor says so.
@@ -250,6 +299,12 @@ void WorkbookFiles::fill_sheet(AdvancedGridoraApp &window,
     table->viewport()->update();
 }
 
+QString WorkbookFiles::kept_values_note()
+{
+    return QStringLiteral("Формулы со ссылками на другие книги сохранены как значения, потому что "
+                          "связи с другими книгами не записываются.");
+}
+
 bool WorkbookFiles::is_legacy_file(const QString &path)
 {
     QFile file(path);
@@ -317,6 +372,10 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window,
                 made.back()->setFont(font);
             }
             fill_sheet(window, made.back().get(), sheet, &progress);
+            {
+                const QSignalBlocker blocker(made.back().get());
+                ArrayFormulas::mark_read(made.back().get(), sheet);
+            }
             directory.add(made.back().get(), sheet.name);
             // The items share the texts; the read copy is no longer needed.
             sheet.rows.clear();
@@ -446,6 +505,7 @@ bool WorkbookFiles::save_quietly(AdvancedGridoraApp &window,
                 total += std::int64_t(sheet->rowCount()) * sheet->columnCount();
         }
         progress.begin_phase(800, total);
+        bool any_kept = false;
         {
             XlsxWriter writer(path, names);
             writer.set_defined_names(window.defined_names());
@@ -476,7 +536,24 @@ bool WorkbookFiles::save_quietly(AdvancedGridoraApp &window,
                             continue;
                         StyledFormulaWidgetItem *item
                             = window._get_or_create_styled_item(row, col, sheet);
-                        if (!item->formula.isEmpty())
+                        const auto kept = item->formula.isEmpty()
+                                              ? std::nullopt
+                                              : KeptValue::of(item, item->formula);
+                        const auto array = item->formula.isEmpty() || kept
+                                               ? std::nullopt
+                                               : ArrayPart::of(item, item->formula);
+                        if (kept) {
+                            write_kept_value(writer, row, col, item, *kept);
+                            any_kept = true;
+                        } else if (array && !array->is_anchor()) {
+                            // The block's formula is its top left cell's; the others hold values.
+                            writer.write_value(
+                                row, col, cached_result(window, sheet, row, col, item->text()),
+                                item->styles);
+                        } else if (array) {
+                            write_formula(window, writer, names, sheet, row, col, item,
+                                          &*array);
+                        } else if (!item->formula.isEmpty())
                             write_formula(window, writer, names, sheet, row, col, item);
                         else
                             writer.write_text(row, col, item->shown_text(), item->styles);
@@ -501,7 +578,12 @@ bool WorkbookFiles::save_quietly(AdvancedGridoraApp &window,
         progress.advance(1);
         window.current_file_path = path;
         window.imported_file_path.clear();
-        window.status_bar->showMessage(QStringLiteral("Файл сохранен: ") + path, 5000);
+        if (any_kept)
+            window.status_bar->showMessage(QStringLiteral("Файл сохранен: ") + path + QLatin1String(". ")
+                                               + WorkbookFiles::kept_values_note(),
+                                           15000);
+        else
+            window.status_bar->showMessage(QStringLiteral("Файл сохранен: ") + path, 5000);
         return true;
     } catch (const Cancelled &) {
         return false;

@@ -33,6 +33,9 @@ public:
                              QString *failure,
                              QString *skipped = nullptr,
                              const CsvFormat *text_format = nullptr);
+    // The sentence a save adds after its notice when formulas that read other workbooks went into
+    // the file as their values.
+    static QString kept_values_note();
     // .csv, .tsv and .txt files, which open through the text import.
     static bool is_text_file(const QString &path);
     // Writes the values of the sheet at `index` of the tabs as shown, as a delimited text file;

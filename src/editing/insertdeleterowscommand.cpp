@@ -4,6 +4,8 @@
 #include "editing/tableranges.h"
 
 #include "cells/rowchange.h"
+#include "cells/arraypart.h"
+#include "cells/keptvalue.h"
 #include "cells/styledformulawidgetitem.h"
 #include "editing/workbooksheet.h"
 
@@ -115,6 +117,8 @@ void InsertDeleteRowsCommand::_write_formulas(bool after)
         StyledFormulaWidgetItem *item
             = workbook->_get_or_create_styled_item(rewrite.row, rewrite.col, rewrite.sheet);
         const QString &formula = after ? rewrite.after : rewrite.before;
+        ArrayPart::carry(item, after ? rewrite.before : rewrite.after, formula);
+        KeptValue::carry(item, after ? rewrite.before : rewrite.after, formula);
         item->setText(formula);
         item->formula = formula;
         workbook->note_formula_change(rewrite.sheet, rewrite.row, rewrite.col);

@@ -166,6 +166,12 @@ bool PlainSheetReader::_read_cell(SheetXmlScanner &scanner)
         } else if (scanner.name() == "f") {
             QString kind;
             QString index;
+            QString ref;
+            if (const auto *attribute = find_attribute(scanner, "ref")) {
+                if (!SheetXmlScanner::decode_attribute(attribute->raw_value, &_scratch, &text))
+                    return false;
+                ref = utf8_text(text);
+            }
             if (const auto *attribute = find_attribute(scanner, "t")) {
                 if (!SheetXmlScanner::decode_attribute(attribute->raw_value, &_scratch, &text))
                     return false;
@@ -178,7 +184,7 @@ bool PlainSheetReader::_read_cell(SheetXmlScanner &scanner)
             }
             if (!element_text(scanner, &_scratch, &text))
                 return false;
-            _builder.take_formula(kind, index, utf8_text(text), &cell);
+            _builder.take_formula(kind, index, utf8_text(text), &cell, ref);
         } else if (scanner.name() == "is") {
             if (value_in_bytes)
                 cell.value = utf8_text(value_bytes);

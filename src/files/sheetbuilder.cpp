@@ -53,8 +53,30 @@ void SheetBuilder::place_cell(qint64 row, qint64 column)
     _next_column = _cell_column + 1;
 }
 
-void SheetBuilder::take_formula(const QString &kind, const QString &index, QString text, Cell *cell)
+void SheetBuilder::take_formula(
+    const QString &kind, const QString &index, QString text, Cell *cell, const QString &ref)
 {
+    if (kind == QLatin1String("array") && !text.isEmpty()) {
+        // A block given wrongly still holds the formula in its own cell.
+        const QStringView whole(ref);
+        const int colon = int(whole.indexOf(QLatin1Char(':')));
+        qint64 top = _cell_row, left = _cell_column, bottom = _cell_row, right = _cell_column;
+        if (!ref.isEmpty()
+            && XlsxCellValue::parse_reference(colon < 0 ? whole : whole.left(colon), &top, &left)
+            && (colon < 0 || XlsxCellValue::parse_reference(whole.mid(colon + 1), &bottom, &right))) {
+            if (colon < 0) {
+                bottom = top;
+                right = left;
+            }
+        } else {
+            top = bottom = _cell_row;
+            left = right = _cell_column;
+        }
+        if (top == _cell_row && left == _cell_column && bottom >= top && right >= left
+            && bottom < XlsxLimits::max_rows && right < XlsxLimits::max_columns)
+            _sheet->array_formulas.append(
+                {int(top), int(left), int(bottom), int(right)});
+    }
     const bool shared = kind == QLatin1String("shared");
     const int shared_index = index.toInt();
     cell->formula = std::move(text);
@@ -86,11 +108,17 @@ void SheetBuilder::finish_cell(Cell &cell)
                                          _shifted, _shifted.size());
         _text->count(_shifted.size());
         store(QString(_shifted.constData(), _shifted.size()), true);
+        if (cell.has_value && _shifted.contains(QLatin1Char('['))
+            && KeptValue::names_other_workbook(_shifted))
+            _keep_cached_value(cell);
         return;
     }
     if (!cell.formula.isEmpty()) {
         // Made at its size: appending to "=" would round the allocation up to a power of two.
         store(QString(QLatin1Char('=') % cell.formula));
+        if (cell.has_value && cell.formula.contains(QLatin1Char('['))
+            && KeptValue::names_other_workbook(cell.formula))
+            _keep_cached_value(cell);
         return;
     }
     if (!cell.has_value)
@@ -154,6 +182,33 @@ void SheetBuilder::finish_cell(Cell &cell)
     } else {
         store_value(value, counted);
     }
+}
+
+void SheetBuilder::_keep_cached_value(const Cell &cell)
+{
+    KeptValue kept;
+    if (cell.type == XlsxCellValue::Type::number) {
+        const QByteArray bytes = cell.value.trimmed().toUtf8();
+        bool is_number = false;
+        kept.text = XlsxCellValue::number(std::string_view(bytes.constData(), bytes.size()),
+                                          &is_number);
+        if (!is_number)
+            return;
+    } else if (cell.type == XlsxCellValue::Type::boolean) {
+        const QString flag = cell.value.trimmed();
+        kept.kind = KeptValue::Kind::boolean;
+        kept.text = flag == QLatin1String("1") || flag == QLatin1String("true")
+                        ? QStringLiteral("TRUE")
+                        : QStringLiteral("FALSE");
+    } else {
+        static const QStringList errors{
+            QStringLiteral("#NULL!"), QStringLiteral("#DIV/0!"), QStringLiteral("#VALUE!"),
+            QStringLiteral("#REF!"),  QStringLiteral("#NAME?"),  QStringLiteral("#NUM!"),
+            QStringLiteral("#N/A"),   QStringLiteral("#GETTING_DATA")};
+        kept.kind = errors.contains(cell.value) ? KeptValue::Kind::error : KeptValue::Kind::text;
+        kept.text = XlsxCellValue::decode_escapes(cell.value);
+    }
+    _sheet->kept_values.append({_cell_row, _cell_column, kept});
 }
 
 void SheetBuilder::store_value(const QString &value, bool counted)

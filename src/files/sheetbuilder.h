@@ -99,7 +99,12 @@ public:
 
     // A formula element of the current cell: kind and index are its t and si attributes. A shared
     // formula's master is kept; the other cells of its group get it moved to their position.
-    void take_formula(const QString &kind, const QString &index, QString text, Cell *cell);
+    // An array formula's block (`ref`, "A1:B3") is kept for the sheet.
+    void take_formula(const QString &kind,
+                      const QString &index,
+                      QString text,
+                      Cell *cell,
+                      const QString &ref = QString());
     // Stores the current cell's value as the editor shows it: a formula, a shared string, TRUE or
     // FALSE, a date, a number, or the text itself.
     void finish_cell(Cell &cell);
@@ -133,6 +138,8 @@ private:
     // Gives the current cell its styles with the number format `code` in place of its own; an
     // empty code leaves it without one.
     void set_number_format(const QString &code);
+    // Keeps the value the file cached for a formula that reads another workbook.
+    void _keep_cached_value(const Cell &cell);
 
     struct SharedMaster
     {

@@ -76,9 +76,10 @@ void read_cell(QXmlStreamReader &xml, const QString &part, SheetBuilder &builder
         } else if (XlsxPackage::name_is(xml, "f")) {
             const QString kind = XlsxPackage::attribute(xml, "t");
             const QString index = XlsxPackage::attribute(xml, "si");
+            const QString ref = XlsxPackage::attribute(xml, "ref");
             QString formula;
             XlsxPackage::read_text(xml, part, &formula, too_long);
-            builder.take_formula(kind, index, std::move(formula), &cell);
+            builder.take_formula(kind, index, std::move(formula), &cell, ref);
         } else if (XlsxPackage::name_is(xml, "is")) {
             while (XlsxPackage::next(xml, part)) {
                 if (xml.isEndElement() && XlsxPackage::name_is(xml, "is"))

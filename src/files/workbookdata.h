@@ -2,6 +2,7 @@
 
 #include "cells/cellstyles.h"
 #include "cells/definedname.h"
+#include "cells/keptvalue.h"
 #include "cells/sheetlayout.h"
 
 #include <QString>
@@ -24,6 +25,17 @@ struct SheetData
     QVector<QVector<int>> style_rows;
     // Sizes, merged ranges, the view and what the sheet keeps beside its cells.
     SheetLayout layout;
+    // Array formulas: the block each one computes, its formula held by the block's top left cell
+    // and the values the file cached in the others.
+    QVector<SheetLayout::Range> array_formulas;
+    // Formulas that read other workbooks, with the value the file cached for each.
+    struct KeptFormulaValue
+    {
+        int row = 0;
+        int col = 0;
+        KeptValue value;
+    };
+    QVector<KeptFormulaValue> kept_values;
 
     // The text of a cell, or a null text when the file holds no value there.
     QString value(int row, int col) const

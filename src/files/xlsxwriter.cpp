@@ -373,6 +373,59 @@ void XlsxWriter::write_formula(
         fail_cell(row, col, error);
 }
 
+void XlsxWriter::write_array_formula(int row,
+                                     int col,
+                                     int last_row,
+                                     int last_col,
+                                     const QString &body,
+                                     const FormulaResult &result,
+                                     const CellStyles &styles)
+{
+    lxw_format *format = _formats->format(styles);
+    check_position(row, col);
+    check_position(last_row, last_col);
+    // The library takes a leading "{" and a trailing "}" for the braces around an array formula
+    // and drops them: given the braces, it drops those and leaves an array constant at either
+    // end ({1,2}*A1, A1*{1,2}) whole.
+    const QByteArray text = "{=" + body.toUtf8() + '}';
+    const double number = result.kind == FormulaResult::Kind::Number ? result.number : 0.0;
+    const lxw_error error = worksheet_write_array_formula_num(
+        _sheet, lxw_row_t(row), lxw_col_t(col), lxw_row_t(last_row), lxw_col_t(last_col),
+        text.constData(), format, number);
+    if (error != LXW_NO_ERROR)
+        fail_cell(row, col, error);
+    if (number != 0)
+        _keep_exact(row, col, number);
+}
+
+void XlsxWriter::write_value(int row, int col, const FormulaResult &value, const CellStyles &styles)
+{
+    lxw_format *format = _formats->format(styles);
+    check_position(row, col);
+    lxw_error error = LXW_NO_ERROR;
+    switch (value.kind) {
+    case FormulaResult::Kind::Number:
+        error = lxw_error(_write_number(row, col, value.number, format));
+        break;
+    case FormulaResult::Kind::Boolean:
+        error = worksheet_write_boolean(_sheet, lxw_row_t(row), lxw_col_t(col), value.number != 0,
+                                        format);
+        break;
+    case FormulaResult::Kind::Text:
+    case FormulaResult::Kind::Error:
+        if (value.text.isEmpty()) {
+            error = worksheet_write_blank(_sheet, lxw_row_t(row), lxw_col_t(col), format);
+            break;
+        }
+        error = worksheet_write_string(_sheet, lxw_row_t(row), lxw_col_t(col),
+                                       file_text(value.text.left(max_text_length)).constData(),
+                                       format);
+        break;
+    }
+    if (error != LXW_NO_ERROR)
+        fail_cell(row, col, error);
+}
+
 bool XlsxWriter::_write_exact_numbers(const QByteArray &xml,
                                       const std::vector<ExactNumber> &exact,
                                       QByteArray *out)

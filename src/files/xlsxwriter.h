@@ -61,6 +61,20 @@ public:
                        const QString &body,
                        const FormulaResult &result,
                        const CellStyles &styles);
+    // An array formula computing the block from (row, col) to (last_row, last_col), held by its
+    // top left cell with that cell's value; only a number is cached there (the library caches
+    // nothing else for an array), other kinds leave 0 for a reader to compute again. The block's
+    // other cells take their values through write_value() afterwards.
+    void write_array_formula(int row,
+                             int col,
+                             int last_row,
+                             int last_col,
+                             const QString &body,
+                             const FormulaResult &result,
+                             const CellStyles &styles);
+    // A value in its own kind as a cell of no formula: a number, a text (whatever it reads as), a
+    // boolean; an error as its code's text, which no plain cell of the library can hold.
+    void write_value(int row, int col, const FormulaResult &value, const CellStyles &styles);
     // The workbook's defined names, written as given: their formulas as written, a sheet's name
     // bound to that sheet (a name of a sheet not added goes), hidden ones hidden.
     void set_defined_names(const QVector<DefinedName> &names);

@@ -318,6 +318,32 @@ CompiledFormula::compile(const QString &formula, const SheetDirectory &sheets, b
     return compiled;
 }
 
+CompiledFormula CompiledFormula::compile_array_part(const QString &formula,
+                                                    const SheetDirectory &sheets,
+                                                    int row,
+                                                    int col)
+{
+    CompiledFormula compiled = compile(formula, sheets);
+    auto tree = FormulaParser::parse_formula(formula);
+    if (!tree)
+        return compiled;
+    for (FormulaTree::Node &node : tree->nodes)
+        node.array_context = true;
+    compiled._array_tree = std::make_shared<const FormulaTree>(std::move(*tree));
+    compiled._array_row = row;
+    compiled._array_col = col;
+    compiled._reference_only = false;
+    return compiled;
+}
+
+CompiledFormula CompiledFormula::kept(const FormulaValue &value)
+{
+    CompiledFormula compiled;
+    compiled._kind = Kind::Failure;
+    compiled._kept = std::make_shared<const FormulaValue>(value);
+    return compiled;
+}
+
 void CompiledFormula::_set_tree_aside(const QString &formula)
 {
     if (_tree) {
@@ -481,6 +507,18 @@ CompiledFormula CompiledFormula::_compile_substitution(QStringView formula,
 CompiledFormula::Result CompiledFormula::evaluate(CellSource &source,
                                                   const SheetDirectory &sheets) const
 {
+    if (_kept) {
+        if (_kept->is_number())
+            return {Result::Kind::Number, _kept->as_number()};
+        return {Result::Kind::Value, 0.0, _kept};
+    }
+    if (_array_tree) {
+        FormulaValue value = FormulaEvaluator::evaluate_array_element(*_array_tree, source,
+                                                                      _array_row, _array_col);
+        if (value.is_number())
+            return {Result::Kind::Number, value.as_number()};
+        return {Result::Kind::Value, 0.0, std::make_shared<const FormulaValue>(std::move(value))};
+    }
     if (_reference_only)
         return _evaluate_reference(source);
     source.clear_error();

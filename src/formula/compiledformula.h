@@ -100,6 +100,14 @@ public:
     // `program` false keeps the expression as text: a slower way that serves to check the fast one.
     static CompiledFormula
     compile(const QString &formula, const SheetDirectory &sheets, bool program = true);
+    // The cell at offset (row, col) of an array formula's block: it reads what the formula reads
+    // and shows its item of the formula's array result.
+    static CompiledFormula compile_array_part(const QString &formula,
+                                              const SheetDirectory &sheets,
+                                              int row,
+                                              int col);
+    // A formula whose value is kept as given and never computed; it reads no cell.
+    static CompiledFormula kept(const FormulaValue &value);
 
     // Reads a SUM argument into terms; the failure code ("#REF!", "#NAME?") when it cannot.
     static const char *parse_sum_argument(QStringView argument,
@@ -170,4 +178,11 @@ private:
     // largest part of what a workbook's compiled formulas hold.
     mutable std::unique_ptr<const FormulaTree> _tree;
     QString _formula;
+    // An array formula's cell: the tree with every operator taking whole ranges, and the cell's
+    // offset in the block.
+    std::shared_ptr<const FormulaTree> _array_tree;
+    int _array_row = 0;
+    int _array_col = 0;
+    // A value kept as given.
+    std::shared_ptr<const FormulaValue> _kept;
 };

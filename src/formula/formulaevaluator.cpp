@@ -730,3 +730,30 @@ FormulaValue FormulaEvaluator::evaluate(const FormulaTree &tree, CellSource &sou
         return FormulaValue::error(Error::Num);
     return result;
 }
+
+FormulaValue FormulaEvaluator::evaluate_array_element(const FormulaTree &tree,
+                                                      CellSource &source,
+                                                      int row,
+                                                      int col)
+{
+    FormulaValue result = value_of_tree(tree, source);
+    if (result.is_reference())
+        result = as_array(result, source, false);
+    FormulaValue item;
+    if (!result.is_array()) {
+        item = result;
+    } else {
+        const FormulaValue::Array &items = result.items();
+        const int r = items.rows == 1 ? 0 : row;
+        const int c = items.columns == 1 ? 0 : col;
+        if (r >= items.rows || c >= items.columns)
+            return FormulaValue::error(Error::NA);
+        item = items.at(r, c);
+    }
+    if (item.is_empty())
+        return FormulaValue::number(0);
+    if (item.is_number() && !std::isfinite(item.as_number()))
+        return FormulaValue::error(Error::Num);
+    return item;
+}
+

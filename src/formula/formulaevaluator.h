@@ -18,6 +18,15 @@ public:
     // The value of the formula: a number, a text, a boolean or an error; an empty result is 0.
     static FormulaValue evaluate(const FormulaTree &tree, CellSource &source);
 
+    // The value of an array formula's cell: the formula computed over whole ranges and arrays
+    // (every operator element by element), and of its result the item at the cell's offset in
+    // the block. A single row or column serves every row or column of the block, a single value
+    // every cell; an offset beyond a larger result is #N/A.
+    static FormulaValue evaluate_array_element(const FormulaTree &tree,
+                                               CellSource &source,
+                                               int row,
+                                               int col);
+
     // One value where one is wanted: a cell of a reference picked by the formula's row or column
     // (the only cell of a one-cell reference), the first item of an array.
     static FormulaValue scalar(const FormulaValue &value, CellSource &source);

@@ -1,5 +1,7 @@
 #include "formula/formulashift.h"
 
+#include "cells/arraypart.h"
+#include "cells/keptvalue.h"
 #include "cells/rowchange.h"
 #include "cells/styledformulawidgetitem.h"
 #include "formula/referencerewriter.h"
@@ -16,11 +18,12 @@ std::optional<QString> shifted(FormulaShift::Axis axis,
                                QStringView formula,
                                QStringView own,
                                QStringView changed,
-                               const RowChange &change)
+                               const RowChange &change,
+                               const QStringList &order)
 {
     return axis == FormulaShift::Axis::rows
-               ? ReferenceRewriter::shift_rows(formula, own, changed, change)
-               : ReferenceRewriter::shift_columns(formula, own, changed, change);
+               ? ReferenceRewriter::shift_rows(formula, own, changed, change, order)
+               : ReferenceRewriter::shift_columns(formula, own, changed, change, order);
 }
 } // namespace
 
@@ -37,6 +40,10 @@ QVector<FormulaRewrite> FormulaShift::follow(const SheetDirectory &sheets,
     const int changed = sheets.index_of(changed_sheet);
     if (changed < 0)
         return rewrites;
+    // Spans of sheets (Лист1:Лист3!A1) reach the sheets between their ends in tab order.
+    QStringList order;
+    for (int index = 0; index < sheets.size(); ++index)
+        order.append(sheets.name(index));
     for (int index = 0; index < sheets.size(); ++index) {
         QTableWidget *table = sheets.sheet(index);
         // Our own writes are no user edits: the edit handler must not take them for one.
@@ -50,10 +57,12 @@ QVector<FormulaRewrite> FormulaShift::follow(const SheetDirectory &sheets,
                     continue;
                 // A text the language does not read names no cells: it stays as typed.
                 auto after = shifted(axis, item->formula, sheets.name(index), sheets.name(changed),
-                                     change);
+                                     change, order);
                 if (!after || *after == item->formula)
                     continue;
                 rewrites.append({table, row, col, item->formula, *after});
+                ArrayPart::carry(item, item->formula, *after);
+                KeptValue::carry(item, item->formula, *after);
                 item->setText(*after);
                 item->formula = std::move(*after);
             }
@@ -63,7 +72,7 @@ QVector<FormulaRewrite> FormulaShift::follow(const SheetDirectory &sheets,
         return rewrites;
     for (DefinedName &name : *names) {
         const auto after = shifted(axis, QLatin1Char('=') + name.formula, name.scope,
-                                   sheets.name(changed), change);
+                                   sheets.name(changed), change, order);
         if (!after || after->mid(1) == name.formula)
             continue;
         name.formula = after->mid(1);

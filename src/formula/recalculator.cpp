@@ -1,5 +1,7 @@
 #include "formula/recalculator.h"
 
+#include "cells/arraypart.h"
+#include "cells/keptvalue.h"
 #include "cells/styledformulawidgetitem.h"
 #include "formula/cellsource.h"
 #include "formula/numbertext.h"
@@ -407,6 +409,45 @@ const CompiledFormula *Recalculator::_compiled(const QString &formula)
     return it->second.formula.get();
 }
 
+const CompiledFormula *Recalculator::_compiled_for(const StyledFormulaWidgetItem *item)
+{
+    // Keys no formula text can equal: a formula begins with "=".
+    QString key;
+    std::function<CompiledFormula()> make;
+    // Both outlive the branches: `make` reads them once the key is looked up.
+    const std::optional<ArrayPart> part = ArrayPart::of(item, item->formula);
+    const std::optional<KeptValue> kept = part ? std::nullopt : KeptValue::of(item, item->formula);
+    if (part) {
+        key = QStringLiteral("\x01%1,%2\x01").arg(part->row).arg(part->col) + item->formula;
+        make = [&] {
+            return CompiledFormula::compile_array_part(item->formula, *_sheets, part->row,
+                                                       part->col);
+        };
+    } else if (kept) {
+        key = QString(QLatin1Char('\x02')) + QLatin1Char(char(kept->kind)) + kept->text
+              + QLatin1Char('\x02') + item->formula;
+        make = [&] {
+            FormulaValue value = FormulaValue::text(kept->text);
+            FormulaValue::Error code;
+            if (kept->kind == KeptValue::Kind::number)
+                value = FormulaValue::number(NumberText::read(kept->text).value_or(0.0));
+            else if (kept->kind == KeptValue::Kind::boolean)
+                value = FormulaValue::boolean(kept->text == QLatin1String("TRUE"));
+            else if (kept->kind == KeptValue::Kind::error
+                     && FormulaValue::error_from_text(kept->text, &code))
+                value = FormulaValue::error(code);
+            return CompiledFormula::kept(value);
+        };
+    } else {
+        return _compiled(item->formula);
+    }
+    auto it = _cache.find(key);
+    if (it == _cache.end())
+        it = _cache.emplace(key, CacheEntry{std::make_unique<CompiledFormula>(make()), _run}).first;
+    it->second.last_run = _run;
+    return it->second.formula.get();
+}
+
 int Recalculator::_node_at(int sheet, int row, int col) const
 {
     const Layout &layout = _layouts[static_cast<size_t>(sheet)];
@@ -531,7 +572,7 @@ void Recalculator::_collect(const SheetDirectory &sheets)
                     }
                 }
                 if (!compiled)
-                    compiled = _compiled(styled->formula);
+                    compiled = _compiled_for(styled);
                 if (compiled->is_volatile())
                     _volatile.push_back(static_cast<int>(_nodes.size()));
                 _column_formulas[static_cast<size_t>(s)][static_cast<size_t>(col)].emplace_back(
@@ -693,7 +734,8 @@ int Recalculator::_add_node(const Position &at,
         _values.push_back(0.0);
         _results.push_back({CompiledFormula::Result::Kind::Failure, 0.0});
     }
-    _nodes[static_cast<size_t>(node)].formula = _compiled(formula);
+    _nodes[static_cast<size_t>(node)].formula
+        = item && item->formula == formula ? _compiled_for(item) : _compiled(formula);
     _cell_nodes[_cell_index(at.sheet, at.row, at.col)] = node;
     auto &rows = _column_formulas[static_cast<size_t>(at.sheet)][static_cast<size_t>(at.col)];
     rows.insert(std::lower_bound(rows.begin(), rows.end(), std::make_pair(at.row, -1)),
@@ -735,7 +777,10 @@ void Recalculator::_run_changes()
         int node = _cell_nodes[cell];
         if (node >= 0) {
             Node &entry = _nodes[static_cast<size_t>(node)];
-            if (formula && entry.item == styled && entry.text == *formula) {
+            // The same formula may now be a part of an array formula, or no longer one.
+            const CompiledFormula *compiled = formula ? _compiled_for(styled) : nullptr;
+            if (formula && entry.item == styled && entry.text == *formula
+                && entry.formula == compiled) {
                 changed_formulas.push_back(node);
                 continue;
             }
@@ -748,7 +793,7 @@ void Recalculator::_run_changes()
             }
             entry.item = styled;
             entry.text = *formula;
-            entry.formula = _compiled(*formula);
+            entry.formula = compiled;
         } else if (formula) {
             node = _add_node(at, styled, *formula);
         } else {

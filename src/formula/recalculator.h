@@ -126,6 +126,9 @@ private:
     class RunSource;
 
     const CompiledFormula *_compiled(const QString &formula);
+    // The compiled formula of a cell: its formula's, or for a part of an array formula or a
+    // formula whose value is kept, one made for that cell's kind.
+    const CompiledFormula *_compiled_for(const StyledFormulaWidgetItem *item);
     void _run_everything(const SheetDirectory &sheets);
     void _run_changes();
     void _connect();

@@ -45,9 +45,10 @@ bool move_span(int &first, int &last, const RowChange &change, int limit)
 std::optional<QString> ReferenceRewriter::shift_rows(QStringView formula,
                                                      QStringView own_sheet,
                                                      QStringView sheet,
-                                                     const RowChange &change)
+                                                     const RowChange &change,
+                                                     const QStringList &sheet_order)
 {
-    return _shift(formula, own_sheet, sheet, change, true);
+    return _shift(formula, own_sheet, sheet, change, true, sheet_order);
 }
 
 std::optional<QString> ReferenceRewriter::shift_columns(
@@ -60,22 +61,24 @@ std::optional<QString> ReferenceRewriter::shift_columns(
             deleted.append(col);
         change = RowChange::deletion(deleted);
     }
-    return _shift(formula, own_sheet, sheet, change, false);
+    return _shift(formula, own_sheet, sheet, change, false, {});
 }
 
 std::optional<QString> ReferenceRewriter::shift_columns(QStringView formula,
                                                         QStringView own_sheet,
                                                         QStringView sheet,
-                                                        const RowChange &change)
+                                                        const RowChange &change,
+                                                        const QStringList &sheet_order)
 {
-    return _shift(formula, own_sheet, sheet, change, false);
+    return _shift(formula, own_sheet, sheet, change, false, sheet_order);
 }
 
 std::optional<QString> ReferenceRewriter::_shift(QStringView formula,
                                                  QStringView own_sheet,
                                                  QStringView sheet,
                                                  const RowChange &change,
-                                                 bool rows)
+                                                 bool rows,
+                                                 const QStringList &sheet_order)
 {
     // The tree's positions count from the first character after "=".
     qsizetype body = formula.indexOf(QLatin1Char('='));
@@ -93,12 +96,26 @@ std::optional<QString> ReferenceRewriter::_shift(QStringView formula,
         if (node.op != FormulaTree::Op::Reference)
             continue;
         FormulaTree::Reference ref = tree->references[static_cast<size_t>(node.index)];
-        // A span of sheets keeps its cells: rows change on one sheet, never on all of them.
-        if (!ref.last_sheet.isEmpty())
-            continue;
-        const QStringView named = ref.has_sheet ? QStringView(ref.sheet) : own_sheet;
-        if (named.compare(sheet, Qt::CaseInsensitive) != 0)
-            continue;
+        if (!ref.last_sheet.isEmpty()) {
+            // A span of sheets moves with a change on any sheet inside it, in tab order.
+            const auto place = [&](QStringView name) {
+                for (int i = 0; i < sheet_order.size(); ++i) {
+                    if (QStringView(sheet_order.at(i)).compare(name, Qt::CaseInsensitive) == 0)
+                        return i;
+                }
+                return -1;
+            };
+            const int first = place(ref.sheet);
+            const int last = place(ref.last_sheet);
+            const int changed = place(sheet);
+            if (first < 0 || last < 0 || changed < std::min(first, last)
+                || changed > std::max(first, last))
+                continue;
+        } else {
+            const QStringView named = ref.has_sheet ? QStringView(ref.sheet) : own_sheet;
+            if (named.compare(sheet, Qt::CaseInsensitive) != 0)
+                continue;
+        }
         using Shape = FormulaTree::Reference::Shape;
         bool kept = true;
         if (rows && ref.shape != Shape::Columns)
@@ -111,10 +128,18 @@ std::optional<QString> ReferenceRewriter::_shift(QStringView formula,
             continue;
         // A sheet the reference takes from the range it continues was not written: it stays so.
         const bool prefixed = ref.has_sheet && !ref.sheet_implied;
+        QString prefix
+            = prefixed ? FormulaTree::quote_sheet(ref.sheet) + QLatin1Char('!') : QString();
+        if (!ref.last_sheet.isEmpty()) {
+            const QString span = ref.sheet + QLatin1Char(':') + ref.last_sheet;
+            prefix = (FormulaParser::is_plain_sheet_name(ref.sheet)
+                              && FormulaParser::is_plain_sheet_name(ref.last_sheet)
+                          ? span
+                          : FormulaTree::quote_sheet(span))
+                     + QLatin1Char('!');
+        }
         const QString text
-            = kept ? FormulaTree::print_reference(ref)
-                   : (prefixed ? FormulaTree::quote_sheet(ref.sheet) + QLatin1Char('!') : QString())
-                         + QStringLiteral("#REF!");
+            = kept ? FormulaTree::print_reference(ref) : prefix + QStringLiteral("#REF!");
         const qsizetype start = body + node.start;
         out.append(formula.mid(last, start - last));
         out.append(text);

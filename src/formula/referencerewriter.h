@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
@@ -21,10 +22,13 @@ public:
     // `formula`: a cell's formula, "=" first. `own_sheet`: the name of the sheet that holds it.
     // `sheet`: the sheet whose rows change, named ignoring letter case. Nothing when the formula
     // is none of the language.
+    // `sheet_order`: the workbook's sheets in tab order. A span of sheets (Лист1:Лист3!A1) moves
+    // when the changed sheet lies inside it in that order; without the order no span moves.
     static std::optional<QString> shift_rows(QStringView formula,
                                              QStringView own_sheet,
                                              QStringView sheet,
-                                             const RowChange &change);
+                                             const RowChange &change,
+                                             const QStringList &sheet_order = {});
     // The same for columns: `count` columns are inserted before column `at` (from 0) when
     // positive, deleted from column `at` on when negative.
     static std::optional<QString>
@@ -33,7 +37,8 @@ public:
     static std::optional<QString> shift_columns(QStringView formula,
                                                 QStringView own_sheet,
                                                 QStringView sheet,
-                                                const RowChange &change);
+                                                const RowChange &change,
+                                                const QStringList &sheet_order = {});
 
     // The formula copied `rows` rows down and `columns` columns right (negative: up, left), as
     // fill and copy move it: every relative row or column of a reference moves, absolute ($)
@@ -58,5 +63,6 @@ private:
                                          QStringView own_sheet,
                                          QStringView sheet,
                                          const RowChange &change,
-                                         bool rows);
+                                         bool rows,
+                                         const QStringList &sheet_order);
 };
