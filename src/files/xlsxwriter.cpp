@@ -216,8 +216,9 @@ void XlsxWriter::add_sheet(const QString &name)
 
 void XlsxWriter::set_layout(const SheetLayout &layout)
 {
-    XlsxLayoutWriter::write(_workbook, _sheet, layout);
     SheetLayout &kept = _layouts.back();
+    kept.conditional_rules.clear();
+    XlsxLayoutWriter::write(_workbook, _sheet, layout, &kept.conditional_rules);
     kept.columns = layout.columns;
     kept.default_column_width = layout.default_column_width;
     kept.base_column_width = layout.base_column_width;
@@ -228,7 +229,7 @@ void XlsxWriter::set_layout(const SheetLayout &layout)
         = _has_very_hidden || layout.visibility == SheetLayout::Visibility::very_hidden;
     _has_layout_elements = _has_layout_elements || !XlsxLayoutWriter::cols_element(kept).isEmpty()
                            || !XlsxLayoutWriter::format_element(kept).isEmpty()
-                           || !kept.validations.isEmpty();
+                           || !kept.validations.isEmpty() || !kept.conditional_rules.isEmpty();
 }
 
 QByteArray XlsxWriter::_with_very_hidden_sheets(const QByteArray &xml) const
