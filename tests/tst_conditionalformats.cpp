@@ -1,9 +1,12 @@
 #include "app/advancedgridoraapp.h"
+#include "app/conditionallook.h"
+#include "app/sheetlayoutview.h"
 #include "app/sheetwidget.h"
 #include "app/workbookfiles.h"
 #include "files/xlsxlayoutwriter.h"
 #include "files/xlsxreader.h"
 #include "files/xlsxwriter.h"
+#include "sheettesthelpers.h"
 #include "support/testfiles.h"
 
 #include <QJsonArray>
@@ -14,6 +17,8 @@
 #include <QtTest>
 
 #include <memory>
+
+Q_DECLARE_METATYPE(QVector<SheetLayout::ConditionalRule>)
 
 namespace {
 QString rules_fixture(const QString &name)
@@ -67,6 +72,11 @@ private slots:
     void round_trip_keeps_every_rule_data();
     void round_trip_keeps_every_rule();
     void kinds_the_library_lacks_are_written_as_read();
+
+    void looks_follow_values_and_priorities_data();
+    void looks_follow_values_and_priorities();
+    void scales_bars_and_icons_follow_the_range();
+    void a_typed_value_repaints_the_range();
 
 private:
     AdvancedGridoraApp *_window = nullptr;
@@ -225,6 +235,175 @@ void TestConditionalFormats::kinds_the_library_lacks_are_written_as_read()
     QCOMPARE(third.formula, unknown.formula);
     QCOMPARE(third.fill_color, QString("FFEB9C"));
     QCOMPARE(third.priority, 12);
+}
+
+namespace {
+SheetLayout::ConditionalRule made_rule(const QString &ranges, const QString &type, int priority)
+{
+    SheetLayout::ConditionalRule rule;
+    rule.ranges = ranges;
+    rule.type = type;
+    rule.priority = priority;
+    return rule;
+}
+
+// A sheet of the window with these values in A1, A2, ... and these rules.
+SheetWidget *ruled_sheet(AdvancedGridoraApp *window,
+                         const QStringList &values,
+                         const QVector<SheetLayout::ConditionalRule> &rules)
+{
+    SheetWidget *sheet = window->current_sheet_widget();
+    for (int row = 0; row < values.size(); ++row)
+        if (!values.at(row).isEmpty())
+            sheet_test::put(sheet, CellAddress::name(row, 0), values.at(row));
+    SheetLayout layout;
+    layout.conditional_rules = rules;
+    SheetLayoutView::apply(sheet, layout);
+    return sheet;
+}
+} // namespace
+
+void TestConditionalFormats::looks_follow_values_and_priorities_data()
+{
+    // The rules, in the order of their priority, and which cells of A1:A6 each colours.
+    QTest::addColumn<QVector<SheetLayout::ConditionalRule>>("rules");
+    QTest::addColumn<QString>("filled");
+    QTest::addColumn<QString>("bold");
+    auto above = made_rule("A1:A6", "cellIs", 1);
+    above.operator_name = "greaterThan";
+    above.formula = "4";
+    above.fill_color = "FFC7CE";
+    auto between = made_rule("A1:A6", "cellIs", 2);
+    between.operator_name = "between";
+    between.formula = "10";
+    between.formula2 = "-5";
+    between.bold = true;
+    QTest::newRow("values, both apply")
+        << QVector<SheetLayout::ConditionalRule>{above, between} << "xx.x.x"
+        << "x.x.x";
+    // ("x" where a cell shows the rule's look.) A text is more than any number, and an empty
+    // cell counts as 0, as in every spreadsheet.
+    auto stopping = above;
+    stopping.stop = true;
+    QTest::newRow("the first stops the second")
+        << QVector<SheetLayout::ConditionalRule>{stopping, between} << "xx.x.x"
+        << "..x.x";
+
+    // Relative to each cell: A1 compares itself with the cell below it.
+    auto expression = made_rule("A1:A5", "expression", 1);
+    expression.formula = "A1<A2";
+    expression.fill_color = "C6EFCE";
+    QTest::newRow("expression moved to each cell")
+        << QVector<SheetLayout::ConditionalRule>{expression} << "x.x.x."
+        << ".....";
+
+    auto text = made_rule("A1:A6", "containsText", 1);
+    text.text = "ГОД";
+    text.fill_color = "C6EFCE";
+    auto blank = made_rule("A1:A6", "containsBlanks", 2);
+    blank.bold = true;
+    blank.fill_color = "D9D9D9";
+    QTest::newRow("text and blanks")
+        << QVector<SheetLayout::ConditionalRule>{text, blank} << "...xx."
+        << "....x";
+
+    auto top = made_rule("A1:A6", "top10", 1);
+    top.rank = 1;
+    top.fill_color = "C6EFCE";
+    auto below = made_rule("A1:A6", "aboveAverage", 2);
+    below.above_average = false;
+    below.bold = true;
+    QTest::newRow("the largest, and below the average")
+        << QVector<SheetLayout::ConditionalRule>{top, below} << ".x...x"
+        << "x.x..";
+
+    auto twice = made_rule("A1:A6", "duplicateValues", 1);
+    twice.fill_color = "FFEB9C";
+    QTest::newRow("repeated values") << QVector<SheetLayout::ConditionalRule>{twice} << ".x...x"
+                                     << ".....";
+}
+
+void TestConditionalFormats::looks_follow_values_and_priorities()
+{
+    QFETCH(QVector<SheetLayout::ConditionalRule>, rules);
+    QFETCH(QString, filled);
+    QFETCH(QString, bold);
+    SheetWidget *sheet = ruled_sheet(_window, {"5", "12", "-3", "да, годно", "", "12"}, rules);
+    ConditionalLook *looks = ConditionalLook::find(sheet);
+    QVERIFY(looks);
+    for (int row = 0; row < filled.size(); ++row) {
+        const ConditionalLook::Look &look = looks->look(row, 0);
+        QVERIFY2(look.fill.isValid() == (filled.at(row) == 'x'), qPrintable(QString::number(row)));
+        if (row < bold.size())
+            QVERIFY2(look.bold == (bold.at(row) == 'x'), qPrintable(QString::number(row)));
+    }
+    // Cells outside every range keep their own look.
+    QVERIFY(!looks->look(0, 1).any());
+}
+
+void TestConditionalFormats::scales_bars_and_icons_follow_the_range()
+{
+    auto scale = made_rule("A1:A5", "colorScale", 1);
+    scale.thresholds
+        = {{"min", QString(), true}, {"percentile", "50", true}, {"max", QString(), true}};
+    scale.colors = QStringList{"FFFF0000", "FFFFFFFF", "FF0000FF"};
+    auto bar = made_rule("A1:A5", "dataBar", 2);
+    bar.thresholds = {{"num", "0", true}, {"max", QString(), true}};
+    bar.colors = QStringList{"FF638EC6"};
+    bar.min_length = 0;
+    bar.max_length = 100;
+    auto icons = made_rule("A1:A5", "iconSet", 3);
+    icons.icon_set = "3Arrows";
+    icons.thresholds = {{"percent", "0", true}, {"percent", "50", true}, {"num", "40", false}};
+    icons.show_value = false;
+    SheetWidget *sheet = ruled_sheet(_window, {"0", "10", "20", "30", "40"}, {scale, bar, icons});
+    ConditionalLook *looks = ConditionalLook::find(sheet);
+    QCOMPARE(looks->look(0, 0).fill, QColor(Qt::red));
+    QCOMPARE(looks->look(2, 0).fill, QColor(Qt::white));
+    QCOMPARE(looks->look(4, 0).fill, QColor(Qt::blue));
+    // Halfway between the middle and the top: halfway from white to blue.
+    const QColor quarter = looks->look(3, 0).fill;
+    QVERIFY(std::abs(quarter.red() - 128) <= 1 && quarter.blue() == 255);
+    QCOMPARE(looks->look(0, 0).bar, 0.0);
+    QCOMPARE(looks->look(1, 0).bar, 0.25);
+    QCOMPARE(looks->look(4, 0).bar, 1.0);
+    QCOMPARE(looks->look(1, 0).bar_color, QColor(0x63, 0x8e, 0xc6));
+    // 40 is not above 40: the middle icon; 20 is half the way: the middle one already.
+    QCOMPARE(looks->look(0, 0).icon, 0);
+    QCOMPARE(looks->look(1, 0).icon, 0);
+    QCOMPARE(looks->look(2, 0).icon, 1);
+    QCOMPARE(looks->look(4, 0).icon, 1);
+    QCOMPARE(looks->look(4, 0).icons, 3);
+    QVERIFY(looks->look(4, 0).hide_value);
+}
+
+void TestConditionalFormats::a_typed_value_repaints_the_range()
+{
+    // A two-colour scale: typing a new largest value turns the old largest cell from blue.
+    auto scale = made_rule("A1:A3", "colorScale", 1);
+    scale.thresholds = {{"min", QString(), true}, {"max", QString(), true}};
+    scale.colors = QStringList{"FFFFFFFF", "FF0000FF"};
+    _window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(_window));
+    SheetWidget *sheet = ruled_sheet(_window, {"1", "2", "3"}, {scale});
+    const auto pixel = [sheet](int row) {
+        const QRect cell = sheet->visualRect(sheet->model()->index(row, 0));
+        // Left of the number, which stands at the right.
+        return sheet->viewport()->grab().toImage().pixelColor(cell.left() + 4, cell.center().y());
+    };
+    QCOMPARE(pixel(2), QColor(Qt::blue));
+    sheet->setCurrentCell(1, 0);
+    sheet->setFocus();
+    QTest::keyClicks(sheet->viewport(), "7");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(sheet_test::shown(sheet, "A2"), QString("7"));
+    // Away from the cells looked at, which the selection would tint.
+    sheet->setCurrentCell(5, 2);
+    QCOMPARE(pixel(1), QColor(Qt::blue));
+    const QColor old_top = pixel(2);
+    QVERIFY2(old_top != QColor(Qt::blue) && old_top.blue() == 255 && old_top.red() > 0,
+             qPrintable(old_top.name()));
 }
 
 QTEST_MAIN(TestConditionalFormats)
