@@ -1,8 +1,11 @@
 #include "app/advancedgridoraapp.h"
 #include "app/conditionallook.h"
+#include "app/conditionalrulesmove.h"
 #include "app/sheetlayoutview.h"
 #include "app/sheetwidget.h"
 #include "app/workbookfiles.h"
+#include "editing/insertdeletecolumnscommand.h"
+#include "editing/insertdeleterowscommand.h"
 #include "files/xlsxlayoutwriter.h"
 #include "files/xlsxreader.h"
 #include "files/xlsxwriter.h"
@@ -77,6 +80,10 @@ private slots:
     void looks_follow_values_and_priorities();
     void scales_bars_and_icons_follow_the_range();
     void a_typed_value_repaints_the_range();
+
+    void rules_follow_inserted_and_deleted_lines_data();
+    void rules_follow_inserted_and_deleted_lines();
+    void row_and_column_commands_move_rules_and_undo();
 
 private:
     AdvancedGridoraApp *_window = nullptr;
@@ -404,6 +411,108 @@ void TestConditionalFormats::a_typed_value_repaints_the_range()
     const QColor old_top = pixel(2);
     QVERIFY2(old_top != QColor(Qt::blue) && old_top.blue() == 255 && old_top.red() > 0,
              qPrintable(old_top.name()));
+}
+
+void TestConditionalFormats::rules_follow_inserted_and_deleted_lines_data()
+{
+    QTest::addColumn<bool>("rows");
+    QTest::addColumn<QVector<int>>("deleted"); // empty: an insertion
+    QTest::addColumn<int>("at");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("ranges");
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<QString>("moved_ranges");
+    QTest::addColumn<QString>("moved_formula");
+    QTest::newRow("rows inserted above") << true << QVector<int>{} << 0 << 2 << "A2:A5 B1"
+                                         << "A2>$C$1"
+                                         << "A4:A7 B3"
+                                         << "A4>$C$3";
+    QTest::newRow("rows inserted inside") << true << QVector<int>{} << 3 << 1 << "A2:A5"
+                                          << "A2>0"
+                                          << "A2:A6"
+                                          << "A2>0";
+    QTest::newRow("rows inserted below") << true << QVector<int>{} << 9 << 4 << "A2:A5"
+                                         << "A2>0"
+                                         << "A2:A5"
+                                         << "A2>0";
+    // The first cell's row goes: the formula is read for the next cell, now at its place (A3
+    // below it, read for the old A3, is the old A4).
+    QTest::newRow("first row deleted") << true << QVector<int>{1} << 0 << 0 << "A2:A5"
+                                       << "A2>$A$1+A3"
+                                       << "A2:A4"
+                                       << "A2>$A$1+A3";
+    QTest::newRow("rows deleted inside and above")
+        << true << QVector<int>{0, 3} << 0 << 0 << "A2:A5"
+        << "A2>0"
+        << "A1:A3"
+        << "A1>0";
+    QTest::newRow("a part deleted whole") << true << QVector<int>{9} << 0 << 0 << "A2:A5 C10"
+                                          << "A2>0"
+                                          << "A2:A5"
+                                          << "A2>0";
+    QTest::newRow("every cell deleted") << true << QVector<int>{1, 2} << 0 << 0 << "A2:B3"
+                                        << "A2>0"
+                                        << ""
+                                        << "";
+    QTest::newRow("columns inserted before") << false << QVector<int>{} << 0 << 1 << "A2:B5"
+                                             << "$A2>A$1"
+                                             << "B2:C5"
+                                             << "$B2>B$1";
+    QTest::newRow("a column deleted inside") << false << QVector<int>{1} << 0 << 0 << "A1:C3"
+                                             << "C1>A1"
+                                             << "A1:B3"
+                                             << "B1>A1";
+}
+
+void TestConditionalFormats::rules_follow_inserted_and_deleted_lines()
+{
+    QFETCH(bool, rows);
+    QFETCH(QVector<int>, deleted);
+    QFETCH(int, at);
+    QFETCH(int, count);
+    QFETCH(QString, ranges);
+    QFETCH(QString, formula);
+    QFETCH(QString, moved_ranges);
+    QFETCH(QString, moved_formula);
+    auto rule = made_rule(ranges, "expression", 1);
+    rule.formula = formula;
+    const RowChange change
+        = deleted.isEmpty() ? RowChange::insertion(at, count) : RowChange::deletion(deleted);
+    const auto moved = ConditionalRulesMove::moved({rule}, "Лист1", change, rows);
+    if (moved_ranges.isEmpty()) {
+        QVERIFY(moved.isEmpty());
+        return;
+    }
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(moved.at(0).ranges, moved_ranges);
+    QCOMPARE(moved.at(0).formula, moved_formula);
+}
+
+void TestConditionalFormats::row_and_column_commands_move_rules_and_undo()
+{
+    auto rule = made_rule("B2:B4", "expression", 1);
+    rule.formula = "B2>A2";
+    rule.fill_color = "C6EFCE";
+    SheetWidget *sheet = ruled_sheet(_window, {"1", "2", "3", "4"}, {rule});
+    QUndoStack *stack = _window->undo_stack;
+    const auto current = [sheet] {
+        const SheetLayout::ConditionalRule &held = sheet->layout.conditional_rules.value(0);
+        return held.ranges + QLatin1Char(' ') + held.formula;
+    };
+    stack->push(new InsertDeleteRowsCommand(sheet, "insert", 0, 2));
+    QCOMPARE(current(), QString("B4:B6 B4>A4"));
+    stack->push(InsertDeleteColumnsCommand::insertion(sheet, 0, 1));
+    QCOMPARE(current(), QString("C4:C6 C4>B4"));
+    stack->undo();
+    QCOMPARE(current(), QString("B4:B6 B4>A4"));
+    stack->undo();
+    QCOMPARE(current(), QString("B2:B4 B2>A2"));
+    stack->redo();
+    QCOMPARE(current(), QString("B4:B6 B4>A4"));
+    // The look follows: the cell now at B4 was B2.
+    sheet->setItem(3, 1, new StyledFormulaWidgetItem("5"));
+    QVERIFY(ConditionalLook::find(sheet)->look(3, 1).fill.isValid());
+    QVERIFY(!ConditionalLook::find(sheet)->look(1, 1).fill.isValid());
 }
 
 QTEST_MAIN(TestConditionalFormats)

@@ -219,6 +219,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The conditional formats of a sheet whose rows or columns changed follow the change.
+    void _follow_conditional_rules(QTableWidget *sheet, const RowChange &change, bool rows);
+
     FormulaPointer *_formula_pointer = nullptr;
     // Fill: Ctrl+D down, Ctrl+R right.
     QAction *_fill_down_action = nullptr;
