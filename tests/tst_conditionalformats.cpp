@@ -6,6 +6,8 @@
 #include "app/workbookfiles.h"
 #include "editing/insertdeletecolumnscommand.h"
 #include "editing/insertdeleterowscommand.h"
+#include "files/xlsreader.h"
+#include "files/xlsxerror.h"
 #include "files/xlsxlayoutwriter.h"
 #include "files/xlsxreader.h"
 #include "files/xlsxwriter.h"
@@ -84,6 +86,9 @@ private slots:
     void rules_follow_inserted_and_deleted_lines_data();
     void rules_follow_inserted_and_deleted_lines();
     void row_and_column_commands_move_rules_and_undo();
+
+    void xls_notes_and_rules_read_as_libreoffice_reads_them();
+    void xls_objects_cut_short_or_broken_are_left_out();
 
 private:
     AdvancedGridoraApp *_window = nullptr;
@@ -513,6 +518,70 @@ void TestConditionalFormats::row_and_column_commands_move_rules_and_undo()
     sheet->setItem(3, 1, new StyledFormulaWidgetItem("5"));
     QVERIFY(ConditionalLook::find(sheet)->look(3, 1).fill.isValid());
     QVERIFY(!ConditionalLook::find(sheet)->look(1, 1).fill.isValid());
+}
+
+namespace {
+QString notes_fixture(const QString &name)
+{
+    return test_support::source_file(QStringLiteral("tests/data/xls/notes/") + name);
+}
+} // namespace
+
+void TestConditionalFormats::xls_notes_and_rules_read_as_libreoffice_reads_them()
+{
+    // LibreOffice wrote the .xls, then read it back and wrote what it read as .xlsx.
+    const SheetLayout ours = XlsReader::read(notes_fixture("notes_rules.xls")).sheets.at(0).layout;
+    const SheetLayout theirs
+        = XlsxReader::read(notes_fixture("notes_rules.libreoffice.xlsx")).sheets.at(0).layout;
+    QCOMPARE(ours.notes.size(), 3);
+    QCOMPARE(ours.notes.size(), theirs.notes.size());
+    for (int i = 0; i < ours.notes.size(); ++i) {
+        const SheetLayout::Note &note = ours.notes.at(i);
+        const SheetLayout::Note &other = theirs.notes.at(i);
+        QCOMPARE(CellAddress::name(note.row, note.col), CellAddress::name(other.row, other.col));
+        QCOMPARE(note.text, other.text);
+        QCOMPARE(note.author, other.author.trimmed());
+    }
+    QCOMPARE(ours.notes.at(0).text, QString("Проверено"));
+    QCOMPARE(ours.notes.at(1).text, QString("Second line\nand more"));
+    // Split over four CONTINUE records.
+    QCOMPARE(ours.notes.at(2).text, QString("Длинное примечание. ").repeated(700));
+
+    const auto a = XlsxLayoutWriter::rules_in_order(ours);
+    const auto b = XlsxLayoutWriter::rules_in_order(theirs);
+    QCOMPARE(a.size(), 3);
+    QCOMPARE(a.size(), b.size());
+    for (int i = 0; i < a.size(); ++i) {
+        QCOMPARE(a.at(i).ranges, b.at(i).ranges);
+        QCOMPARE(a.at(i).type, b.at(i).type);
+        QCOMPARE(a.at(i).operator_name, b.at(i).operator_name);
+        QCOMPARE(a.at(i).formula, b.at(i).formula);
+        QCOMPARE(a.at(i).formula2, b.at(i).formula2);
+        QCOMPARE(a.at(i).fill_color, b.at(i).fill_color);
+        QCOMPARE(a.at(i).font_color, b.at(i).font_color);
+        QCOMPARE(a.at(i).bold, b.at(i).bold);
+        QCOMPARE(a.at(i).italic, b.at(i).italic);
+    }
+    QCOMPARE(a.at(2).formula, QString("B2>A2"));
+    QCOMPARE(a.at(0).fill_color, QString("FF0000"));
+}
+
+void TestConditionalFormats::xls_objects_cut_short_or_broken_are_left_out()
+{
+    // Every few bytes of the sheet's objects and rules spoilt in turn: the workbook opens or is
+    // refused with a message, never read beyond a record.
+    const QByteArray bytes = test_support::file_bytes(notes_fixture("notes_rules.xls"));
+    QVERIFY(!bytes.isEmpty());
+    const int from = bytes.indexOf(QByteArray::fromHex("5d003400"));
+    QVERIFY(from > 0);
+    for (int at = from; at < bytes.size() && at < from + 0x7400; at += 3) {
+        QByteArray spoilt = bytes;
+        spoilt[at] = char(0xFF);
+        try {
+            XlsReader::read_bytes(spoilt);
+        } catch (const XlsxError &) {
+        }
+    }
 }
 
 QTEST_MAIN(TestConditionalFormats)
