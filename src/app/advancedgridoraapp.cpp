@@ -4,6 +4,7 @@
 #include "app/autosum.h"
 #include "app/cellcommit.h"
 #include "app/celllookbar.h"
+#include "app/conditionalrulesmove.h"
 #include "app/csvsavedialog.h"
 #include "app/findreplacedialog.h"
 #include "app/formulapointer.h"
@@ -823,7 +824,19 @@ QVector<FormulaRewrite> follow_change(AdvancedGridoraApp &window,
 QVector<FormulaRewrite> AdvancedGridoraApp::follow_row_change(QTableWidget *sheet,
                                                               const RowChange &change)
 {
+    _follow_conditional_rules(sheet, change, true);
     return follow_change(*this, sheet, FormulaShift::Axis::rows, change);
+}
+
+void AdvancedGridoraApp::_follow_conditional_rules(QTableWidget *sheet,
+                                                   const RowChange &change,
+                                                   bool rows)
+{
+    const SheetDirectory sheets(tab_widget);
+    const int index = sheets.index_of(sheet);
+    if (index >= 0)
+        ConditionalRulesMove::follow(qobject_cast<SheetWidget *>(sheet), sheets.name(index), change,
+                                     rows);
 }
 
 QVector<DefinedName> AdvancedGridoraApp::defined_names() const
@@ -839,6 +852,7 @@ void AdvancedGridoraApp::set_defined_names(const QVector<DefinedName> &names)
 QVector<FormulaRewrite> AdvancedGridoraApp::follow_column_change(QTableWidget *sheet,
                                                                  const RowChange &change)
 {
+    _follow_conditional_rules(sheet, change, false);
     return follow_change(*this, sheet, FormulaShift::Axis::columns, change);
 }
 

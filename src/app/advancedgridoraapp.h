@@ -233,6 +233,8 @@ private:
     friend class CellLookBar;
     friend class NameBox;
     friend class WorkbookFiles;
+    // The conditional formats of a sheet whose rows or columns changed follow the change.
+    void _follow_conditional_rules(QTableWidget *sheet, const RowChange &change, bool rows);
 
     FormulaPointer *_formula_pointer = nullptr;
     // Fill: Ctrl+D down, Ctrl+R right.

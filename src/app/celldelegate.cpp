@@ -1,5 +1,6 @@
 #include "app/celldelegate.h"
 
+#include "app/conditionallook.h"
 #include "app/narrowtext.h"
 #include "app/showntext.h"
 #include "cells/styledformulawidgetitem.h"
@@ -7,10 +8,12 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QTableWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 // Room between a cell's edges and its text, as Qt's own items leave it.
@@ -107,6 +110,7 @@ void CellDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelInd
     }
     if (item)
         option->font = cell_font(option->font, item->styles);
+    _apply_conditional_look(option, index);
     if (index.data(Qt::TextAlignmentRole).isValid())
         return;
     Qt::Alignment horizontal = number ? Qt::AlignRight : Qt::AlignLeft;
@@ -322,6 +326,7 @@ void CellDelegate::paint(QPainter *painter,
 
     const int row = index.row();
     const int col = index.column();
+    _draw_conditional_marks(painter, opt.rect, index);
     Layout layout;
     if (_layout(row, col, opt.rect, opt, &layout)) {
         if (selected)
@@ -362,6 +367,64 @@ void CellDelegate::paint(QPainter *painter,
     }
     if (const StyledFormulaWidgetItem *item = _item(index))
         _draw_borders(painter, opt.rect, item->styles);
+}
+
+void CellDelegate::_apply_conditional_look(QStyleOptionViewItem *option,
+                                           const QModelIndex &index) const
+{
+    ConditionalLook *looks = ConditionalLook::find(_table());
+    if (!looks)
+        return;
+    const ConditionalLook::Look &look = looks->look(index.row(), index.column());
+    if (!look.any())
+        return;
+    if (look.fill.isValid())
+        option->backgroundBrush = look.fill;
+    if (look.font_color.isValid())
+        option->palette.setBrush(QPalette::Text, look.font_color);
+    if (look.bold)
+        option->font.setBold(true);
+    if (look.italic)
+        option->font.setItalic(true);
+    if (look.underline)
+        option->font.setUnderline(true);
+    if (look.strike)
+        option->font.setStrikeOut(true);
+    if (look.hide_value)
+        option->text.clear();
+}
+
+void CellDelegate::_draw_conditional_marks(QPainter *painter,
+                                           const QRect &cell,
+                                           const QModelIndex &index) const
+{
+    ConditionalLook *looks = ConditionalLook::find(_table());
+    if (!looks)
+        return;
+    const ConditionalLook::Look &look = looks->look(index.row(), index.column());
+    if (look.bar >= 0) {
+        // A bar fading from its colour to white, as the format's gradient bars are drawn.
+        const QRect inner = cell.adjusted(1, 2, -2, -2);
+        const QRect bar(inner.left(), inner.top(), int(std::lround(inner.width() * look.bar)),
+                        inner.height());
+        QLinearGradient gradient(bar.topLeft(), bar.topRight());
+        gradient.setColorAt(0, look.bar_color);
+        gradient.setColorAt(1, look.bar_color.lighter(170));
+        painter->fillRect(bar, gradient);
+    }
+    if (look.icon >= 0 && look.icons > 1) {
+        // Drawn simply: a dot graded from red (the lowest) through yellow to green.
+        const double t = double(look.icon) / double(look.icons - 1);
+        const QColor color = t < 0.5 ? QColor::fromRgbF(0.9, 0.3 + 1.0 * t, 0.2)
+                                     : QColor::fromRgbF(0.9 - 1.4 * (t - 0.5), 0.8, 0.2);
+        const int size = std::max(4, std::min(cell.height() - 6, 12));
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setPen(color.darker(130));
+        painter->setBrush(color);
+        painter->drawEllipse(QRect(cell.left() + 3, cell.center().y() - size / 2, size, size));
+        painter->restore();
+    }
 }
 
 void CellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const

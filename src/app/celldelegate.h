@@ -59,4 +59,9 @@ private:
         int row, int col, const QRect &cell, const QStyleOptionViewItem &option, Layout *out) const;
     void _draw(QPainter *painter, const Layout &layout, const QRect &clip) const;
     void _draw_borders(QPainter *painter, const QRect &cell, const CellStyles &styles) const;
+    // The look the sheet's conditional formats give a cell: its fill, font and hidden value,
+    // and then its data bar and icon, drawn under the text.
+    void _apply_conditional_look(QStyleOptionViewItem *option, const QModelIndex &index) const;
+    void
+    _draw_conditional_marks(QPainter *painter, const QRect &cell, const QModelIndex &index) const;
 };

@@ -1,5 +1,6 @@
 #include "app/sheetlayoutview.h"
 
+#include "app/conditionallook.h"
 #include "app/frozenpanes.h"
 #include "app/sheetwidget.h"
 #include "editing/mergedranges.h"
@@ -54,6 +55,10 @@ int SheetLayoutView::standard_row_pixels()
 void SheetLayoutView::apply(SheetWidget *sheet, const SheetLayout &layout)
 {
     sheet->layout = layout;
+    if (!layout.conditional_rules.isEmpty())
+        ConditionalLook::of(sheet)->invalidate();
+    else if (ConditionalLook *looks = ConditionalLook::find(sheet))
+        looks->invalidate();
     QHeaderView *columns = sheet->horizontalHeader();
     QHeaderView *rows = sheet->verticalHeader();
     // Narrow columns and low rows of a file are shown as narrow and low as they are.

@@ -3,6 +3,7 @@
 #include "cells/tabledefinition.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // How a sheet is laid out and what it keeps beside its cells, in the units the workbook format
@@ -95,11 +96,60 @@ struct SheetLayout
         QString formula2;
         int priority = 1;
         bool stop = false;
-        // The style the rule shows: fill and font colours as ARGB texts, bold and italic.
+        // The style the rule shows: fill and font colours as RRGGBB texts, bold and italic.
         QString fill_color;
         QString font_color;
         bool bold = false;
         bool italic = false;
+        // The rest of the differential style: an underline ("single", "double", ...), a line
+        // through, each edge's line style and RRGGBB colour, and a number format code.
+        QString underline;
+        bool strike = false;
+        struct Edge
+        {
+            QString style;
+            QString color;
+            bool operator==(const Edge &other) const
+            {
+                return style == other.style && color == other.color;
+            }
+        };
+        Edge left_edge;
+        Edge right_edge;
+        Edge top_edge;
+        Edge bottom_edge;
+        QString number_format;
+
+        // What the kinds of rule other than cellIs and expression say besides their formulas.
+        QString text;        // containsText, notContainsText, beginsWith, endsWith
+        QString time_period; // timePeriod: today, last7Days, ...
+        int rank = 0;        // top10
+        bool percent = false;
+        bool bottom = false;
+        bool above_average = true; // aboveAverage
+        bool equal_average = false;
+        int std_dev = 0;
+
+        // A point of a colour scale, data bar or icon set: its kind (min, max, num, percent,
+        // percentile, formula) and value as the file writes them; gte is false where an icon
+        // starts above the value rather than at it.
+        struct Threshold
+        {
+            QString type;
+            QString value;
+            bool gte = true;
+        };
+        QVector<Threshold> thresholds;
+        // The colours of a colour scale's points, or the bar of a data bar, as ARGB texts.
+        QStringList colors;
+        // dataBar: the shortest and longest bar in per cent of the cell's width; negative where
+        // the file gives none (10 and 90).
+        int min_length = -1;
+        int max_length = -1;
+        bool show_value = true; // dataBar, iconSet
+        QString icon_set;       // iconSet, such as "3TrafficLights1"
+        bool reverse = false;
+        bool icon_percent = true;
     };
     enum class Visibility { visible, hidden, very_hidden };
 

@@ -63,21 +63,26 @@ void InsertDeleteColumnsCommand::_execute()
     if (!workbook)
         return;
     if (_rewritten) {
+        sheet->layout.conditional_rules = _rules_after;
         _write_formulas(true);
         if (_names_after != _names_before)
             workbook->set_defined_names(_names_after);
         return;
     }
     _names_before = workbook->defined_names();
+    _rules_before = sheet->layout.conditional_rules;
     _rewrites = workbook->follow_column_change(sheet, is_insertion()
                                                           ? RowChange::insertion(_position, _count)
                                                           : RowChange::deletion(_columns));
     _names_after = workbook->defined_names();
+    _rules_after = sheet->layout.conditional_rules;
     _rewritten = true;
 }
 
 void InsertDeleteColumnsCommand::_unexecute()
 {
+    if (_rewritten)
+        sheet->layout.conditional_rules = _rules_before;
     _write_formulas(false);
     if (Workbook *workbook = sheet->workbook(); workbook && _names_after != _names_before)
         workbook->set_defined_names(_names_before);

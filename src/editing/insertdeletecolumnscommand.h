@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cells/sheetlayout.h"
 #include "editing/cellrecord.h"
 #include "editing/commandbase.h"
 #include "editing/workbook.h"
@@ -34,6 +35,9 @@ private:
     // One column of records, top to bottom, per deleted column.
     CellBlock _data;
     QVector<FormulaRewrite> _rewrites;
+    // The sheet's conditional formats before and after they followed the columns.
+    QVector<SheetLayout::ConditionalRule> _rules_before;
+    QVector<SheetLayout::ConditionalRule> _rules_after;
     bool _rewritten = false;
     // The defined names before and after the change, which follow columns as references do.
     QVector<DefinedName> _names_before;

@@ -63,21 +63,26 @@ void InsertDeleteRowsCommand::_execute()
     if (is_insertion())
         TableRanges::fill_calculated_columns(sheet, tables_before, position, count);
     if (_rewritten) {
+        sheet->layout.conditional_rules = rules_after;
         _write_formulas(true);
         if (names_after != names_before)
             workbook->set_defined_names(names_after);
         return;
     }
     names_before = workbook->defined_names();
+    rules_before = sheet->layout.conditional_rules;
     rewrites = workbook->follow_row_change(
         sheet, is_insertion() ? RowChange::insertion(position, count) : RowChange::deletion(rows));
     names_after = workbook->defined_names();
+    rules_after = sheet->layout.conditional_rules;
     _rewritten = true;
 }
 
 void InsertDeleteRowsCommand::_unexecute()
 {
     // The rewritten formulas stand where the changed rows put them: they go back first.
+    if (_rewritten)
+        sheet->layout.conditional_rules = rules_before;
     _write_formulas(false);
     if (Workbook *workbook = sheet->workbook(); workbook && names_after != names_before)
         workbook->set_defined_names(names_before);

@@ -35,6 +35,9 @@ public:
     QVector<int> rows;
     // The formulas that followed the rows, found by the first step and replayed by later ones.
     QVector<FormulaRewrite> rewrites;
+    // The sheet's conditional formats before and after they followed the rows.
+    QVector<SheetLayout::ConditionalRule> rules_before;
+    QVector<SheetLayout::ConditionalRule> rules_after;
     // The defined names before and after they followed the rows.
     QVector<DefinedName> names_before;
     QVector<DefinedName> names_after;

@@ -85,6 +85,8 @@ QVector<LayoutPartsReader::Look> LayoutPartsReader::read_looks(XlsxPackage &pack
             bool in_list = false;
             bool in_font = false;
             bool in_fill = false;
+            bool in_border = false;
+            SheetLayout::ConditionalRule::Edge *edge = nullptr;
             while (XlsxPackage::next(xml, part)) {
                 if (xml.isStartElement()) {
                     if (XlsxPackage::name_is(xml, "dxfs")) {
@@ -105,6 +107,28 @@ QVector<LayoutPartsReader::Look> LayoutPartsReader::read_looks(XlsxPackage &pack
                         looks.last().italic = flag_on(xml);
                     } else if (in_font && XlsxPackage::name_is(xml, "color")) {
                         looks.last().font_color = rgb_of(XlsxPackage::attribute(xml, "rgb"));
+                    } else if (in_font && XlsxPackage::name_is(xml, "u")) {
+                        const QString kind = XlsxPackage::attribute(xml, "val");
+                        looks.last().underline = kind.isNull() ? QStringLiteral("single") : kind;
+                        if (kind == QLatin1String("none"))
+                            looks.last().underline.clear();
+                    } else if (in_font && XlsxPackage::name_is(xml, "strike")) {
+                        looks.last().strike = flag_on(xml);
+                    } else if (XlsxPackage::name_is(xml, "numFmt")) {
+                        looks.last().number_format = XlsxPackage::attribute(xml, "formatCode");
+                    } else if (XlsxPackage::name_is(xml, "border")) {
+                        in_border = true;
+                    } else if (in_border && edge && XlsxPackage::name_is(xml, "color")) {
+                        edge->color = rgb_of(XlsxPackage::attribute(xml, "rgb"));
+                    } else if (in_border) {
+                        Look &look = looks.last();
+                        edge = XlsxPackage::name_is(xml, "left")     ? &look.left_edge
+                               : XlsxPackage::name_is(xml, "right")  ? &look.right_edge
+                               : XlsxPackage::name_is(xml, "top")    ? &look.top_edge
+                               : XlsxPackage::name_is(xml, "bottom") ? &look.bottom_edge
+                                                                     : nullptr;
+                        if (edge)
+                            edge->style = XlsxPackage::attribute(xml, "style");
                     } else if (in_fill
                                && (XlsxPackage::name_is(xml, "bgColor")
                                    || XlsxPackage::name_is(xml, "fgColor"))) {
@@ -120,6 +144,14 @@ QVector<LayoutPartsReader::Look> LayoutPartsReader::read_looks(XlsxPackage &pack
                         in_font = false;
                     else if (XlsxPackage::name_is(xml, "fill"))
                         in_fill = false;
+                    else if (XlsxPackage::name_is(xml, "border"))
+                        in_border = false;
+                    else if (edge
+                             && (XlsxPackage::name_is(xml, "left")
+                                 || XlsxPackage::name_is(xml, "right")
+                                 || XlsxPackage::name_is(xml, "top")
+                                 || XlsxPackage::name_is(xml, "bottom")))
+                        edge = nullptr;
                 }
             }
         });
@@ -127,4 +159,19 @@ QVector<LayoutPartsReader::Look> LayoutPartsReader::read_looks(XlsxPackage &pack
         // Conditional formats then show no look of their own.
     }
     return looks;
+}
+
+void LayoutPartsReader::Look::apply_to(SheetLayout::ConditionalRule *rule) const
+{
+    rule->fill_color = fill_color;
+    rule->font_color = font_color;
+    rule->bold = bold;
+    rule->italic = italic;
+    rule->underline = underline;
+    rule->strike = strike;
+    rule->left_edge = left_edge;
+    rule->right_edge = right_edge;
+    rule->top_edge = top_edge;
+    rule->bottom_edge = bottom_edge;
+    rule->number_format = number_format;
 }

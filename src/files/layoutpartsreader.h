@@ -23,6 +23,16 @@ public:
         QString font_color;
         bool bold = false;
         bool italic = false;
+        QString underline;
+        bool strike = false;
+        SheetLayout::ConditionalRule::Edge left_edge;
+        SheetLayout::ConditionalRule::Edge right_edge;
+        SheetLayout::ConditionalRule::Edge top_edge;
+        SheetLayout::ConditionalRule::Edge bottom_edge;
+        QString number_format;
+
+        // Gives a rule this look.
+        void apply_to(SheetLayout::ConditionalRule *rule) const;
     };
     static QVector<Look> read_looks(XlsxPackage &package, const QString &part);
 };

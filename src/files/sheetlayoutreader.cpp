@@ -219,10 +219,57 @@ void SheetLayoutReader::start_element(const QString &name, const Attributes &att
         rule.operator_name = _value(attributes, "operator");
         rule.priority = std::max(1, _value(attributes, "priority").toInt());
         rule.stop = parse_flag(_value(attributes, "stopIfTrue"));
+        read_rule_attributes(attributes, &rule);
         bool ok = false;
         const int style = _value(attributes, "dxfId").toInt(&ok);
         _layout->conditional_rules.append(rule);
         _rule_styles.append(ok ? style : -1);
+        _in_rule = true;
+    } else if (_in_rule && !_layout->conditional_rules.isEmpty()
+               && (name == QLatin1String("colorScale") || name == QLatin1String("dataBar")
+                   || name == QLatin1String("iconSet"))
+               && _inside("cfRule")) {
+        SheetLayout::ConditionalRule &rule = _layout->conditional_rules.last();
+        const QString show = _value(attributes, "showValue");
+        if (!show.isNull())
+            rule.show_value = parse_flag(show);
+        if (name == QLatin1String("dataBar")) {
+            bool ok = false;
+            const int shortest = _value(attributes, "minLength").toInt(&ok);
+            if (ok)
+                rule.min_length = std::clamp(shortest, 0, 100);
+            const int longest = _value(attributes, "maxLength").toInt(&ok);
+            if (ok)
+                rule.max_length = std::clamp(longest, 0, 100);
+        } else if (name == QLatin1String("iconSet")) {
+            rule.icon_set = _value(attributes, "iconSet");
+            if (rule.icon_set.isEmpty())
+                rule.icon_set = QStringLiteral("3TrafficLights1");
+            rule.reverse = parse_flag(_value(attributes, "reverse"));
+            const QString percent = _value(attributes, "percent");
+            if (!percent.isNull())
+                rule.icon_percent = parse_flag(percent);
+        }
+    } else if (_in_rule && !_layout->conditional_rules.isEmpty() && name == QLatin1String("cfvo")
+               && (_inside("colorScale") || _inside("dataBar") || _inside("iconSet"))) {
+        SheetLayout::ConditionalRule &rule = _layout->conditional_rules.last();
+        // Five points are the most any kind has.
+        if (rule.thresholds.size() < 5) {
+            SheetLayout::ConditionalRule::Threshold threshold;
+            threshold.type = _value(attributes, "type");
+            threshold.value = _value(attributes, "val");
+            const QString gte = _value(attributes, "gte");
+            threshold.gte = gte.isNull() || parse_flag(gte);
+            rule.thresholds.append(threshold);
+        }
+    } else if (_in_rule && !_layout->conditional_rules.isEmpty() && name == QLatin1String("color")
+               && (_inside("colorScale") || _inside("dataBar"))) {
+        SheetLayout::ConditionalRule &rule = _layout->conditional_rules.last();
+        QString argb = _value(attributes, "rgb").trimmed().toUpper();
+        if (argb.size() == 6)
+            argb.prepend(QLatin1String("FF"));
+        if (rule.colors.size() < 3)
+            rule.colors.append(rgb_of(argb).isEmpty() ? QStringLiteral("FF000000") : argb);
     } else if (name == QLatin1String("autoFilter") && _open.size() == 2) {
         _layout->has_autofilter = parse_range(_value(attributes, "ref"), &_layout->autofilter);
     }
@@ -241,16 +288,32 @@ void SheetLayoutReader::end_element(const QString &name)
     else if (name == QLatin1String("formula2") && _inside("dataValidation")
              && !_layout->validations.isEmpty())
         _layout->validations.last().formula2 = _text;
-    else if (name == QLatin1String("formula") && _inside("cfRule")
+    else if (name == QLatin1String("formula") && _inside("cfRule") && _in_rule
              && !_layout->conditional_rules.isEmpty()) {
         SheetLayout::ConditionalRule &rule = _layout->conditional_rules.last();
         (rule.formula.isNull() ? rule.formula : rule.formula2) = _text;
     } else if (name == QLatin1String("mergeCells")) {
         _layout->merges = sound_merges(_layout->merges);
+    } else if (name == QLatin1String("cfRule")) {
+        _in_rule = false;
     }
     _text.clear();
     if (!_open.isEmpty())
         _open.removeLast();
+}
+
+void SheetLayoutReader::read_rule_attributes(const Attributes &attributes,
+                                             SheetLayout::ConditionalRule *rule)
+{
+    rule->text = _value(attributes, "text");
+    rule->time_period = _value(attributes, "timePeriod");
+    rule->rank = std::max(0, _value(attributes, "rank").toInt());
+    rule->percent = parse_flag(_value(attributes, "percent"));
+    rule->bottom = parse_flag(_value(attributes, "bottom"));
+    const QString above = _value(attributes, "aboveAverage");
+    rule->above_average = above.isNull() || parse_flag(above);
+    rule->equal_average = parse_flag(_value(attributes, "equalAverage"));
+    rule->std_dev = std::clamp(_value(attributes, "stdDev").toInt(), 0, 3);
 }
 
 void SheetLayoutReader::row(int row, const QString &height, const QString &hidden)

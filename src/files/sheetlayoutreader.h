@@ -39,6 +39,10 @@ public:
     static bool parse_number(const QString &text, double *number);
     static bool parse_flag(const QString &text);
 
+    // The attributes of a cfRule element that its kind of rule reads (text, rank, average...).
+    static void read_rule_attributes(const Attributes &attributes,
+                                     SheetLayout::ConditionalRule *rule);
+
     // Drops merged ranges of one cell and ones overlapping an earlier range.
     static QVector<SheetLayout::Range> sound_merges(const QVector<SheetLayout::Range> &merges);
 
@@ -52,4 +56,6 @@ private:
     QString _sqref;
     QStringList _link_ids;
     QVector<int> _rule_styles;
+    // Inside a cfRule that was kept, whose colour scale, data bar or icon set is read.
+    bool _in_rule = false;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cells/sheetlayout.h"
+
 #include <QString>
 #include <QVector>
 
@@ -41,6 +43,9 @@ struct XlsSheetExtras
     // Rows and columns kept in view above and to the left of the frozen panes; 0 for none.
     int frozen_rows = 0;
     int frozen_columns = 0;
+    // Notes and conditional formats, as the .xlsx reader gives them.
+    QVector<SheetLayout::Note> notes;
+    QVector<SheetLayout::ConditionalRule> conditional_rules;
 };
 
 struct XlsExtras

@@ -8,6 +8,7 @@
 #include "files/xlscontainer.h"
 #include "files/xlsformuladecoder.h"
 #include "files/xlsmessages.h"
+#include "files/xlssheetobjects.h"
 #include "files/xlsstyles.h"
 #include "files/xlsxlimits.h"
 #include "files/xlsxmessages.h"
@@ -643,6 +644,8 @@ void Reader::read_sheet(const SheetEntry &entry, SheetData *sheet, XlsSheetExtra
     int depth = 0;
     bool window_frozen = false;
     bool first = true;
+    // Notes and conditional formats are records of the later format only.
+    XlsSheetObjects objects(_styles, _decoder);
     while (_records.next(&rec)) {
         if (first) {
             first = false;
@@ -659,6 +662,8 @@ void Reader::read_sheet(const SheetEntry &entry, SheetData *sheet, XlsSheetExtra
             continue;
         }
         if (depth > 0)
+            continue;
+        if (_version == 8 && objects.take(rec))
             continue;
         switch (rec.type) {
         case record::formula:
@@ -706,6 +711,10 @@ void Reader::read_sheet(const SheetEntry &entry, SheetData *sheet, XlsSheetExtra
         }
     }
     finish_formula(builder);
+    if (extras) {
+        extras->notes = objects.notes();
+        extras->conditional_rules = objects.rules();
+    }
 }
 
 WorkbookData Reader::run()
@@ -821,6 +830,8 @@ SheetLayout Reader::sheet_layout(const XlsSheetExtras &extras)
     layout.frozen_columns = std::clamp(extras.frozen_columns, 0, XlsxLimits::max_columns - 1);
     layout.scrolled_top = layout.frozen_rows;
     layout.scrolled_left = layout.frozen_columns;
+    layout.notes = extras.notes;
+    layout.conditional_rules = extras.conditional_rules;
     return layout;
 }
 

@@ -7,6 +7,7 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -40,35 +41,52 @@ std::uint8_t rule_criteria(const QString &name)
     return criteria.value(name, 0);
 }
 
-void write_rule(lxw_workbook *workbook,
-                lxw_worksheet *sheet,
-                const SheetLayout::ConditionalRule &rule)
+std::uint8_t border_style(const QString &name)
 {
-    SheetLayout::Range range;
-    if (!first_range(rule.ranges, &range) || rule.formula.isEmpty())
-        return;
-    const QByteArray formula = rule.formula.toUtf8();
-    const QByteArray formula2 = rule.formula2.toUtf8();
-    const QByteArray ranges = rule.ranges.toUtf8();
-    lxw_conditional_format options = {};
-    if (rule.type == QLatin1String("cellIs")) {
-        options.type = LXW_CONDITIONAL_TYPE_CELL;
-        options.criteria = rule_criteria(rule.operator_name);
-        if (options.criteria == 0)
-            return;
-        if (options.criteria == LXW_CONDITIONAL_CRITERIA_BETWEEN
-            || options.criteria == LXW_CONDITIONAL_CRITERIA_NOT_BETWEEN) {
-            options.min_value_string = const_cast<char *>(formula.constData());
-            options.max_value_string = const_cast<char *>(formula2.constData());
-        } else {
-            options.value_string = const_cast<char *>(formula.constData());
-        }
-    } else if (rule.type == QLatin1String("expression")) {
-        options.type = LXW_CONDITIONAL_TYPE_FORMULA;
-        options.value_string = const_cast<char *>(formula.constData());
-    } else {
-        return;
-    }
+    // In the order of the format's line styles, which the library's numbers follow.
+    static const QStringList styles{
+        QString(),
+        QStringLiteral("thin"),
+        QStringLiteral("medium"),
+        QStringLiteral("dashed"),
+        QStringLiteral("dotted"),
+        QStringLiteral("thick"),
+        QStringLiteral("double"),
+        QStringLiteral("hair"),
+        QStringLiteral("mediumDashed"),
+        QStringLiteral("dashDot"),
+        QStringLiteral("mediumDashDot"),
+        QStringLiteral("dashDotDot"),
+        QStringLiteral("mediumDashDotDot"),
+        QStringLiteral("slantDashDot"),
+    };
+    const int index = name.isEmpty() ? 0 : styles.indexOf(name);
+    return std::uint8_t(std::max(index, 0));
+}
+
+std::uint8_t underline_kind(const QString &name)
+{
+    if (name.isEmpty())
+        return LXW_UNDERLINE_NONE;
+    if (name == QLatin1String("double"))
+        return LXW_UNDERLINE_DOUBLE;
+    if (name == QLatin1String("singleAccounting"))
+        return LXW_UNDERLINE_SINGLE_ACCOUNTING;
+    if (name == QLatin1String("doubleAccounting"))
+        return LXW_UNDERLINE_DOUBLE_ACCOUNTING;
+    return LXW_UNDERLINE_SINGLE;
+}
+
+bool has_look(const SheetLayout::ConditionalRule &rule)
+{
+    return !rule.fill_color.isEmpty() || !rule.font_color.isEmpty() || rule.bold || rule.italic
+           || !rule.underline.isEmpty() || rule.strike || !rule.left_edge.style.isEmpty()
+           || !rule.right_edge.style.isEmpty() || !rule.top_edge.style.isEmpty()
+           || !rule.bottom_edge.style.isEmpty() || !rule.number_format.isEmpty();
+}
+
+lxw_format *look_format(lxw_workbook *workbook, const SheetLayout::ConditionalRule &rule)
+{
     lxw_format *format = workbook_add_format(workbook);
     if (!rule.fill_color.isEmpty())
         format_set_bg_color(format, color_of(rule.fill_color));
@@ -78,12 +96,249 @@ void write_rule(lxw_workbook *workbook,
         format_set_bold(format);
     if (rule.italic)
         format_set_italic(format);
-    options.format = format;
+    if (!rule.underline.isEmpty())
+        format_set_underline(format, underline_kind(rule.underline));
+    if (rule.strike)
+        format_set_font_strikeout(format);
+    using Edge = SheetLayout::ConditionalRule::Edge;
+    const auto edge = [format](const Edge &e, void (*style)(lxw_format *, std::uint8_t),
+                               void (*color)(lxw_format *, lxw_color_t)) {
+        if (e.style.isEmpty())
+            return;
+        style(format, border_style(e.style));
+        if (!e.color.isEmpty())
+            color(format, color_of(e.color));
+    };
+    edge(rule.left_edge, format_set_left, format_set_left_color);
+    edge(rule.right_edge, format_set_right, format_set_right_color);
+    edge(rule.top_edge, format_set_top, format_set_top_color);
+    edge(rule.bottom_edge, format_set_bottom, format_set_bottom_color);
+    if (!rule.number_format.isEmpty())
+        format_set_num_format(format, rule.number_format.toUtf8().constData());
+    return format;
+}
+
+std::uint8_t threshold_kind(const QString &type)
+{
+    static const QHash<QString, std::uint8_t> kinds{
+        {QStringLiteral("min"), LXW_CONDITIONAL_RULE_TYPE_MINIMUM},
+        {QStringLiteral("num"), LXW_CONDITIONAL_RULE_TYPE_NUMBER},
+        {QStringLiteral("percent"), LXW_CONDITIONAL_RULE_TYPE_PERCENT},
+        {QStringLiteral("percentile"), LXW_CONDITIONAL_RULE_TYPE_PERCENTILE},
+        {QStringLiteral("formula"), LXW_CONDITIONAL_RULE_TYPE_FORMULA},
+        {QStringLiteral("max"), LXW_CONDITIONAL_RULE_TYPE_MAXIMUM},
+    };
+    return kinds.value(type, LXW_CONDITIONAL_RULE_TYPE_NONE);
+}
+
+std::uint8_t icon_style(const QString &name)
+{
+    static const QStringList names{
+        QStringLiteral("3Arrows"),         QStringLiteral("3ArrowsGray"),
+        QStringLiteral("3Flags"),          QStringLiteral("3TrafficLights1"),
+        QStringLiteral("3TrafficLights2"), QStringLiteral("3Signs"),
+        QStringLiteral("3Symbols"),        QStringLiteral("3Symbols2"),
+        QStringLiteral("4Arrows"),         QStringLiteral("4ArrowsGray"),
+        QStringLiteral("4RedToBlack"),     QStringLiteral("4Rating"),
+        QStringLiteral("4TrafficLights"),  QStringLiteral("5Arrows"),
+        QStringLiteral("5ArrowsGray"),     QStringLiteral("5Rating"),
+        QStringLiteral("5Quarters"),
+    };
+    // The sets of a later version (3Stars, 3Triangles, 5Boxes) go to the library as the set of
+    // as many icons that it knows; the file's own name is written back afterwards.
+    const int index = names.indexOf(name);
+    if (index >= 0)
+        return std::uint8_t(LXW_CONDITIONAL_ICONS_3_ARROWS_COLORED + index);
+    if (name.startsWith(QLatin1Char('5')))
+        return LXW_CONDITIONAL_ICONS_5_QUARTERS;
+    if (name.startsWith(QLatin1Char('4')))
+        return LXW_CONDITIONAL_ICONS_4_RATINGS;
+    return LXW_CONDITIONAL_ICONS_3_TRAFFIC_LIGHTS_UNRIMMED;
+}
+
+// The texts the library's options point into, alive until the rule is handed over.
+struct RuleTexts
+{
+    QByteArray formula;
+    QByteArray formula2;
+    QByteArray ranges;
+    QByteArray text;
+    QByteArray values[3];
+};
+
+// Fills the library's options for a rule as far as they reach; false for a kind it has none for.
+bool rule_options(const SheetLayout::ConditionalRule &rule,
+                  RuleTexts *texts,
+                  lxw_conditional_format *options)
+{
+    static const QHash<QString, std::uint8_t> plain{
+        {QStringLiteral("duplicateValues"), LXW_CONDITIONAL_TYPE_DUPLICATE},
+        {QStringLiteral("uniqueValues"), LXW_CONDITIONAL_TYPE_UNIQUE},
+        {QStringLiteral("containsBlanks"), LXW_CONDITIONAL_TYPE_BLANKS},
+        {QStringLiteral("notContainsBlanks"), LXW_CONDITIONAL_TYPE_NO_BLANKS},
+        {QStringLiteral("containsErrors"), LXW_CONDITIONAL_TYPE_ERRORS},
+        {QStringLiteral("notContainsErrors"), LXW_CONDITIONAL_TYPE_NO_ERRORS},
+    };
+    static const QHash<QString, std::uint8_t> texts_criteria{
+        {QStringLiteral("containsText"), LXW_CONDITIONAL_CRITERIA_TEXT_CONTAINING},
+        {QStringLiteral("notContainsText"), LXW_CONDITIONAL_CRITERIA_TEXT_NOT_CONTAINING},
+        {QStringLiteral("beginsWith"), LXW_CONDITIONAL_CRITERIA_TEXT_BEGINS_WITH},
+        {QStringLiteral("endsWith"), LXW_CONDITIONAL_CRITERIA_TEXT_ENDS_WITH},
+    };
+    static const QHash<QString, std::uint8_t> periods{
+        {QStringLiteral("yesterday"), LXW_CONDITIONAL_CRITERIA_TIME_PERIOD_YESTERDAY},
+        {QStringLiteral("today"), LXW_CONDITIONAL_CRITERIA_TIME_PERIOD_TODAY},
+        {QStringLiteral("tomorrow"), LXW_CONDITIONAL_CRITERIA_TIME_PERIOD_TOMORROW},
+        {QStringLiteral("last7Days"), LXW_CONDITIONAL_CRITERIA_TIME_PERIOD_LAST_7_DAYS},
+        {QStringLiteral("lastWeek"), LXW_CONDITIONAL_CRITERIA_TIME_PERIOD_LAST_WEEK},
+        {QStringLiteral("thisWeek"), LXW_CONDITIONAL_CRITERIA_TIME_PERIOD_THIS_WEEK},
+        {QStringLiteral("nextWeek"), LXW_CONDITIONAL_CRITERIA_TIME_PERIOD_NEXT_WEEK},
+        {QStringLiteral("lastMonth"), LXW_CONDITIONAL_CRITERIA_TIME_PERIOD_LAST_MONTH},
+        {QStringLiteral("thisMonth"), LXW_CONDITIONAL_CRITERIA_TIME_PERIOD_THIS_MONTH},
+        {QStringLiteral("nextMonth"), LXW_CONDITIONAL_CRITERIA_TIME_PERIOD_NEXT_MONTH},
+    };
+    texts->formula = rule.formula.toUtf8();
+    texts->formula2 = rule.formula2.toUtf8();
+    texts->text = rule.text.toUtf8();
+    char *const formula = const_cast<char *>(texts->formula.constData());
+    const QString &type = rule.type;
+    if (type == QLatin1String("cellIs")) {
+        options->type = LXW_CONDITIONAL_TYPE_CELL;
+        options->criteria = rule_criteria(rule.operator_name);
+        if (options->criteria == 0 || rule.formula.isEmpty())
+            return false;
+        if (options->criteria == LXW_CONDITIONAL_CRITERIA_BETWEEN
+            || options->criteria == LXW_CONDITIONAL_CRITERIA_NOT_BETWEEN) {
+            options->min_value_string = formula;
+            options->max_value_string = const_cast<char *>(texts->formula2.constData());
+        } else {
+            options->value_string = formula;
+        }
+    } else if (type == QLatin1String("expression")) {
+        if (rule.formula.isEmpty())
+            return false;
+        options->type = LXW_CONDITIONAL_TYPE_FORMULA;
+        options->value_string = formula;
+    } else if (plain.contains(type)) {
+        options->type = plain.value(type);
+    } else if (texts_criteria.contains(type)) {
+        options->type = LXW_CONDITIONAL_TYPE_TEXT;
+        options->criteria = texts_criteria.value(type);
+        options->value_string = const_cast<char *>(texts->text.constData());
+    } else if (type == QLatin1String("timePeriod")) {
+        options->type = LXW_CONDITIONAL_TYPE_TIME_PERIOD;
+        options->criteria = periods.value(rule.time_period, 0);
+        if (options->criteria == 0)
+            return false;
+    } else if (type == QLatin1String("top10")) {
+        options->type = rule.bottom ? LXW_CONDITIONAL_TYPE_BOTTOM : LXW_CONDITIONAL_TYPE_TOP;
+        options->criteria = rule.percent ? LXW_CONDITIONAL_CRITERIA_TOP_OR_BOTTOM_PERCENT : 0;
+        options->value = std::max(1, rule.rank);
+    } else if (type == QLatin1String("aboveAverage")) {
+        options->type = LXW_CONDITIONAL_TYPE_AVERAGE;
+        if (rule.std_dev > 0)
+            options->criteria = std::uint8_t(
+                (rule.above_average ? LXW_CONDITIONAL_CRITERIA_AVERAGE_1_STD_DEV_ABOVE
+                                    : LXW_CONDITIONAL_CRITERIA_AVERAGE_1_STD_DEV_BELOW)
+                + 2 * (std::min(rule.std_dev, 3) - 1));
+        else if (rule.above_average)
+            options->criteria = rule.equal_average ? LXW_CONDITIONAL_CRITERIA_AVERAGE_ABOVE_OR_EQUAL
+                                                   : LXW_CONDITIONAL_CRITERIA_AVERAGE_ABOVE;
+        else
+            options->criteria = rule.equal_average ? LXW_CONDITIONAL_CRITERIA_AVERAGE_BELOW_OR_EQUAL
+                                                   : LXW_CONDITIONAL_CRITERIA_AVERAGE_BELOW;
+    } else if (type == QLatin1String("colorScale") || type == QLatin1String("dataBar")) {
+        const bool bar = type == QLatin1String("dataBar");
+        const int points = int(rule.thresholds.size());
+        if (bar ? points != 2 : (points != 2 && points != 3) || rule.colors.isEmpty())
+            return false;
+        options->type = bar           ? LXW_CONDITIONAL_DATA_BAR
+                        : points == 2 ? LXW_CONDITIONAL_2_COLOR_SCALE
+                                      : LXW_CONDITIONAL_3_COLOR_SCALE;
+        std::uint8_t *kinds[3] = {&options->min_rule_type,
+                                  points == 3 ? &options->mid_rule_type : &options->max_rule_type,
+                                  &options->max_rule_type};
+        double *values[3]
+            = {&options->min_value, points == 3 ? &options->mid_value : &options->max_value,
+               &options->max_value};
+        char **strings[3] = {&options->min_value_string,
+                             points == 3 ? &options->mid_value_string : &options->max_value_string,
+                             &options->max_value_string};
+        lxw_color_t *colors[3]
+            = {&options->min_color, points == 3 ? &options->mid_color : &options->max_color,
+               &options->max_color};
+        for (int point = 0; point < points; ++point) {
+            const SheetLayout::ConditionalRule::Threshold &threshold = rule.thresholds.at(point);
+            *kinds[point] = threshold_kind(threshold.type);
+            bool number = false;
+            const double value = threshold.value.toDouble(&number);
+            if (number) {
+                *values[point] = value;
+            } else if (!threshold.value.isEmpty()) {
+                texts->values[point] = threshold.value.toUtf8();
+                *strings[point] = const_cast<char *>(texts->values[point].constData());
+            }
+            if (!bar && point < rule.colors.size())
+                *colors[point] = color_of(rule.colors.at(point).right(6));
+        }
+        if (bar) {
+            if (!rule.colors.isEmpty())
+                options->bar_color = color_of(rule.colors.first().right(6));
+            options->bar_only = rule.show_value ? LXW_FALSE : LXW_TRUE;
+        }
+    } else if (type == QLatin1String("iconSet")) {
+        options->type = LXW_CONDITIONAL_TYPE_ICON_SETS;
+        options->icon_style = icon_style(rule.icon_set);
+        options->reverse_icons = rule.reverse ? LXW_TRUE : LXW_FALSE;
+        options->icons_only = rule.show_value ? LXW_FALSE : LXW_TRUE;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Hands one rule to the library; false when it took none.
+bool write_rule(lxw_workbook *workbook,
+                lxw_worksheet *sheet,
+                const SheetLayout::ConditionalRule &rule)
+{
+    SheetLayout::Range range;
+    if (!first_range(rule.ranges, &range))
+        return false;
+    RuleTexts texts;
+    lxw_conditional_format options = {};
+    const bool known = rule_options(rule, &texts, &options);
+    if (!known) {
+        // A kind the library has no words for still takes its place among the rules, as a
+        // formula, and is written as read afterwards.
+        options = {};
+        options.type = LXW_CONDITIONAL_TYPE_FORMULA;
+        options.value_string = const_cast<char *>("FALSE");
+    }
+    if (has_look(rule) && options.type != LXW_CONDITIONAL_2_COLOR_SCALE
+        && options.type != LXW_CONDITIONAL_3_COLOR_SCALE && options.type != LXW_CONDITIONAL_DATA_BAR
+        && options.type != LXW_CONDITIONAL_TYPE_ICON_SETS)
+        options.format = look_format(workbook, rule);
     options.stop_if_true = rule.stop ? LXW_TRUE : LXW_FALSE;
+    texts.ranges = rule.ranges.toUtf8();
     if (rule.ranges.contains(QLatin1Char(' ')))
-        options.multi_range = const_cast<char *>(ranges.constData());
-    worksheet_conditional_format_range(sheet, lxw_row_t(range.top), lxw_col_t(range.left),
-                                       lxw_row_t(range.bottom), lxw_col_t(range.right), &options);
+        options.multi_range = const_cast<char *>(texts.ranges.constData());
+    lxw_error error = worksheet_conditional_format_range(
+        sheet, lxw_row_t(range.top), lxw_col_t(range.left), lxw_row_t(range.bottom),
+        lxw_col_t(range.right), &options);
+    if (error != LXW_NO_ERROR && known) {
+        lxw_format *format = options.format;
+        char *multi_range = options.multi_range;
+        options = {};
+        options.type = LXW_CONDITIONAL_TYPE_FORMULA;
+        options.value_string = const_cast<char *>("FALSE");
+        options.format = format;
+        options.multi_range = multi_range;
+        error = worksheet_conditional_format_range(sheet, lxw_row_t(range.top),
+                                                   lxw_col_t(range.left), lxw_row_t(range.bottom),
+                                                   lxw_col_t(range.right), &options);
+    }
+    return error == LXW_NO_ERROR;
 }
 } // namespace
 
@@ -96,7 +351,8 @@ QByteArray XlsxLayoutWriter::number_text(double value)
 
 void XlsxLayoutWriter::write(lxw_workbook *workbook,
                              lxw_worksheet *sheet,
-                             const SheetLayout &layout)
+                             const SheetLayout &layout,
+                             QVector<SheetLayout::ConditionalRule> *written_rules)
 {
     for (const SheetLayout::Range &range : layout.merges)
         worksheet_merge_range(sheet, lxw_row_t(range.top), lxw_col_t(range.left),
@@ -139,8 +395,9 @@ void XlsxLayoutWriter::write(lxw_workbook *workbook,
                                 nullptr, nullptr,
                                 tooltip.isEmpty() ? nullptr : tooltip.constData());
     }
-    for (const SheetLayout::ConditionalRule &rule : layout.conditional_rules)
-        write_rule(workbook, sheet, rule);
+    for (const SheetLayout::ConditionalRule &rule : rules_in_order(layout))
+        if (write_rule(workbook, sheet, rule) && written_rules)
+            written_rules->append(rule);
     if (layout.has_autofilter)
         worksheet_autofilter(sheet, lxw_row_t(layout.autofilter.top),
                              lxw_col_t(layout.autofilter.left), lxw_row_t(layout.autofilter.bottom),
@@ -231,9 +488,171 @@ QByteArray XlsxLayoutWriter::validations_element(const SheetLayout &layout)
            + "</dataValidations>";
 }
 
+QVector<SheetLayout::ConditionalRule> XlsxLayoutWriter::rules_in_order(const SheetLayout &layout)
+{
+    QVector<SheetLayout::ConditionalRule> rules = layout.conditional_rules;
+    std::stable_sort(rules.begin(), rules.end(),
+                     [](const SheetLayout::ConditionalRule &a,
+                        const SheetLayout::ConditionalRule &b) { return a.priority < b.priority; });
+    return rules;
+}
+
+namespace {
+// The value of an attribute in a start tag, or a null array.
+QByteArray attribute_of(const QByteArray &tag, const char *name)
+{
+    const QByteArray key = QByteArray(" ") + name + "=\"";
+    const int at = tag.indexOf(key);
+    if (at < 0)
+        return QByteArray();
+    const int start = at + key.size();
+    const int end = tag.indexOf('"', start);
+    return end < 0 ? QByteArray() : tag.mid(start, end - start);
+}
+
+// Every whole element `name` in a text, one after another.
+QByteArray elements_of(const QByteArray &body, const char *name)
+{
+    const QByteArray open = QByteArray("<") + name;
+    const QByteArray close = QByteArray("</") + name + ">";
+    QByteArray found;
+    int at = 0;
+    while ((at = body.indexOf(open, at)) >= 0) {
+        const int end = body.indexOf(close, at);
+        if (end < 0)
+            break;
+        found += body.mid(at, end + close.size() - at);
+        at = end + close.size();
+    }
+    return found;
+}
+} // namespace
+
+QByteArray XlsxLayoutWriter::rule_element(const SheetLayout::ConditionalRule &rule,
+                                          const QByteArray &dxf,
+                                          const QByteArray &library_formulas,
+                                          const QByteArray &library_extension)
+{
+    QByteArray xml = "<cfRule type=\"" + escaped(rule.type) + '"';
+    if (!dxf.isEmpty())
+        xml += " dxfId=\"" + dxf + '"';
+    xml += " priority=\"" + QByteArray::number(rule.priority) + '"';
+    if (rule.stop)
+        xml += " stopIfTrue=\"1\"";
+    const bool average = rule.type == QLatin1String("aboveAverage");
+    if (average && !rule.above_average)
+        xml += " aboveAverage=\"0\"";
+    if (rule.percent)
+        xml += " percent=\"1\"";
+    if (rule.bottom)
+        xml += " bottom=\"1\"";
+    if (!rule.operator_name.isEmpty())
+        xml += " operator=\"" + escaped(rule.operator_name) + '"';
+    if (!rule.text.isEmpty())
+        xml += " text=\"" + escaped(rule.text) + '"';
+    if (!rule.time_period.isEmpty())
+        xml += " timePeriod=\"" + escaped(rule.time_period) + '"';
+    if (rule.rank > 0)
+        xml += " rank=\"" + QByteArray::number(rule.rank) + '"';
+    if (average && rule.std_dev > 0)
+        xml += " stdDev=\"" + QByteArray::number(rule.std_dev) + '"';
+    if (average && rule.equal_average)
+        xml += " equalAverage=\"1\"";
+    xml += '>';
+    if (!rule.formula.isNull()) {
+        xml += "<formula>" + escaped(rule.formula) + "</formula>";
+        if (!rule.formula2.isNull())
+            xml += "<formula>" + escaped(rule.formula2) + "</formula>";
+    } else {
+        // A file that left out the formula a kind is evaluated by (a text or a period) gets the
+        // library's.
+        xml += library_formulas;
+    }
+    const auto thresholds = [&xml, &rule](bool icons) {
+        for (const SheetLayout::ConditionalRule::Threshold &threshold : rule.thresholds) {
+            xml += "<cfvo type=\"" + escaped(threshold.type) + '"';
+            if (!threshold.value.isNull())
+                xml += " val=\"" + escaped(threshold.value) + '"';
+            if (icons && !threshold.gte)
+                xml += " gte=\"0\"";
+            xml += "/>";
+        }
+    };
+    const auto colors = [&xml, &rule] {
+        for (const QString &color : rule.colors)
+            xml += "<color rgb=\"" + escaped(color) + "\"/>";
+    };
+    if (rule.type == QLatin1String("colorScale")) {
+        xml += "<colorScale>";
+        thresholds(false);
+        colors();
+        xml += "</colorScale>";
+    } else if (rule.type == QLatin1String("dataBar")) {
+        xml += "<dataBar";
+        if (rule.min_length >= 0)
+            xml += " minLength=\"" + QByteArray::number(rule.min_length) + '"';
+        if (rule.max_length >= 0)
+            xml += " maxLength=\"" + QByteArray::number(rule.max_length) + '"';
+        if (!rule.show_value)
+            xml += " showValue=\"0\"";
+        xml += '>';
+        thresholds(false);
+        colors();
+        xml += "</dataBar>";
+    } else if (rule.type == QLatin1String("iconSet")) {
+        xml += "<iconSet iconSet=\"" + escaped(rule.icon_set) + '"';
+        if (!rule.show_value)
+            xml += " showValue=\"0\"";
+        if (!rule.icon_percent)
+            xml += " percent=\"0\"";
+        if (rule.reverse)
+            xml += " reverse=\"1\"";
+        xml += '>';
+        thresholds(true);
+        xml += "</iconSet>";
+    }
+    return xml + library_extension + "</cfRule>";
+}
+
+QByteArray XlsxLayoutWriter::with_rules(const QByteArray &xml,
+                                        const QVector<SheetLayout::ConditionalRule> &rules)
+{
+    // The library numbers the rules 1, 2, ... in the order they were handed to it, whatever
+    // the ranges it groups them by.
+    QByteArray out;
+    out.reserve(xml.size());
+    int at = 0;
+    int rule_at = 0;
+    while ((rule_at = xml.indexOf("<cfRule ", at)) >= 0) {
+        const int tag_end = xml.indexOf('>', rule_at);
+        if (tag_end < 0)
+            break;
+        const bool closed = xml.at(tag_end - 1) == '/';
+        const int body_end = closed ? tag_end + 1 : xml.indexOf("</cfRule>", tag_end);
+        if (body_end < 0)
+            break;
+        const int end = closed ? body_end : body_end + int(sizeof "</cfRule>") - 1;
+        const QByteArray tag = xml.mid(rule_at, tag_end + 1 - rule_at);
+        const int index = attribute_of(tag, "priority").toInt() - 1;
+        out += xml.mid(at, rule_at - at);
+        if (index >= 0 && index < rules.size()) {
+            const QByteArray body
+                = closed ? QByteArray() : xml.mid(tag_end + 1, body_end - tag_end - 1);
+            out += rule_element(rules.at(index), attribute_of(tag, "dxfId"),
+                                elements_of(body, "formula"), elements_of(body, "extLst"));
+        } else {
+            out += xml.mid(rule_at, end - rule_at);
+        }
+        at = end;
+    }
+    out += xml.mid(at);
+    return out;
+}
+
 QByteArray XlsxLayoutWriter::with_elements(const QByteArray &xml, const SheetLayout &layout)
 {
-    QByteArray out = xml;
+    QByteArray out
+        = layout.conditional_rules.isEmpty() ? xml : with_rules(xml, layout.conditional_rules);
     const QByteArray format = format_element(layout);
     if (!format.isEmpty()) {
         const int at = out.indexOf("<sheetFormatPr");

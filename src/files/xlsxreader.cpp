@@ -323,11 +323,7 @@ void Reader::read_sheet_parts(const QString &part, SheetData *sheet)
         const int look = _rule_styles.at(index);
         if (look < 0 || look >= _looks.size())
             continue;
-        SheetLayout::ConditionalRule &rule = layout.conditional_rules[index];
-        rule.fill_color = _looks.at(look).fill_color;
-        rule.font_color = _looks.at(look).font_color;
-        rule.bold = _looks.at(look).bold;
-        rule.italic = _looks.at(look).italic;
+        _looks.at(look).apply_to(&layout.conditional_rules[index]);
     }
     for (const XlsxPackage::Relationship &relationship : related)
         if (relationship.type.endsWith(QLatin1String("/comments")))

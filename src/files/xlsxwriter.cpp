@@ -217,9 +217,10 @@ void XlsxWriter::add_sheet(const QString &name)
 
 void XlsxWriter::set_layout(const SheetLayout &layout)
 {
-    XlsxLayoutWriter::write(_workbook, _sheet, layout);
-    XlsxTableWriter::write(_sheet, layout.tables);
     SheetLayout &kept = _layouts.back();
+    kept.conditional_rules.clear();
+    XlsxLayoutWriter::write(_workbook, _sheet, layout, &kept.conditional_rules);
+    XlsxTableWriter::write(_sheet, layout.tables);
     kept.columns = layout.columns;
     kept.default_column_width = layout.default_column_width;
     kept.base_column_width = layout.base_column_width;
@@ -230,7 +231,7 @@ void XlsxWriter::set_layout(const SheetLayout &layout)
         = _has_very_hidden || layout.visibility == SheetLayout::Visibility::very_hidden;
     _has_layout_elements = _has_layout_elements || !XlsxLayoutWriter::cols_element(kept).isEmpty()
                            || !XlsxLayoutWriter::format_element(kept).isEmpty()
-                           || !kept.validations.isEmpty();
+                           || !kept.validations.isEmpty() || !kept.conditional_rules.isEmpty();
 }
 
 QByteArray XlsxWriter::_with_very_hidden_sheets(const QByteArray &xml) const
