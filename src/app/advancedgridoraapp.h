@@ -102,6 +102,11 @@ public:
     std::shared_ptr<const DefinedNames> _defined_names;
     QVector<FormulaRewrite> follow_column_change(QTableWidget *sheet,
                                                  const RowChange &change) override;
+    QString follow_layout_formula(QTableWidget *own,
+                                  QTableWidget *changed,
+                                  const QString &formula,
+                                  const RowChange &change,
+                                  bool rows) override;
     void update_ui_on_selection();
     // The formula work above, on the tabs as they stand now.
     WorkbookFormulas _formulas() const;

@@ -58,6 +58,13 @@ SheetWidget::SheetWidget(AdvancedGridoraApp *parent_window)
     horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(horizontalHeader(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { _column_header_menu(at); });
+    // A row the file gave a height of its own keeps it when a cell of it changes its look.
+    row_height_fixed = [this](int row) {
+        for (const SheetLayout::Row &own : layout.rows)
+            if (own.row == row && own.height >= 0)
+                return true;
+        return false;
+    };
 }
 
 SheetWidget::~SheetWidget()

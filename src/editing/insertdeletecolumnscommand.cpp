@@ -3,8 +3,10 @@
 #include "cells/celladdress.h"
 #include "cells/rowchange.h"
 #include "cells/styledformulawidgetitem.h"
+#include "editing/layoutfollower.h"
 #include "editing/workbooksheet.h"
 
+#include <QHeaderView>
 #include <QSignalBlocker>
 #include <QStringList>
 
@@ -45,6 +47,9 @@ InsertDeleteColumnsCommand *InsertDeleteColumnsCommand::deletion(WorkbookSheet *
 
 void InsertDeleteColumnsCommand::_execute()
 {
+    _layout_before = LayoutMove::keep(sheet->layout);
+    if (!is_insertion())
+        _deleted_looks = SectionLook::read(sheet->horizontalHeader(), _columns);
     {
         const QSignalBlocker blocker(sheet);
         if (is_insertion()) {
@@ -57,6 +62,10 @@ void InsertDeleteColumnsCommand::_execute()
         }
         _relabel();
     }
+    LayoutFollower::follow(sheet,
+                           is_insertion() ? RowChange::insertion(_position, _count)
+                                          : RowChange::deletion(_columns),
+                           false);
     Workbook *workbook = sheet->workbook();
     if (!workbook)
         return;
@@ -84,12 +93,14 @@ void InsertDeleteColumnsCommand::_unexecute()
         for (int i = 0; i < _count; ++i)
             sheet->removeColumn(_position);
         _relabel();
+        LayoutFollower::restore(sheet, _layout_before);
         return;
     }
     // From the left: every column goes back to the index it had.
     for (const int col : qAsConst(_columns))
         sheet->insertColumn(col);
     _relabel();
+    LayoutFollower::restore(sheet, _layout_before);
     for (int c = 0; c < _data.size() && c < _columns.size(); ++c) {
         const CellRecordRow &records = _data[c];
         for (int row = 0; row < records.size() && row < sheet->rowCount(); ++row) {
@@ -97,6 +108,7 @@ void InsertDeleteColumnsCommand::_unexecute()
                 apply_cell_record(sheet, row, _columns[c], *records[row]);
         }
     }
+    SectionLook::show(sheet->horizontalHeader(), _columns, _deleted_looks);
 }
 
 void InsertDeleteColumnsCommand::_write_formulas(bool after)

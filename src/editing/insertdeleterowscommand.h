@@ -1,8 +1,10 @@
 #pragma once
 
+#include "cells/layoutmove.h"
 #include "cells/sheetlayout.h"
 #include "editing/cellrecord.h"
 #include "editing/commandbase.h"
+#include "editing/sectionlook.h"
 #include "editing/workbook.h"
 
 #include <QString>
@@ -40,6 +42,10 @@ public:
     QVector<DefinedName> names_after;
     // The sheet's merged ranges before the change, which undo puts back.
     QVector<SheetLayout::Range> merges_before;
+    // Notes, links, rules and the file's row heights before the change; the shown heights and
+    // hidden states of the deleted rows.
+    LayoutMove::Kept layout_before;
+    QVector<SectionLook> deleted_looks;
 
 private:
     void _write_formulas(bool after);
