@@ -1,5 +1,6 @@
 #include "app/celldelegate.h"
 
+#include "app/frozenpanes.h"
 #include "app/narrowtext.h"
 #include "app/showntext.h"
 #include "cells/styledformulawidgetitem.h"
@@ -8,6 +9,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTableView>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -362,6 +364,29 @@ void CellDelegate::paint(QPainter *painter,
     }
     if (const StyledFormulaWidgetItem *item = _item(index))
         _draw_borders(painter, opt.rect, item->styles);
+}
+
+QWidget *CellDelegate::createEditor(QWidget *parent,
+                                    const QStyleOptionViewItem &option,
+                                    const QModelIndex &index) const
+{
+    if (QTableView *frozen = FrozenPanes::view_over(option.widget, index))
+        parent = frozen->viewport();
+    return QStyledItemDelegate::createEditor(parent, option, index);
+}
+
+void CellDelegate::updateEditorGeometry(QWidget *editor,
+                                        const QStyleOptionViewItem &option,
+                                        const QModelIndex &index) const
+{
+    QTableView *frozen = FrozenPanes::view_over(option.widget, index);
+    if (!frozen || editor->parentWidget() != frozen->viewport()) {
+        QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+        return;
+    }
+    QStyleOptionViewItem placed = option;
+    placed.rect = frozen->visualRect(index);
+    QStyledItemDelegate::updateEditorGeometry(editor, placed, index);
 }
 
 void CellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
