@@ -9,10 +9,13 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolBar>
 #include <QtTest>
 
 using namespace sheet_test;
@@ -29,6 +32,9 @@ private slots:
     void a_hidden_active_sheet_opens_on_a_shown_one();
     void a_frozen_cell_is_edited_where_it_shows_data();
     void a_frozen_cell_is_edited_where_it_shows();
+    void text_controls_are_one_step_each_data();
+    void text_controls_are_one_step_each();
+    void text_controls_are_in_the_format_menu();
 
 private:
     AdvancedGridoraApp *_window = nullptr;
@@ -132,6 +138,118 @@ void TestLayoutMends::a_frozen_cell_is_edited_where_it_shows()
     QTRY_VERIFY(!_sheet->is_editing());
     QCOMPARE(shown(_sheet, cell), QStringLiteral("75"));
     QVERIFY(_window->undo_stack->undoText().contains(cell));
+}
+
+namespace {
+QAction *look_action(CellLookBar *bar, const QString &name)
+{
+    const std::pair<const char *, QAction *> actions[]
+        = {{"top", bar->top_action},       {"middle", bar->middle_action},
+           {"bottom", bar->bottom_action}, {"underline", bar->underline_action},
+           {"strike", bar->strike_action}, {"no rotation", bar->no_rotation_action},
+           {"up", bar->rotate_up_action},  {"down", bar->rotate_down_action}};
+    for (const auto &[key, action] : actions)
+        if (name == QLatin1String(key))
+            return action;
+    return nullptr;
+}
+} // namespace
+
+void TestLayoutMends::text_controls_are_one_step_each_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("before");
+    QTest::addColumn<QVariant>("after");
+    QTest::newRow("top") << "top" << CellStyles::v_align_key << QVariant() << QVariant("top");
+    QTest::newRow("middle") << "middle" << CellStyles::v_align_key << QVariant("top")
+                            << QVariant("center");
+    // Bottom is the default: the cells lose their alignment.
+    QTest::newRow("bottom") << "bottom" << CellStyles::v_align_key << QVariant("center")
+                            << QVariant();
+    QTest::newRow("top pressed again")
+        << "top" << CellStyles::v_align_key << QVariant("top") << QVariant();
+    QTest::newRow("turned up") << "up" << CellStyles::rotation_key << QVariant() << QVariant(90);
+    QTest::newRow("turned down") << "down" << CellStyles::rotation_key << QVariant(90)
+                                 << QVariant(-90);
+    QTest::newRow("turned back") << "no rotation" << CellStyles::rotation_key << QVariant(-90)
+                                 << QVariant();
+    QTest::newRow("underline") << "underline" << CellStyles::underline_key << QVariant()
+                               << QVariant(true);
+    QTest::newRow("underline off")
+        << "underline" << CellStyles::underline_key << QVariant(true) << QVariant();
+    QTest::newRow("strike") << "strike" << CellStyles::strike_key << QVariant() << QVariant(true);
+}
+
+void TestLayoutMends::text_controls_are_one_step_each()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, key);
+    QFETCH(QVariant, before);
+    QFETCH(QVariant, after);
+    const QStringList cells{"B2", "C2", "B3", "C3"};
+    const auto style_of = [this, &key](const QString &cell) {
+        const StyledFormulaWidgetItem *item = styled(_sheet, cell);
+        return item ? item->styles.value(key) : QVariant();
+    };
+    for (const QString &cell : cells)
+        put(_sheet, cell, QStringLiteral("текст"));
+    if (before.isValid())
+        for (const QString &cell : cells)
+            set_style(_sheet, cell, key, before);
+    select(_sheet, "B2:C3");
+    CellLookBar *bar = _window->look_bar;
+    QAction *action = look_action(bar, control);
+    QVERIFY(action);
+    // The controls show the current cell's look.
+    const bool toggle = control == QLatin1String("top") || control == QLatin1String("underline");
+    QCOMPARE(action->isChecked(), toggle && before.isValid());
+    const int steps = _window->undo_stack->count();
+    bool clicked = false;
+    for (QToolBar *toolbar : _window->findChildren<QToolBar *>()) {
+        if (QWidget *button = toolbar->widgetForAction(action)) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            clicked = true;
+        }
+    }
+    // The turns sit in the rotation button's menu.
+    if (!clicked)
+        action->trigger();
+    QCOMPARE(_window->undo_stack->count(), steps + 1);
+    for (const QString &cell : cells)
+        QCOMPARE(style_of(cell), after);
+    QCOMPARE(action->isChecked(), after.isValid() || control == QLatin1String("bottom")
+                                      || control == QLatin1String("no rotation"));
+    if (key == CellStyles::underline_key)
+        QCOMPARE(_sheet->item(1, 1)->font().underline(), after.isValid());
+    if (key == CellStyles::strike_key)
+        QCOMPARE(_sheet->item(1, 1)->font().strikeOut(), after.isValid());
+    _window->undo_stack->undo();
+    for (const QString &cell : cells)
+        QCOMPARE(style_of(cell), before);
+    _window->undo_stack->redo();
+    QCOMPARE(style_of("C3"), after);
+}
+
+void TestLayoutMends::text_controls_are_in_the_format_menu()
+{
+    QMenu *format = nullptr;
+    for (QAction *entry : _window->menuBar()->actions())
+        if (entry->text().remove(QLatin1Char('&')) == QStringLiteral("Формат"))
+            format = entry->menu();
+    QVERIFY(format);
+    QStringList texts;
+    for (QAction *entry : format->actions()) {
+        texts.append(entry->text());
+        if (entry->menu())
+            for (QAction *inner : entry->menu()->actions())
+                texts.append(QStringLiteral("  ") + inner->text());
+    }
+    for (const char *expected :
+         {"Вертикальное выравнивание", "  По верхнему краю", "  По середине", "  По нижнему краю",
+          "Поворот текста", "  Без поворота", "  Повернуть вверх (90°)", "  Повернуть вниз (−90°)",
+          "Подчёркнутый", "Зачёркнутый"})
+        QVERIFY2(texts.contains(expected), qPrintable(expected));
 }
 
 QTEST_MAIN(TestLayoutMends)
