@@ -1,3 +1,4 @@
+#include "app/celldelegate.h"
 #include "app/celllookbar.h"
 #include "app/frozenpanes.h"
 #include "app/layoutactions.h"
@@ -35,6 +36,9 @@ private slots:
     void text_controls_are_one_step_each_data();
     void text_controls_are_one_step_each();
     void text_controls_are_in_the_format_menu();
+    void flowing_text_hides_the_grid_lines_it_crosses();
+    void links_show_blue_and_underlined_data();
+    void links_show_blue_and_underlined();
 
 private:
     AdvancedGridoraApp *_window = nullptr;
@@ -250,6 +254,94 @@ void TestLayoutMends::text_controls_are_in_the_format_menu()
           "Поворот текста", "  Без поворота", "  Повернуть вверх (90°)", "  Повернуть вниз (−90°)",
           "Подчёркнутый", "Зачёркнутый"})
         QVERIFY2(texts.contains(expected), qPrintable(expected));
+}
+
+namespace {
+// The rectangle a cell shows in its sheet's viewport, grid line to the right and below included.
+QRect cell_area(const SheetWidget *sheet, int row, int col)
+{
+    return QRect(sheet->columnViewportPosition(col), sheet->rowViewportPosition(row),
+                 sheet->columnWidth(col), sheet->rowHeight(row));
+}
+
+// The longest run of pixels of `color` along one line of `area`.
+int longest_run(const QImage &image, const QRect &area, const QColor &color)
+{
+    int longest = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int run = 0;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            run = image.pixelColor(x, y) == color ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+} // namespace
+
+void TestLayoutMends::flowing_text_hides_the_grid_lines_it_crosses()
+{
+    put(_sheet, "A1", QStringLiteral("Длинный заголовок, что идёт через несколько ячеек"));
+    put(_sheet, "A2", QStringLiteral("x"));
+    put(_sheet, "E3", QStringLiteral("Справа налево и дальше, чем одна ячейка"));
+    set_style(_sheet, "E3", CellStyles::h_align_key, QStringLiteral("right"));
+    const QImage image = _sheet->viewport()->grab().toImage();
+    if (qEnvironmentVariableIsSet("GRIDORA_SAVE_GRAB"))
+        image.save(qEnvironmentVariable("GRIDORA_SAVE_GRAB"));
+    // The line right of A in row 5, where nothing flows, gives the grid's colour.
+    const int line_x = cell_area(_sheet, 0, 0).right();
+    const QRect empty = cell_area(_sheet, 4, 0);
+    const QColor grid = image.pixelColor(line_x, empty.center().y());
+    QVERIFY(grid != image.pixelColor(line_x - 2, empty.center().y()));
+    const auto line_shown = [&](int row, int col) {
+        const QRect area = cell_area(_sheet, row, col);
+        for (int y = area.top(); y < area.bottom(); ++y)
+            if (image.pixelColor(area.right(), y) != grid)
+                return false;
+        return true;
+    };
+    QVERIFY(!line_shown(0, 0));
+    QVERIFY(!line_shown(0, 1));
+    // The line below the flowing text stays, and so does the line after the text's end.
+    QCOMPARE(
+        image.pixelColor(cell_area(_sheet, 0, 1).center().x(), cell_area(_sheet, 0, 1).bottom()),
+        grid);
+    QVERIFY(line_shown(0, 6));
+    // A short text crosses nothing.
+    QVERIFY(line_shown(1, 0));
+    // Right-aligned text flows leftwards over the lines it crosses.
+    QVERIFY(!line_shown(2, 3));
+    QVERIFY(line_shown(2, 4));
+}
+
+void TestLayoutMends::links_show_blue_and_underlined_data()
+{
+    QTest::addColumn<QString>("own_color");
+    QTest::addColumn<bool>("blue");
+    QTest::newRow("no colour of its own") << QString() << true;
+    QTest::newRow("a colour of its own") << QStringLiteral("#c00000") << false;
+}
+
+void TestLayoutMends::links_show_blue_and_underlined()
+{
+    QFETCH(QString, own_color);
+    QFETCH(bool, blue);
+    put(_sheet, "B2", QStringLiteral("Сайт проекта"));
+    put(_sheet, "B3", QStringLiteral("Просто текст"));
+    if (!own_color.isEmpty())
+        set_style(_sheet, "B2", CellStyles::text_color_key, own_color);
+    _sheet->layout.links.append(
+        {1, 1, QStringLiteral("https://example.com/"), QString(), QString()});
+    select(_sheet, "D5");
+    const QImage image = _sheet->viewport()->grab().toImage();
+    const QColor link = CellDelegate::link_color();
+    // The underline is a run of the link's colour as long as a few letters.
+    QCOMPARE(longest_run(image, cell_area(_sheet, 1, 1), link) >= 20, blue);
+    QCOMPARE(longest_run(image, cell_area(_sheet, 2, 1), link), 0);
+    // A link that moves away leaves a plain cell.
+    _sheet->layout.links.clear();
+    const QImage plain = _sheet->viewport()->grab().toImage();
+    QCOMPARE(longest_run(plain, cell_area(_sheet, 1, 1), link), 0);
 }
 
 QTEST_MAIN(TestLayoutMends)

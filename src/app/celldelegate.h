@@ -1,6 +1,11 @@
 #pragma once
 
+#include "cells/sheetlayout.h"
+
+#include <QColor>
+#include <QSet>
 #include <QStyledItemDelegate>
+#include <QVector>
 
 class CellStyles;
 class QTableWidget;
@@ -40,6 +45,9 @@ public:
     static QFont cell_font(const QFont &base, const CellStyles &styles);
     // The height a wrapped cell's text needs at `width` pixels, margins included.
     static int wrapped_height(const QString &text, const QFont &font, int width);
+    // The colour of a link's text when its cell has none of its own (that of the format's
+    // Hyperlink style).
+    static QColor link_color() { return QColor(0x05, 0x63, 0xC1); }
     // The farthest a text flows over its neighbours, in columns each way.
     static constexpr int max_flow_columns = 64;
 
@@ -49,6 +57,8 @@ protected:
 private:
     const StyledFormulaWidgetItem *_item(const QModelIndex &index) const;
     const QTableWidget *_table() const;
+    // Whether the sheet holds a link at the cell.
+    bool _is_link(int row, int col) const;
     // A cell's text laid out: where it is drawn (wider than the cell when it flows), what, how.
     struct Layout
     {
@@ -66,4 +76,7 @@ private:
         int row, int col, const QRect &cell, const QStyleOptionViewItem &option, Layout *out) const;
     void _draw(QPainter *painter, const Layout &layout, const QRect &clip) const;
     void _draw_borders(QPainter *painter, const QRect &cell, const CellStyles &styles) const;
+
+    mutable QVector<SheetLayout::Link> _links_seen;
+    mutable QSet<qint64> _link_cells;
 };

@@ -44,6 +44,7 @@ QTableView *FrozenPanes::_make_view()
     view->setModel(_sheet->model());
     view->setSelectionModel(_sheet->selectionModel());
     view->setItemDelegate(_sheet->itemDelegate());
+    view->setGridStyle(_sheet->gridStyle());
     view->setSelectionMode(_sheet->selectionMode());
     view->horizontalHeader()->hide();
     view->verticalHeader()->hide();

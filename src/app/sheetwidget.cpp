@@ -46,6 +46,8 @@ SheetWidget::SheetWidget(AdvancedGridoraApp *parent_window)
 {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setItemDelegate(new CellDelegate(this));
+    // The delegate draws the grid, leaving out the lines that flowing text runs across.
+    setGridStyle(Qt::NoPen);
     _navigator = new SheetNavigator(this);
     _fill_handle = new FillHandle(this);
     connect(this, &QTableWidget::cellPressed, this,
