@@ -55,7 +55,7 @@ void edit_beside_volatile_formulas(benchmark::State &state)
                                                       QString::number(++round % 1000)));
     }
     state.counters["volatile"] = count;
-    state.counters["evaluated"] = window._recalculator->evaluated_count();
+    state.counters["evaluated"] = window.recalculator()->evaluated_count();
 }
 
 } // namespace

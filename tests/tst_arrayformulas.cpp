@@ -85,7 +85,7 @@ void TestArrayFormulas::open(const QString &name, AdvancedGridoraApp *window)
 QString TestArrayFormulas::value_of(const QString &cell) const
 {
     const auto [row, col] = test_support::at(cell);
-    if (const auto value = _window->_recalculator->last_value(sheet(), row, col)) {
+    if (const auto value = _window->recalculator()->last_value(sheet(), row, col)) {
         if (value->is_error())
             return FormulaValue::error_text(value->error_code());
     }

@@ -162,7 +162,8 @@ void TestMainWindow::menus_hold_their_entries_in_order()
         entry_texts(menus[3]->menu()->actions()),
         (QStringList{"Общий", "Числовой (2 знака)", "Денежный (₽)", "Процентный", "Дата",
                      "Время", "Текстовый", "|", "Увеличить разрядность", "Уменьшить разрядность",
-                     "|", "Другой формат…", "|", "Объединить ячейки", "Разъединить"}));
+                     "|", "Другой формат…", "|", "Вертикальное выравнивание", "Поворот текста",
+                     "Подчёркнутый", "Зачёркнутый", "|", "Объединить ячейки", "Разъединить"}));
     QCOMPARE(entry_texts(menus[4]->menu()->actions()), (QStringList{"Имена…"}));
     QCOMPARE(entry_texts(menus[5]->menu()->actions()),
              (QStringList{"Закрепить области", "Показать лист…"}));
@@ -187,11 +188,13 @@ void TestMainWindow::toolbars_hold_their_entries_in_order()
         (QStringList{"Общий", "Числовой (2 знака)", "Денежный (₽)", "Процентный", "Дата",
                      "Время", "Текстовый", "|", "Увеличить разрядность", "Уменьшить разрядность",
                      "Другой формат…", "|", "Объединить ячейки", "Разъединить"}));
-    // The font and size boxes and the borders button are widgets: entries without a text.
+    // The font and size boxes, the borders and rotation buttons are widgets: entries without a
+    // text.
     QCOMPARE(bars[4]->windowTitle(), QStringLiteral("Вид ячеек"));
     QCOMPARE(entry_texts(bars[4]->actions()),
              (QStringList{"", "", "|", "По левому краю", "По центру", "По правому краю",
-                          "Переносить текст", ""}));
+                          "Переносить текст", "", "|", "По верхнему краю", "По середине",
+                          "По нижнему краю", "", "Подчёркнутый", "Зачёркнутый"}));
     for (QToolBar *bar : bars)
         QCOMPARE(_window->toolBarArea(bar), Qt::TopToolBarArea);
 }

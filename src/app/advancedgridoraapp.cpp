@@ -856,6 +856,25 @@ QVector<FormulaRewrite> AdvancedGridoraApp::follow_column_change(QTableWidget *s
     return follow_change(*this, sheet, FormulaShift::Axis::columns, change);
 }
 
+QString AdvancedGridoraApp::follow_layout_formula(QTableWidget *own,
+                                                  QTableWidget *changed,
+                                                  const QString &formula,
+                                                  const RowChange &change,
+                                                  bool rows)
+{
+    const SheetDirectory sheets(tab_widget);
+    const int own_index = sheets.index_of(own);
+    const int changed_index = sheets.index_of(changed);
+    if (own_index < 0 || changed_index < 0)
+        return formula;
+    const auto shifted
+        = rows ? ReferenceRewriter::shift_rows(formula, sheets.name(own_index),
+                                               sheets.name(changed_index), change)
+               : ReferenceRewriter::shift_columns(formula, sheets.name(own_index),
+                                                  sheets.name(changed_index), change);
+    return shifted ? *shifted : formula;
+}
+
 void AdvancedGridoraApp::update_ui_on_selection()
 {
     SheetWidget *sheet = current_sheet_widget();

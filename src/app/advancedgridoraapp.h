@@ -108,6 +108,11 @@ public:
     void set_defined_names(const QVector<DefinedName> &names) override;
     QVector<FormulaRewrite> follow_column_change(QTableWidget *sheet,
                                                  const RowChange &change) override;
+    QString follow_layout_formula(QTableWidget *own,
+                                  QTableWidget *changed,
+                                  const QString &formula,
+                                  const RowChange &change,
+                                  bool rows) override;
     void update_ui_on_selection();
     // The recalculation's evaluation order and the values of its last run; null before the
     // first run.

@@ -1,16 +1,20 @@
 #include "app/celldelegate.h"
 
 #include "app/conditionallook.h"
+#include "app/frozenpanes.h"
 #include "app/narrowtext.h"
 #include "app/showntext.h"
 #include "cells/styledformulawidgetitem.h"
+#include "editing/workbooksheet.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTableView>
 #include <QTableWidget>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -102,14 +106,20 @@ void CellDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelInd
     const StyledFormulaWidgetItem *item = _item(index);
     const bool number = item ? ShownText::shows_number(option->text, item->styles)
                              : ShownText::shows_number(option->text, CellStyles());
+    QColor colour;
     if (item && !option->text.isEmpty()) {
-        QColor colour;
         option->text = ShownText::shown(option->text, item->styles, &colour);
         if (colour.isValid())
             option->palette.setBrush(QPalette::Text, colour);
     }
     if (item)
         option->font = cell_font(option->font, item->styles);
+    // A link of no colour of its own shows as links do: blue and underlined.
+    if (item && !colour.isValid() && item->styles.text_color().isEmpty()
+        && _is_link(index.row(), index.column())) {
+        option->palette.setBrush(QPalette::Text, link_color());
+        option->font.setUnderline(true);
+    }
     _apply_conditional_look(option, index);
     if (index.data(Qt::TextAlignmentRole).isValid())
         return;
@@ -327,11 +337,11 @@ void CellDelegate::paint(QPainter *painter,
     const int row = index.row();
     const int col = index.column();
     _draw_conditional_marks(painter, opt.rect, index);
+    // Every text drawn in this cell, its own or its neighbours' flowing over it.
+    QVarLengthArray<Layout, 2> texts;
     Layout layout;
     if (_layout(row, col, opt.rect, opt, &layout)) {
-        if (selected)
-            layout.color = selected_text;
-        _draw(painter, layout, opt.rect);
+        texts.append(layout);
     } else if (opt.text.isEmpty()) {
         // The parts of the neighbours' texts that flow over this empty cell.
         const int grid = table->showGrid() ? 1 : 0;
@@ -353,11 +363,8 @@ void CellDelegate::paint(QPainter *painter,
                     const QModelIndex at = index.sibling(row, c);
                     initStyleOption(&neighbour, at);
                     if (_layout(row, c, other, neighbour, &layout)
-                        && layout.rect.intersects(opt.rect)) {
-                        if (selected)
-                            layout.color = selected_text;
-                        _draw(painter, layout, opt.rect);
-                    }
+                        && layout.rect.intersects(opt.rect))
+                        texts.append(layout);
                     break;
                 }
                 if (step > 0)
@@ -365,8 +372,80 @@ void CellDelegate::paint(QPainter *painter,
             }
         }
     }
+    // A text that runs on past the right edge hides the grid line there, as spreadsheets draw
+    // it: the line's pixels take the cell's background and the text.
+    const auto *view = qobject_cast<const QTableView *>(widget);
+    const bool own_grid = view && view->showGrid() && view->gridStyle() == Qt::NoPen;
+    bool flows_on = false;
+    for (const Layout &text : texts)
+        flows_on = flows_on || text.rect.right() > opt.rect.right();
+    QRect clip = opt.rect;
+    if (own_grid && flows_on) {
+        clip.setRight(clip.right() + 1);
+        const QRect line(opt.rect.right() + 1, opt.rect.top(), 1, opt.rect.height());
+        if (selected)
+            painter->fillRect(line, opt.palette.brush(QPalette::Highlight));
+        else if (opt.backgroundBrush.style() != Qt::NoBrush)
+            painter->fillRect(line, opt.backgroundBrush);
+        else
+            painter->fillRect(line, opt.palette.brush(QPalette::Base));
+    }
+    for (Layout &text : texts) {
+        if (selected)
+            text.color = selected_text;
+        _draw(painter, text, clip);
+    }
     if (const StyledFormulaWidgetItem *item = _item(index))
         _draw_borders(painter, opt.rect, item->styles);
+    if (own_grid) {
+        painter->save();
+        const int hint = style->styleHint(QStyle::SH_Table_GridLineColor, &opt, widget);
+        painter->setPen(QPen(QColor::fromRgba(static_cast<QRgb>(hint)), 0));
+        const QRect &cell = opt.rect;
+        painter->drawLine(cell.left(), cell.bottom() + 1, cell.right() + 1, cell.bottom() + 1);
+        if (!flows_on)
+            painter->drawLine(cell.right() + 1, cell.top(), cell.right() + 1, cell.bottom());
+        painter->restore();
+    }
+}
+
+bool CellDelegate::_is_link(int row, int col) const
+{
+    const auto *sheet = dynamic_cast<const WorkbookSheet *>(_table());
+    if (!sheet || sheet->layout.links.isEmpty())
+        return false;
+    // The copy shares the links' storage: while it is held, any change to them detaches, so a
+    // different address means different links.
+    if (_links_seen.constData() != sheet->layout.links.constData()) {
+        _links_seen = sheet->layout.links;
+        _link_cells.clear();
+        for (const SheetLayout::Link &link : qAsConst(_links_seen))
+            _link_cells.insert(qint64(link.row) << 32 | quint32(link.col));
+    }
+    return _link_cells.contains(qint64(row) << 32 | quint32(col));
+}
+
+QWidget *CellDelegate::createEditor(QWidget *parent,
+                                    const QStyleOptionViewItem &option,
+                                    const QModelIndex &index) const
+{
+    if (QTableView *frozen = FrozenPanes::view_over(option.widget, index))
+        parent = frozen->viewport();
+    return QStyledItemDelegate::createEditor(parent, option, index);
+}
+
+void CellDelegate::updateEditorGeometry(QWidget *editor,
+                                        const QStyleOptionViewItem &option,
+                                        const QModelIndex &index) const
+{
+    QTableView *frozen = FrozenPanes::view_over(option.widget, index);
+    if (!frozen || editor->parentWidget() != frozen->viewport()) {
+        QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+        return;
+    }
+    QStyleOptionViewItem placed = option;
+    placed.rect = frozen->visualRect(index);
+    QStyledItemDelegate::updateEditorGeometry(editor, placed, index);
 }
 
 void CellDelegate::_apply_conditional_look(QStyleOptionViewItem *option,

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "cells/sheetlayout.h"
+
+#include <QColor>
+#include <QSet>
 #include <QStyledItemDelegate>
+#include <QVector>
 
 class CellStyles;
 class QTableWidget;
@@ -25,6 +30,13 @@ public:
                const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    // A frozen cell's editor opens in the frozen view that shows the cell, not under it.
+    QWidget *createEditor(QWidget *parent,
+                          const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void updateEditorGeometry(QWidget *editor,
+                              const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override;
     void setModelData(QWidget *editor,
                       QAbstractItemModel *model,
                       const QModelIndex &index) const override;
@@ -33,6 +45,9 @@ public:
     static QFont cell_font(const QFont &base, const CellStyles &styles);
     // The height a wrapped cell's text needs at `width` pixels, margins included.
     static int wrapped_height(const QString &text, const QFont &font, int width);
+    // The colour of a link's text when its cell has none of its own (that of the format's
+    // Hyperlink style).
+    static QColor link_color() { return QColor(0x05, 0x63, 0xC1); }
     // The farthest a text flows over its neighbours, in columns each way.
     static constexpr int max_flow_columns = 64;
 
@@ -42,6 +57,8 @@ protected:
 private:
     const StyledFormulaWidgetItem *_item(const QModelIndex &index) const;
     const QTableWidget *_table() const;
+    // Whether the sheet holds a link at the cell.
+    bool _is_link(int row, int col) const;
     // A cell's text laid out: where it is drawn (wider than the cell when it flows), what, how.
     struct Layout
     {
@@ -64,4 +81,7 @@ private:
     void _apply_conditional_look(QStyleOptionViewItem *option, const QModelIndex &index) const;
     void
     _draw_conditional_marks(QPainter *painter, const QRect &cell, const QModelIndex &index) const;
+
+    mutable QVector<SheetLayout::Link> _links_seen;
+    mutable QSet<qint64> _link_cells;
 };

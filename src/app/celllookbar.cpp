@@ -11,7 +11,9 @@
 #include <QFontComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScopedValueRollback>
 #include <QToolBar>
 #include <QToolButton>
@@ -84,6 +86,43 @@ CellLookBar::CellLookBar(AdvancedGridoraApp *window)
         connect(action, &QAction::triggered, this, [this, chosen] { set_borders(chosen); });
     }
     borders_button->setMenu(menu);
+
+    top_action = checkable("format-align-vertical-top", QStringLiteral("По верхнему краю"));
+    middle_action = checkable("format-align-vertical-center", QStringLiteral("По середине"));
+    bottom_action = checkable("format-align-vertical-bottom", QStringLiteral("По нижнему краю"));
+    const std::pair<QAction *, const char *> vertical[]
+        = {{top_action, "top"}, {middle_action, "center"}, {bottom_action, ""}};
+    for (const auto &[action, name] : vertical) {
+        const QString align = QLatin1String(name);
+        // Bottom is where text stands with no alignment of its own; pressing the alignment a
+        // cell has already takes it back there.
+        connect(action, &QAction::triggered, this, [this, align](bool checked) {
+            set_vertical_alignment(checked ? align : QString());
+        });
+    }
+    underline_action = checkable("format-text-underline", QStringLiteral("Подчёркнутый"));
+    connect(underline_action, &QAction::triggered, this, &CellLookBar::set_underline);
+    strike_action = checkable("format-text-strikethrough", QStringLiteral("Зачёркнутый"));
+    connect(strike_action, &QAction::triggered, this, &CellLookBar::set_strike);
+
+    rotation_button = new QToolButton;
+    rotation_button->setObjectName(QStringLiteral("rotation_button"));
+    rotation_button->setText(QStringLiteral("Поворот"));
+    rotation_button->setToolTip(QStringLiteral("Поворот текста"));
+    rotation_button->setIcon(QIcon::fromTheme(QStringLiteral("object-rotate-left")));
+    rotation_button->setPopupMode(QToolButton::InstantPopup);
+    auto *rotations = new QMenu(QStringLiteral("Поворот текста"), rotation_button);
+    no_rotation_action = checkable("", QStringLiteral("Без поворота"));
+    rotate_up_action = checkable("", QStringLiteral("Повернуть вверх (90°)"));
+    rotate_down_action = checkable("", QStringLiteral("Повернуть вниз (−90°)"));
+    const std::pair<QAction *, int> turns[]
+        = {{no_rotation_action, 0}, {rotate_up_action, 90}, {rotate_down_action, -90}};
+    for (const auto &[action, degrees] : turns) {
+        const int turn = degrees;
+        rotations->addAction(action);
+        connect(action, &QAction::triggered, this, [this, turn] { set_rotation(turn); });
+    }
+    rotation_button->setMenu(rotations);
 }
 
 void CellLookBar::add_to(QToolBar *bar)
@@ -96,6 +135,29 @@ void CellLookBar::add_to(QToolBar *bar)
     bar->addAction(right_action);
     bar->addAction(wrap_action);
     bar->addWidget(borders_button);
+    bar->addSeparator();
+    bar->addAction(top_action);
+    bar->addAction(middle_action);
+    bar->addAction(bottom_action);
+    bar->addWidget(rotation_button);
+    bar->addAction(underline_action);
+    bar->addAction(strike_action);
+    auto *window = qobject_cast<QMainWindow *>(bar->parentWidget());
+    if (!window)
+        return;
+    for (QAction *entry : window->menuBar()->actions()) {
+        if (!entry->menu() || entry->text().remove(QLatin1Char('&')) != QStringLiteral("Формат"))
+            continue;
+        QMenu *format = entry->menu();
+        format->addSeparator();
+        QMenu *vertical = format->addMenu(QStringLiteral("Вертикальное выравнивание"));
+        vertical->addAction(top_action);
+        vertical->addAction(middle_action);
+        vertical->addAction(bottom_action);
+        format->addMenu(rotation_button->menu());
+        format->addAction(underline_action);
+        format->addAction(strike_action);
+    }
 }
 
 void CellLookBar::show_cell(const CellStyles *styles)
@@ -106,6 +168,17 @@ void CellLookBar::show_cell(const CellStyles *styles)
     center_action->setChecked(align == QLatin1String("center"));
     right_action->setChecked(align == QLatin1String("right"));
     wrap_action->setChecked(styles && styles->flag(CellStyles::wrap_key));
+    const QString vertical = styles ? styles->text_value(CellStyles::v_align_key) : QString();
+    top_action->setChecked(vertical == QLatin1String("top"));
+    middle_action->setChecked(vertical == QLatin1String("center"));
+    bottom_action->setChecked(vertical != QLatin1String("top")
+                              && vertical != QLatin1String("center"));
+    const int rotation = styles ? styles->int_value(CellStyles::rotation_key) : 0;
+    no_rotation_action->setChecked(rotation == 0);
+    rotate_up_action->setChecked(rotation == 90);
+    rotate_down_action->setChecked(rotation == -90);
+    underline_action->setChecked(styles && styles->flag(CellStyles::underline_key));
+    strike_action->setChecked(styles && styles->flag(CellStyles::strike_key));
     const SheetWidget *sheet = _window->current_sheet_widget();
     const QFont font
         = CellDelegate::cell_font(sheet ? sheet->font() : QFont(), styles ? *styles : CellStyles());
@@ -141,6 +214,44 @@ void CellLookBar::set_alignment(const QString &name)
 void CellLookBar::set_wrap(bool wrap)
 {
     _set(CellStyles::wrap_key, wrap, QStringLiteral("Перенос текста"));
+}
+
+void CellLookBar::show_current()
+{
+    const SheetWidget *sheet = _window->current_sheet_widget();
+    const auto *styled = sheet ? dynamic_cast<const StyledFormulaWidgetItem *>(
+                             sheet->item(sheet->currentRow(), sheet->currentColumn()))
+                               : nullptr;
+    show_cell(styled ? &styled->styles : nullptr);
+}
+
+void CellLookBar::set_vertical_alignment(const QString &name)
+{
+    _set(CellStyles::v_align_key, name.isEmpty() ? QVariant() : QVariant(name),
+         QStringLiteral("Вертикальное выравнивание"));
+    // A press that changed nothing must not leave its button showing what the cell does not have.
+    show_current();
+}
+
+void CellLookBar::set_rotation(int degrees)
+{
+    _set(CellStyles::rotation_key, degrees == 0 ? QVariant() : QVariant(degrees),
+         QStringLiteral("Поворот текста"));
+    show_current();
+}
+
+void CellLookBar::set_underline(bool underline)
+{
+    _set(CellStyles::underline_key, underline ? QVariant(true) : QVariant(),
+         QStringLiteral("Подчёркивание"));
+    show_current();
+}
+
+void CellLookBar::set_strike(bool strike)
+{
+    _set(CellStyles::strike_key, strike ? QVariant(true) : QVariant(),
+         QStringLiteral("Зачёркивание"));
+    show_current();
 }
 
 void CellLookBar::set_font_name(const QString &name)

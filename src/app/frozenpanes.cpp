@@ -44,6 +44,7 @@ QTableView *FrozenPanes::_make_view()
     view->setModel(_sheet->model());
     view->setSelectionModel(_sheet->selectionModel());
     view->setItemDelegate(_sheet->itemDelegate());
+    view->setGridStyle(_sheet->gridStyle());
     view->setSelectionMode(_sheet->selectionMode());
     view->horizontalHeader()->hide();
     view->verticalHeader()->hide();
@@ -60,7 +61,8 @@ QTableView *FrozenPanes::_make_view()
         _sheet->on_cell_pressed(index.row(), index.column());
     });
     _copy_sizes(view);
-    _sheet->viewport()->stackUnder(view);
+    // Under every frozen view: stacking it just under the newest would put it over the others.
+    _sheet->viewport()->lower();
     view->show();
     return view;
 }
@@ -117,6 +119,26 @@ void FrozenPanes::freeze(int rows, int columns)
     if (_rows > 0 && _columns > 0)
         _corner = _make_view();
     _place();
+}
+
+QTableView *FrozenPanes::view_over(const QWidget *view, const QModelIndex &index)
+{
+    const auto *sheet = qobject_cast<const SheetWidget *>(view);
+    if (!sheet || !index.isValid())
+        return nullptr;
+    const auto *panes = sheet->findChild<FrozenPanes *>(QStringLiteral("frozenPanes"),
+                                                        Qt::FindDirectChildrenOnly);
+    if (!panes)
+        return nullptr;
+    const bool top = index.row() < panes->_rows;
+    const bool left = index.column() < panes->_columns;
+    if (top && left)
+        return panes->_corner;
+    if (top)
+        return panes->_top;
+    if (left)
+        return panes->_left;
+    return nullptr;
 }
 
 int FrozenPanes::frozen_height() const

@@ -33,6 +33,10 @@ public:
     QTableView *left_view() const { return _left; }
     QTableView *corner_view() const { return _corner; }
 
+    // The view that shows a cell of `view`'s sheet over the scrolled cells, or null where the
+    // cell is not frozen (or `view` is no sheet with frozen panes).
+    static QTableView *view_over(const QWidget *view, const QModelIndex &index);
+
     // Where the frozen parts end, in the sheet's viewport.
     int frozen_height() const;
     int frozen_width() const;

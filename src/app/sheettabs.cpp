@@ -35,8 +35,20 @@ void SheetTabs::show_read_tabs(QTabWidget *tabs, const WorkbookData &workbook)
         show_tab_color(tabs, index, layout.tab_color);
         tabs->setTabVisible(index, layout.visibility == SheetLayout::Visibility::visible);
     }
-    if (workbook.active_sheet >= 0 && workbook.active_sheet < tabs->count())
-        tabs->setCurrentIndex(workbook.active_sheet);
+    if (workbook.active_sheet < 0 || workbook.active_sheet >= tabs->count())
+        return;
+    // A file may name a hidden sheet as the active one; the nearest shown sheet opens instead,
+    // the next one first.
+    const int count = tabs->count();
+    for (int distance = 0; distance < count; ++distance) {
+        for (const int index :
+             {workbook.active_sheet + distance, workbook.active_sheet - distance}) {
+            if (index >= 0 && index < count && tabs->isTabVisible(index)) {
+                tabs->setCurrentIndex(index);
+                return;
+            }
+        }
+    }
 }
 
 SheetLayout SheetTabs::layout_to_save(QTabWidget *tabs, int index)

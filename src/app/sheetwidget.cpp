@@ -53,6 +53,8 @@ SheetWidget::SheetWidget(AdvancedGridoraApp *parent_window)
 {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setItemDelegate(new CellDelegate(this));
+    // The delegate draws the grid, leaving out the lines that flowing text runs across.
+    setGridStyle(Qt::NoPen);
     _navigator = new SheetNavigator(this);
     _fill_handle = new FillHandle(this);
     connect(this, &QTableWidget::cellPressed, this,
@@ -65,6 +67,13 @@ SheetWidget::SheetWidget(AdvancedGridoraApp *parent_window)
     horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(horizontalHeader(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { _column_header_menu(at); });
+    // A row the file gave a height of its own keeps it when a cell of it changes its look.
+    set_row_height_fixed([this](int row) {
+        for (const SheetLayout::Row &own : layout.rows)
+            if (own.row == row && own.height >= 0)
+                return true;
+        return false;
+    });
 }
 
 SheetWidget::~SheetWidget()

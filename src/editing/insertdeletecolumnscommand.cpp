@@ -5,8 +5,10 @@
 #include "cells/arraypart.h"
 #include "cells/keptvalue.h"
 #include "cells/styledformulawidgetitem.h"
+#include "editing/layoutfollower.h"
 #include "editing/workbooksheet.h"
 
+#include <QHeaderView>
 #include <QSignalBlocker>
 #include <QStringList>
 
@@ -47,6 +49,9 @@ InsertDeleteColumnsCommand *InsertDeleteColumnsCommand::deletion(WorkbookSheet *
 
 void InsertDeleteColumnsCommand::_execute()
 {
+    _layout_before = LayoutMove::keep(sheet->layout);
+    if (!is_insertion())
+        _deleted_looks = SectionLook::read(sheet->horizontalHeader(), _columns);
     {
         const QSignalBlocker blocker(sheet);
         if (is_insertion()) {
@@ -59,6 +64,10 @@ void InsertDeleteColumnsCommand::_execute()
         }
         _relabel();
     }
+    LayoutFollower::follow(sheet,
+                           is_insertion() ? RowChange::insertion(_position, _count)
+                                          : RowChange::deletion(_columns),
+                           false);
     Workbook *workbook = sheet->workbook();
     if (!workbook)
         return;
@@ -91,12 +100,14 @@ void InsertDeleteColumnsCommand::_unexecute()
         for (int i = 0; i < _count; ++i)
             sheet->removeColumn(_position);
         _relabel();
+        LayoutFollower::restore(sheet, _layout_before);
         return;
     }
     // From the left: every column goes back to the index it had.
     for (const int col : qAsConst(_columns))
         sheet->insertColumn(col);
     _relabel();
+    LayoutFollower::restore(sheet, _layout_before);
     for (int c = 0; c < _data.size() && c < _columns.size(); ++c) {
         const CellRecordRow &records = _data[c];
         for (int row = 0; row < records.size() && row < sheet->rowCount(); ++row) {
@@ -104,6 +115,7 @@ void InsertDeleteColumnsCommand::_unexecute()
                 apply_cell_record(sheet, row, _columns[c], *records[row]);
         }
     }
+    SectionLook::show(sheet->horizontalHeader(), _columns, _deleted_looks);
 }
 
 void InsertDeleteColumnsCommand::_write_formulas(bool after)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "cells/layoutmove.h"
 #include "cells/sheetlayout.h"
 #include "editing/cellrecord.h"
 #include "editing/commandbase.h"
+#include "editing/sectionlook.h"
 #include "editing/workbook.h"
 
 #include <QVector>
@@ -42,4 +44,8 @@ private:
     // The defined names before and after the change, which follow columns as references do.
     QVector<DefinedName> _names_before;
     QVector<DefinedName> _names_after;
+    // Merges, notes, links, rules and the file's widths before the change; the shown widths and
+    // hidden states of the deleted columns.
+    LayoutMove::Kept _layout_before;
+    QVector<SectionLook> _deleted_looks;
 };

@@ -1,5 +1,6 @@
 #include "editing/insertdeleterowscommand.h"
 
+#include "editing/layoutfollower.h"
 #include "editing/mergedranges.h"
 #include "editing/tableranges.h"
 
@@ -9,6 +10,7 @@
 #include "cells/styledformulawidgetitem.h"
 #include "editing/workbooksheet.h"
 
+#include <QHeaderView>
 #include <QSignalBlocker>
 
 InsertDeleteRowsCommand::InsertDeleteRowsCommand(WorkbookSheet *sheet,
@@ -36,6 +38,9 @@ void InsertDeleteRowsCommand::_execute()
 {
     merges_before = sheet->layout.merges;
     tables_before = sheet->layout.tables;
+    layout_before = LayoutMove::keep(sheet->layout);
+    if (!is_insertion())
+        deleted_looks = SectionLook::read(sheet->verticalHeader(), rows);
     {
         const QSignalBlocker blocker(sheet);
         if (is_insertion()) {
@@ -51,11 +56,13 @@ void InsertDeleteRowsCommand::_execute()
     sheet->layout.merges = is_insertion()
                                ? MergedRanges::after_insertion(merges_before, position, count)
                                : MergedRanges::after_deletion(merges_before, rows);
-    MergedRanges::show(sheet);
     // Tables move and grow with their rows too; formulas name them by name and stay.
     sheet->layout.tables
         = TableRanges::after(tables_before, is_insertion() ? RowChange::insertion(position, count)
                                                            : RowChange::deletion(rows));
+    LayoutFollower::follow(
+        sheet, is_insertion() ? RowChange::insertion(position, count) : RowChange::deletion(rows),
+        true);
     // References on every sheet follow the rows they point into.
     Workbook *workbook = sheet->workbook();
     if (!workbook)
@@ -92,13 +99,17 @@ void InsertDeleteRowsCommand::_unexecute()
             sheet->removeRow(position);
         sheet->layout.merges = merges_before;
         sheet->layout.tables = tables_before;
-        MergedRanges::show(sheet);
+        LayoutFollower::restore(sheet, layout_before);
         return;
     }
     // From the top down: every row goes back to the index it had, the rows below it having
     // already moved down by the rows restored above.
     for (const int row : rows)
         sheet->insertRow(row);
+    // The layout first: what the records' styles do to a row's height depends on it.
+    sheet->layout.merges = merges_before;
+    sheet->layout.tables = tables_before;
+    LayoutFollower::restore(sheet, layout_before);
     for (int r = 0; r < data.size() && r < rows.size(); ++r) {
         const CellRecordRow &records = data[r];
         for (int c = 0; c < records.size() && c < sheet->columnCount(); ++c) {
@@ -106,9 +117,7 @@ void InsertDeleteRowsCommand::_unexecute()
                 apply_cell_record(sheet, rows[r], c, *records[c]);
         }
     }
-    sheet->layout.merges = merges_before;
-    sheet->layout.tables = tables_before;
-    MergedRanges::show(sheet);
+    SectionLook::show(sheet->verticalHeader(), rows, deleted_looks);
 }
 
 void InsertDeleteRowsCommand::_write_formulas(bool after)

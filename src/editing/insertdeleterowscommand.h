@@ -1,8 +1,10 @@
 #pragma once
 
+#include "cells/layoutmove.h"
 #include "cells/sheetlayout.h"
 #include "editing/cellrecord.h"
 #include "editing/commandbase.h"
+#include "editing/sectionlook.h"
 #include "editing/workbook.h"
 
 #include <QString>
@@ -45,6 +47,10 @@ public:
     QVector<SheetLayout::Range> merges_before;
     // The sheet's tables before the change.
     QVector<TableDefinition> tables_before;
+    // Notes, links, rules and the file's row heights before the change; the shown heights and
+    // hidden states of the deleted rows.
+    LayoutMove::Kept layout_before;
+    QVector<SectionLook> deleted_looks;
 
 private:
     void _write_formulas(bool after);

@@ -37,6 +37,17 @@ public:
                                                          const RowChange &change)
         = 0;
 
+    // A formula that the sheet's layout keeps (a validation's bound or list, "=" first) after a
+    // change of the rows (`rows`) or columns of `changed`; the same text where nothing moved.
+    virtual QString follow_layout_formula(QTableWidget * /*own*/,
+                                          QTableWidget * /*changed*/,
+                                          const QString &formula,
+                                          const RowChange & /*change*/,
+                                          bool /*rows*/)
+    {
+        return formula;
+    }
+
     // A cell's formula was set. Sheets report changed texts themselves, but a formula set under a
     // text that stayed the same changes nothing they can see.
     virtual void note_formula_change(QTableWidget * /*sheet*/, int /*row*/, int /*col*/) {}

@@ -554,11 +554,20 @@ void XlsxWriter::_rewrite_sheet_parts()
                 }
             }
         }
+        const bool rewritten = source != nullptr;
         if (ok && !source)
             source = zip_source_zip(out, in, zip_uint64_t(index), 0, 0, -1);
-        ok = ok && source && zip_file_add(out, name, source, ZIP_FL_ENC_UTF_8) >= 0;
-        if (!ok && source)
+        const zip_int64_t added
+            = ok && source ? zip_file_add(out, name, source, ZIP_FL_ENC_UTF_8) : -1;
+        // The archive owns a source it took.
+        if (added < 0 && source)
             zip_source_free(source);
+        ok = added >= 0;
+        // The archive library deflates at its slowest, best level unless told: a rewritten sheet
+        // part of a million cells took longer than writing it had. zlib's default level is the
+        // one the writing library packs every other part with.
+        if (ok && rewritten)
+            ok = zip_set_file_compression(out, zip_uint64_t(added), ZIP_CM_DEFLATE, 6) == 0;
     }
     if (out) {
         if (ok)
