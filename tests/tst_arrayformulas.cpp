@@ -11,10 +11,12 @@
 #include "formula/recalculator.h"
 
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -39,6 +41,8 @@ private slots:
     void a_part_refuses_edits_and_the_top_left_cell_edits_the_block();
     void clearing_the_top_left_cell_clears_the_block_with_undo();
     void arrays_are_typed_in_braces_or_with_ctrl_shift_enter();
+    void lines_through_a_block_are_refused_data();
+    void lines_through_a_block_are_refused();
     void other_workbooks_are_recognised_data();
     void other_workbooks_are_recognised();
     void external_references_show_their_cached_values();
@@ -292,6 +296,60 @@ void TestArrayFormulas::arrays_are_typed_in_braces_or_with_ctrl_shift_enter()
     QVERIFY(entered && ArrayPart::of(entered, entered->formula));
     QCOMPARE(_window->undo_stack->undoText(), QStringLiteral("Формула массива D2"));
     QCOMPARE(value_of(QStringLiteral("D2")), QStringLiteral("2"));
+}
+
+void TestArrayFormulas::lines_through_a_block_are_refused_data()
+{
+    // The fixture's blocks: C1:C3 and D5:E6.
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("at");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("row inside a block") << "insert rows" << "C2" << true;
+    QTest::newRow("row above a block") << "insert rows" << "C1" << false;
+    QTest::newRow("row below a block") << "insert rows" << "C4" << false;
+    QTest::newRow("column inside a block") << "insert columns" << "E5" << true;
+    QTest::newRow("column left of a block") << "insert columns" << "D5" << false;
+    QTest::newRow("part of a block's rows") << "delete rows" << "A2:A3" << true;
+    QTest::newRow("all of a block's rows") << "delete rows" << "A1:A3" << false;
+    QTest::newRow("part of a block's columns") << "delete columns" << "E1" << true;
+    QTest::newRow("all of a block's columns") << "delete columns" << "D1:E1" << false;
+}
+
+// A block takes or loses rows and columns only as a whole: its saved range would otherwise no
+// longer match its cells.
+void TestArrayFormulas::lines_through_a_block_are_refused()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, at);
+    QFETCH(bool, refused);
+    open(QStringLiteral("arrays.xlsx"));
+    sheet_test::select(sheet(), at);
+    const QString before = value_of(QStringLiteral("C2"));
+    QString refusal;
+    QTimer *answer = test_support::answer_next_modal([&refusal](QWidget *dialog) {
+        if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+            refusal = box->text();
+            box->done(QMessageBox::Ok);
+        }
+    });
+    if (operation == QLatin1String("insert rows"))
+        sheet()->insert_rows();
+    else if (operation == QLatin1String("insert columns"))
+        sheet()->insert_columns();
+    else if (operation == QLatin1String("delete rows"))
+        sheet()->delete_rows();
+    else
+        sheet()->delete_columns();
+    if (refused) {
+        QTRY_COMPARE(refusal, QStringLiteral("Нельзя изменить часть массива."));
+        QCOMPARE(_window->undo_stack->count(), 0);
+        QCOMPARE(value_of(QStringLiteral("C2")), before);
+    } else {
+        answer->stop();
+        answer->deleteLater();
+        QCOMPARE(refusal, QString());
+        QCOMPARE(_window->undo_stack->count(), 1);
+    }
 }
 
 void TestArrayFormulas::other_workbooks_are_recognised_data()

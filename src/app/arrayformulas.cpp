@@ -86,6 +86,52 @@ QString ArrayFormulas::part_refusal()
     return QStringLiteral("Нельзя изменить часть массива.");
 }
 
+namespace {
+// The array part of the cell on `line` at `across` (row and column, or column and row).
+std::optional<ArrayPart> part_on(const QTableWidget *sheet, int line, int across, bool rows)
+{
+    const QTableWidgetItem *item = rows ? sheet->item(line, across) : sheet->item(across, line);
+    const auto *styled = dynamic_cast<const StyledFormulaWidgetItem *>(item);
+    return styled ? ArrayPart::of(styled, styled->formula) : std::nullopt;
+}
+} // namespace
+
+bool ArrayFormulas::insertion_splits(const QTableWidget *sheet, int position, bool rows)
+{
+    const int lines = rows ? sheet->rowCount() : sheet->columnCount();
+    const int across = rows ? sheet->columnCount() : sheet->rowCount();
+    if (position <= 0 || position >= lines)
+        return false;
+    // A new line splits a block exactly when the line it lands on is not the block's first.
+    for (int other = 0; other < across; ++other) {
+        const std::optional<ArrayPart> part = part_on(sheet, position, other, rows);
+        if (part && (rows ? part->row : part->col) > 0)
+            return true;
+    }
+    return false;
+}
+
+bool ArrayFormulas::deletion_splits(const QTableWidget *sheet,
+                                    const QVector<int> &deleted,
+                                    bool rows)
+{
+    const int across = rows ? sheet->columnCount() : sheet->rowCount();
+    for (const int line : deleted) {
+        for (int other = 0; other < across; ++other) {
+            const std::optional<ArrayPart> part = part_on(sheet, line, other, rows);
+            if (!part)
+                continue;
+            const int first = line - (rows ? part->row : part->col);
+            const int size = rows ? part->rows : part->columns;
+            for (int kept = first; kept < first + size; ++kept) {
+                if (!std::binary_search(deleted.begin(), deleted.end(), kept))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
 void ArrayFormulas::mark_read(QTableWidget *table, const SheetData &data)
 {
     for (const SheetLayout::Range &block : data.array_formulas) {

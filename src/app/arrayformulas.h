@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVector>
 
 class AdvancedGridoraApp;
 class QTableWidget;
@@ -36,4 +37,10 @@ public:
 
     // The message that refuses an edit of a part of an array.
     static QString part_refusal();
+
+    // Whether inserting lines before `position`, or deleting `deleted` (sorted), would split an
+    // array formula's block: a block takes or loses lines only as a whole, or its saved range
+    // would no longer match its cells. `rows`: rows, else columns.
+    static bool insertion_splits(const QTableWidget *sheet, int position, bool rows);
+    static bool deletion_splits(const QTableWidget *sheet, const QVector<int> &deleted, bool rows);
 };

@@ -591,6 +591,10 @@ void SheetWidget::clear_cells()
 void SheetWidget::insert_rows()
 {
     const int position = currentRow() >= 0 ? currentRow() : rowCount();
+    if (ArrayFormulas::insertion_splits(this, position, true)) {
+        QMessageBox::warning(this, QStringLiteral("Внимание"), ArrayFormulas::part_refusal());
+        return;
+    }
     workbook()->undo_stack->push(
         new InsertDeleteRowsCommand(this, QStringLiteral("insert"), position, 1));
 }
@@ -606,6 +610,10 @@ void SheetWidget::delete_rows()
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     if (rows.isEmpty())
         return;
+    if (ArrayFormulas::deletion_splits(this, rows, true)) {
+        QMessageBox::warning(this, QStringLiteral("Внимание"), ArrayFormulas::part_refusal());
+        return;
+    }
     // Exactly the selected rows go, consecutive or not; each is saved whole for the undo.
     CellBlock data;
     data.reserve(rows.size());
@@ -629,6 +637,10 @@ void SheetWidget::insert_columns()
         return;
     }
     const int position = currentColumn() >= 0 ? currentColumn() : columnCount();
+    if (ArrayFormulas::insertion_splits(this, position, false)) {
+        QMessageBox::warning(this, QStringLiteral("Внимание"), ArrayFormulas::part_refusal());
+        return;
+    }
     workbook()->undo_stack->push(InsertDeleteColumnsCommand::insertion(this, position, 1));
 }
 
@@ -643,5 +655,9 @@ void SheetWidget::delete_columns()
     columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
     if (columns.isEmpty())
         return;
+    if (ArrayFormulas::deletion_splits(this, columns, false)) {
+        QMessageBox::warning(this, QStringLiteral("Внимание"), ArrayFormulas::part_refusal());
+        return;
+    }
     workbook()->undo_stack->push(InsertDeleteColumnsCommand::deletion(this, columns));
 }
