@@ -1,5 +1,6 @@
 #include "files/xlssheetobjects.h"
 
+#include "cells/borderstylenumbers.h"
 #include "files/biffcursor.h"
 #include "files/sheetlayoutreader.h"
 #include "files/xlsformuladecoder.h"
@@ -12,28 +13,6 @@ namespace {
 // A sheet keeps no more than this many of either, as the .xlsx reader's budgets bound others.
 constexpr int max_objects = 65536;
 constexpr int max_note_text = 32767;
-
-// The line styles of borders, in the order the format numbers them.
-QString border_style(int number)
-{
-    static const QStringList styles{
-        QString(),
-        QStringLiteral("thin"),
-        QStringLiteral("medium"),
-        QStringLiteral("dashed"),
-        QStringLiteral("dotted"),
-        QStringLiteral("thick"),
-        QStringLiteral("double"),
-        QStringLiteral("hair"),
-        QStringLiteral("mediumDashed"),
-        QStringLiteral("dashDot"),
-        QStringLiteral("mediumDashDot"),
-        QStringLiteral("dashDotDot"),
-        QStringLiteral("mediumDashDotDot"),
-        QStringLiteral("slantDashDot"),
-    };
-    return number > 0 && number < styles.size() ? styles.at(number) : QString();
-}
 
 QString operator_name(int number)
 {
@@ -228,7 +207,7 @@ void XlsSheetObjects::_read_cf(const BiffRecordReader::Record &rec)
         const std::uint32_t more = data.u32();
         const auto edge = [this](int style, int color) {
             SheetLayout::ConditionalRule::Edge out;
-            out.style = border_style(style);
+            out.style = BorderStyleNumbers::style(style);
             if (!out.style.isEmpty())
                 out.color = _color(color);
             return out;

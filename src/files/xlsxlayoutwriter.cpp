@@ -1,5 +1,6 @@
 #include "files/xlsxlayoutwriter.h"
 
+#include "cells/borderstylenumbers.h"
 #include "files/sheetlayoutreader.h"
 
 #include <QHash>
@@ -39,29 +40,6 @@ std::uint8_t rule_criteria(const QString &name)
         {QStringLiteral("lessThanOrEqual"), LXW_CONDITIONAL_CRITERIA_LESS_THAN_OR_EQUAL_TO},
     };
     return criteria.value(name, 0);
-}
-
-std::uint8_t border_style(const QString &name)
-{
-    // In the order of the format's line styles, which the library's numbers follow.
-    static const QStringList styles{
-        QString(),
-        QStringLiteral("thin"),
-        QStringLiteral("medium"),
-        QStringLiteral("dashed"),
-        QStringLiteral("dotted"),
-        QStringLiteral("thick"),
-        QStringLiteral("double"),
-        QStringLiteral("hair"),
-        QStringLiteral("mediumDashed"),
-        QStringLiteral("dashDot"),
-        QStringLiteral("mediumDashDot"),
-        QStringLiteral("dashDotDot"),
-        QStringLiteral("mediumDashDotDot"),
-        QStringLiteral("slantDashDot"),
-    };
-    const int index = name.isEmpty() ? 0 : styles.indexOf(name);
-    return std::uint8_t(std::max(index, 0));
 }
 
 std::uint8_t underline_kind(const QString &name)
@@ -105,7 +83,7 @@ lxw_format *look_format(lxw_workbook *workbook, const SheetLayout::ConditionalRu
                                void (*color)(lxw_format *, lxw_color_t)) {
         if (e.style.isEmpty())
             return;
-        style(format, border_style(e.style));
+        style(format, std::uint8_t(BorderStyleNumbers::number(e.style)));
         if (!e.color.isEmpty())
             color(format, color_of(e.color));
     };
