@@ -90,6 +90,11 @@ void TestHtmlCopy::a_cell_is_written_as_it_looks_data()
         << "0012" << Styles{{CellStyles::number_format_key, "@"}} << "0012"
         << QStringList{"<td>0012</td>"};
     QTest::newRow("lines") << "one\ntwo" << Styles{} << "one\ntwo" << QStringList{"one<br>two"};
+    // A font name comes from the file: it must not end the attribute or open a tag.
+    QTest::newRow("a font name with markup")
+        << "x" << Styles{{CellStyles::font_name_key, "A\"><script>&B"}} << "x"
+        << QStringList{"font-family:'A&gt;&lt;script&gt;&amp;B'",
+                       "face=\"A&quot;&gt;&lt;script&gt;&amp;B\""};
 }
 
 void TestHtmlCopy::a_cell_is_written_as_it_looks()

@@ -135,7 +135,7 @@ QString HtmlCopy::table(const CellBlock &block)
                 }
             }
             if (!style.isEmpty())
-                html += QStringLiteral(" style=\"") + style + QLatin1Char('"');
+                html += QStringLiteral(" style=\"") + style.toHtmlEscaped() + QLatin1Char('"');
             html += QLatin1Char('>');
             QColor format_colour;
             QString content = escaped(ShownText::shown(element->text, styles, &format_colour));
