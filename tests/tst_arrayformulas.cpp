@@ -304,15 +304,24 @@ void TestArrayFormulas::lines_through_a_block_are_refused_data()
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("at");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("row inside a block") << "insert rows" << "C2" << true;
-    QTest::newRow("row above a block") << "insert rows" << "C1" << false;
-    QTest::newRow("row below a block") << "insert rows" << "C4" << false;
-    QTest::newRow("column inside a block") << "insert columns" << "E5" << true;
-    QTest::newRow("column left of a block") << "insert columns" << "D5" << false;
-    QTest::newRow("part of a block's rows") << "delete rows" << "A2:A3" << true;
-    QTest::newRow("all of a block's rows") << "delete rows" << "A1:A3" << false;
-    QTest::newRow("part of a block's columns") << "delete columns" << "E1" << true;
-    QTest::newRow("all of a block's columns") << "delete columns" << "D1:E1" << false;
+    QTest::newRow("row inside a block") << "insert rows"
+                                        << "C2" << true;
+    QTest::newRow("row above a block") << "insert rows"
+                                       << "C1" << false;
+    QTest::newRow("row below a block") << "insert rows"
+                                       << "C4" << false;
+    QTest::newRow("column inside a block") << "insert columns"
+                                           << "E5" << true;
+    QTest::newRow("column left of a block") << "insert columns"
+                                            << "D5" << false;
+    QTest::newRow("part of a block's rows") << "delete rows"
+                                            << "A2:A3" << true;
+    QTest::newRow("all of a block's rows") << "delete rows"
+                                           << "A1:A3" << false;
+    QTest::newRow("part of a block's columns") << "delete columns"
+                                               << "E1" << true;
+    QTest::newRow("all of a block's columns") << "delete columns"
+                                              << "D1:E1" << false;
 }
 
 // A block takes or loses rows and columns only as a whole: its saved range would otherwise no

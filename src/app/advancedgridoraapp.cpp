@@ -14,11 +14,11 @@
 #include "app/namesdialog.h"
 #include "app/removesheetcommand.h"
 #include "app/selectionsums.h"
+#include "app/selectivepaste.h"
 #include "app/sheetfill.h"
 #include "app/sheetwidget.h"
 #include "app/showntext.h"
 #include "app/sortdialog.h"
-#include "app/specialpaste.h"
 #include "app/tablepaste.h"
 #include "app/workbookfiles.h"
 #include "app/wrappedrows.h"
@@ -43,7 +43,6 @@
 #include "formula/workbooktables.h"
 #include "gridoraversion.h"
 
-#include <QGuiApplication>
 #include <QAction>
 #include <QBrush>
 #include <QCloseEvent>
@@ -53,6 +52,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -600,7 +600,7 @@ void AdvancedGridoraApp::setup_connections()
     connect(_paste_table_action, &QAction::triggered, this,
             [this] { TablePaste::paste(current_sheet_widget()); });
     connect(_paste_special_action, &QAction::triggered, this,
-            [this] { SpecialPaste::paste(current_sheet_widget()); });
+            [this] { SelectivePaste::paste(current_sheet_widget()); });
     connect(auto_sum_action, &QAction::triggered, this,
             [this] { AutoSum::apply(current_sheet_widget()); });
 }
@@ -867,11 +867,11 @@ QString AdvancedGridoraApp::follow_layout_formula(QTableWidget *own,
     const int changed_index = sheets.index_of(changed);
     if (own_index < 0 || changed_index < 0)
         return formula;
-    const auto shifted
-        = rows ? ReferenceRewriter::shift_rows(formula, sheets.name(own_index),
-                                               sheets.name(changed_index), change)
-               : ReferenceRewriter::shift_columns(formula, sheets.name(own_index),
-                                                  sheets.name(changed_index), change);
+    const auto shifted = rows
+                             ? ReferenceRewriter::shift_rows(formula, sheets.name(own_index),
+                                                             sheets.name(changed_index), change)
+                             : ReferenceRewriter::shift_columns(formula, sheets.name(own_index),
+                                                                sheets.name(changed_index), change);
     return shifted ? *shifted : formula;
 }
 
@@ -890,11 +890,10 @@ void AdvancedGridoraApp::update_ui_on_selection()
     if (bar_held) {
         // The bar's text is the user's until Return, or a click that leaves the formula.
     } else if (const auto *styled = dynamic_cast<const StyledFormulaWidgetItem *>(item)) {
-        formula_bar->setText(styled->formula.isEmpty()
-                                 ? ShownText::edit_text(styled->text(), styled->styles)
-                             : ArrayPart::of(styled, styled->formula)
-                                 ? ArrayPart::shown_formula(styled->formula)
-                                 : styled->formula);
+        formula_bar->setText(
+            styled->formula.isEmpty() ? ShownText::edit_text(styled->text(), styled->styles)
+            : ArrayPart::of(styled, styled->formula) ? ArrayPart::shown_formula(styled->formula)
+                                                     : styled->formula);
         bold_action->setChecked(styled->styles.bold());
         italic_action->setChecked(styled->styles.italic());
         if (look_bar)

@@ -11,10 +11,10 @@
 #include "app/frozenpanes.h"
 #include "app/headersizing.h"
 #include "app/htmlcopy.h"
+#include "app/selectivepaste.h"
 #include "app/sheetextras.h"
 #include "app/sheetnavigator.h"
 #include "app/showntext.h"
-#include "app/specialpaste.h"
 #include "app/tablepaste.h"
 #include "cells/arraypart.h"
 #include "cells/styledformulawidgetitem.h"
@@ -428,7 +428,7 @@ void SheetWidget::contextMenuEvent(QContextMenuEvent *event)
     connect(menu.addAction(QStringLiteral("Вставить как таблицу")), &QAction::triggered, this,
             [this] { TablePaste::paste(this); });
     connect(menu.addAction(QStringLiteral("Специальная вставка…")), &QAction::triggered, this,
-            [this] { SpecialPaste::paste(this); });
+            [this] { SelectivePaste::paste(this); });
     menu.addSeparator();
     connect(menu.addAction(QStringLiteral("Примечание…")), &QAction::triggered, this,
             [this] { _extras->edit_note(); });
@@ -478,7 +478,7 @@ void SheetWidget::copy_cells()
     auto *mime = new QMimeData;
     mime->setText(ClipboardCodec::write_block(block));
     mime->setHtml(HtmlCopy::table(block));
-    SpecialPaste::set_origin(mime, range.topRow(), range.leftColumn());
+    SelectivePaste::set_origin(mime, range.topRow(), range.leftColumn());
     // Text editors and other spreadsheets take a table of the values as they are shown.
     QVector<QStringList> shown;
     shown.reserve(block.size());

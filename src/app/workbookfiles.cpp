@@ -9,9 +9,9 @@
 #include "app/sheetwidget.h"
 #include "app/showntext.h"
 #include "app/wrappedrows.h"
-#include "cells/sheetlimits.h"
 #include "cells/arraypart.h"
 #include "cells/keptvalue.h"
+#include "cells/sheetlimits.h"
 #include "cells/styledformulawidgetitem.h"
 #include "cells/tracing.h"
 #include "files/csvformat.h"
@@ -175,7 +175,10 @@ XlsxWriter::FormulaResult kept_result(const KeptValue &kept)
 // A formula that reads another workbook: the library cannot write the parts that link to it,
 // and a file naming a workbook it does not list is damaged to other programs. Its value goes in
 // its place; an error stays one, as a formula of that error alone.
-void write_kept_value(XlsxWriter &writer, int row, int col, const StyledFormulaWidgetItem *item,
+void write_kept_value(XlsxWriter &writer,
+                      int row,
+                      int col,
+                      const StyledFormulaWidgetItem *item,
                       const KeptValue &kept)
 {
     const XlsxWriter::FormulaResult result = kept_result(kept);
@@ -547,12 +550,11 @@ bool WorkbookFiles::save_quietly(AdvancedGridoraApp &window,
                             any_kept = true;
                         } else if (array && !array->is_anchor()) {
                             // The block's formula is its top left cell's; the others hold values.
-                            writer.write_value(
-                                row, col, cached_result(window, sheet, row, col, item->text()),
-                                item->styles);
+                            writer.write_value(row, col,
+                                               cached_result(window, sheet, row, col, item->text()),
+                                               item->styles);
                         } else if (array) {
-                            write_formula(window, writer, names, sheet, row, col, item,
-                                          &*array);
+                            write_formula(window, writer, names, sheet, row, col, item, &*array);
                         } else if (!item->formula.isEmpty())
                             write_formula(window, writer, names, sheet, row, col, item);
                         else
@@ -579,7 +581,8 @@ bool WorkbookFiles::save_quietly(AdvancedGridoraApp &window,
         window.current_file_path = path;
         window.imported_file_path.clear();
         if (any_kept)
-            window.status_bar->showMessage(QStringLiteral("Файл сохранен: ") + path + QLatin1String(". ")
+            window.status_bar->showMessage(QStringLiteral("Файл сохранен: ") + path
+                                               + QLatin1String(". ")
                                                + WorkbookFiles::kept_values_note(),
                                            15000);
         else

@@ -1,9 +1,9 @@
 #include "editing/insertdeletecolumnscommand.h"
 
-#include "cells/celladdress.h"
-#include "cells/rowchange.h"
 #include "cells/arraypart.h"
+#include "cells/celladdress.h"
 #include "cells/keptvalue.h"
+#include "cells/rowchange.h"
 #include "cells/styledformulawidgetitem.h"
 #include "editing/layoutfollower.h"
 #include "editing/workbooksheet.h"

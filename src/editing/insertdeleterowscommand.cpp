@@ -4,9 +4,9 @@
 #include "editing/mergedranges.h"
 #include "editing/tableranges.h"
 
-#include "cells/rowchange.h"
 #include "cells/arraypart.h"
 #include "cells/keptvalue.h"
+#include "cells/rowchange.h"
 #include "cells/styledformulawidgetitem.h"
 #include "editing/workbooksheet.h"
 

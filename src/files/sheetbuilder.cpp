@@ -63,7 +63,8 @@ void SheetBuilder::take_formula(
         qint64 top = _cell_row, left = _cell_column, bottom = _cell_row, right = _cell_column;
         if (!ref.isEmpty()
             && XlsxCellValue::parse_reference(colon < 0 ? whole : whole.left(colon), &top, &left)
-            && (colon < 0 || XlsxCellValue::parse_reference(whole.mid(colon + 1), &bottom, &right))) {
+            && (colon < 0
+                || XlsxCellValue::parse_reference(whole.mid(colon + 1), &bottom, &right))) {
             if (colon < 0) {
                 bottom = top;
                 right = left;
@@ -74,8 +75,7 @@ void SheetBuilder::take_formula(
         }
         if (top == _cell_row && left == _cell_column && bottom >= top && right >= left
             && bottom < XlsxLimits::max_rows && right < XlsxLimits::max_columns)
-            _sheet->array_formulas.append(
-                {int(top), int(left), int(bottom), int(right)});
+            _sheet->array_formulas.append({int(top), int(left), int(bottom), int(right)});
     }
     const bool shared = kind == QLatin1String("shared");
     const int shared_index = index.toInt();
@@ -190,8 +190,8 @@ void SheetBuilder::_keep_cached_value(const Cell &cell)
     if (cell.type == XlsxCellValue::Type::number) {
         const QByteArray bytes = cell.value.trimmed().toUtf8();
         bool is_number = false;
-        kept.text = XlsxCellValue::number(std::string_view(bytes.constData(), bytes.size()),
-                                          &is_number);
+        kept.text
+            = XlsxCellValue::number(std::string_view(bytes.constData(), bytes.size()), &is_number);
         if (!is_number)
             return;
     } else if (cell.type == XlsxCellValue::Type::boolean) {
@@ -201,10 +201,10 @@ void SheetBuilder::_keep_cached_value(const Cell &cell)
                         ? QStringLiteral("TRUE")
                         : QStringLiteral("FALSE");
     } else {
-        static const QStringList errors{
-            QStringLiteral("#NULL!"), QStringLiteral("#DIV/0!"), QStringLiteral("#VALUE!"),
-            QStringLiteral("#REF!"),  QStringLiteral("#NAME?"),  QStringLiteral("#NUM!"),
-            QStringLiteral("#N/A"),   QStringLiteral("#GETTING_DATA")};
+        static const QStringList errors{QStringLiteral("#NULL!"),  QStringLiteral("#DIV/0!"),
+                                        QStringLiteral("#VALUE!"), QStringLiteral("#REF!"),
+                                        QStringLiteral("#NAME?"),  QStringLiteral("#NUM!"),
+                                        QStringLiteral("#N/A"),    QStringLiteral("#GETTING_DATA")};
         kept.kind = errors.contains(cell.value) ? KeptValue::Kind::error : KeptValue::Kind::text;
         kept.text = XlsxCellValue::decode_escapes(cell.value);
     }

@@ -102,10 +102,8 @@ public:
     compile(const QString &formula, const SheetDirectory &sheets, bool program = true);
     // The cell at offset (row, col) of an array formula's block: it reads what the formula reads
     // and shows its item of the formula's array result.
-    static CompiledFormula compile_array_part(const QString &formula,
-                                              const SheetDirectory &sheets,
-                                              int row,
-                                              int col);
+    static CompiledFormula
+    compile_array_part(const QString &formula, const SheetDirectory &sheets, int row, int col);
     // A formula whose value is kept as given and never computed; it reads no cell.
     static CompiledFormula kept(const FormulaValue &value);
 

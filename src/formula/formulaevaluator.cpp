@@ -756,4 +756,3 @@ FormulaValue FormulaEvaluator::evaluate_array_element(const FormulaTree &tree,
         return FormulaValue::error(Error::Num);
     return item;
 }
-

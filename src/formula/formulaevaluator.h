@@ -22,10 +22,8 @@ public:
     // (every operator element by element), and of its result the item at the cell's offset in
     // the block. A single row or column serves every row or column of the block, a single value
     // every cell; an offset beyond a larger result is #N/A.
-    static FormulaValue evaluate_array_element(const FormulaTree &tree,
-                                               CellSource &source,
-                                               int row,
-                                               int col);
+    static FormulaValue
+    evaluate_array_element(const FormulaTree &tree, CellSource &source, int row, int col);
 
     // One value where one is wanted: a cell of a reference picked by the formula's row or column
     // (the only cell of a one-cell reference), the first item of an array.

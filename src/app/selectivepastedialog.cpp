@@ -1,4 +1,4 @@
-#include "app/specialpastedialog.h"
+#include "app/selectivepastedialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -7,26 +7,26 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-SpecialPasteDialog::SpecialPasteDialog(QWidget *parent)
+SelectivePasteDialog::SelectivePasteDialog(QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Специальная вставка"));
     auto *group = new QGroupBox(QStringLiteral("Вставить"), this);
     auto *choices = new QVBoxLayout(group);
     _what = new QButtonGroup(this);
-    const std::pair<SpecialPaste::What, QString> entries[] = {
-        {SpecialPaste::What::All, QStringLiteral("Всё")},
-        {SpecialPaste::What::Values, QStringLiteral("Только значения")},
-        {SpecialPaste::What::Formulas, QStringLiteral("Только формулы")},
-        {SpecialPaste::What::Formats, QStringLiteral("Только форматы")},
-        {SpecialPaste::What::WithoutFormats, QStringLiteral("Всё, кроме форматов")},
+    const std::pair<SelectivePaste::What, QString> entries[] = {
+        {SelectivePaste::What::All, QStringLiteral("Всё")},
+        {SelectivePaste::What::Values, QStringLiteral("Только значения")},
+        {SelectivePaste::What::Formulas, QStringLiteral("Только формулы")},
+        {SelectivePaste::What::Formats, QStringLiteral("Только форматы")},
+        {SelectivePaste::What::WithoutFormats, QStringLiteral("Всё, кроме форматов")},
     };
     for (const auto &entry : entries) {
         auto *button = new QRadioButton(entry.second, group);
         _what->addButton(button, int(entry.first));
         choices->addWidget(button);
     }
-    _what->button(int(SpecialPaste::What::All))->setChecked(true);
+    _what->button(int(SelectivePaste::What::All))->setChecked(true);
     _skip_empty = new QCheckBox(QStringLiteral("Пропускать пустые ячейки"), this);
     _transpose = new QCheckBox(QStringLiteral("Транспонировать"), this);
     auto *buttons = new QDialogButtonBox(this);
@@ -41,10 +41,10 @@ SpecialPasteDialog::SpecialPasteDialog(QWidget *parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-SpecialPaste::Options SpecialPasteDialog::options() const
+SelectivePaste::Options SelectivePasteDialog::options() const
 {
-    SpecialPaste::Options options;
-    options.what = SpecialPaste::What(_what->checkedId());
+    SelectivePaste::Options options;
+    options.what = SelectivePaste::What(_what->checkedId());
     options.transpose = _transpose->isChecked();
     options.skip_empty = _skip_empty->isChecked();
     return options;

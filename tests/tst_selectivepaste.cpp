@@ -1,7 +1,7 @@
 #include "editingdriver.h"
 
-#include "app/specialpaste.h"
-#include "app/specialpastedialog.h"
+#include "app/selectivepaste.h"
+#include "app/selectivepastedialog.h"
 #include "formula/referencerewriter.h"
 
 #include <QApplication>
@@ -13,7 +13,7 @@
 
 // "Специальная вставка…": our own block pasted with a choice of what comes along, turned if
 // asked, formulas moved to where they land; one command, answered through the real dialog.
-class TestSpecialPaste : public QObject
+class TestSelectivePaste : public QObject
 {
     Q_OBJECT
 
@@ -25,7 +25,7 @@ private slots:
     void only_our_own_block_is_pasted_specially();
 };
 
-void TestSpecialPaste::references_turn_with_the_block_data()
+void TestSelectivePaste::references_turn_with_the_block_data()
 {
     QTest::addColumn<QString>("formula");
     QTest::addColumn<int>("to_row");
@@ -42,7 +42,7 @@ void TestSpecialPaste::references_turn_with_the_block_data()
     QTest::newRow("turned off the sheet") << "=A3+C3" << 0 << 0 << "=#REF!+A1";
 }
 
-void TestSpecialPaste::references_turn_with_the_block()
+void TestSelectivePaste::references_turn_with_the_block()
 {
     QFETCH(QString, formula);
     QFETCH(int, to_row);
@@ -52,7 +52,7 @@ void TestSpecialPaste::references_turn_with_the_block()
              std::optional(turned));
 }
 
-void TestSpecialPaste::the_dialog_pastes_what_is_chosen_data()
+void TestSelectivePaste::the_dialog_pastes_what_is_chosen_data()
 {
     QTest::addColumn<QString>("choice");
     QTest::addColumn<bool>("transpose");
@@ -88,7 +88,7 @@ void TestSpecialPaste::the_dialog_pastes_what_is_chosen_data()
         << QStringList{"", "", "", ""} << QStringList{"I", "I", "I", "I"};
 }
 
-void TestSpecialPaste::the_dialog_pastes_what_is_chosen()
+void TestSelectivePaste::the_dialog_pastes_what_is_chosen()
 {
     QFETCH(QString, choice);
     QFETCH(bool, transpose);
@@ -119,7 +119,7 @@ void TestSpecialPaste::the_dialog_pastes_what_is_chosen()
     d.press(4, 3);
     QString title;
     d.answer_next_modal([&](QWidget *modal) {
-        auto *dialog = qobject_cast<SpecialPasteDialog *>(modal);
+        auto *dialog = qobject_cast<SelectivePasteDialog *>(modal);
         if (!dialog)
             return;
         title = dialog->windowTitle();
@@ -162,7 +162,7 @@ void TestSpecialPaste::the_dialog_pastes_what_is_chosen()
     d.window.undo_stack->setClean();
 }
 
-void TestSpecialPaste::only_our_own_block_is_pasted_specially()
+void TestSelectivePaste::only_our_own_block_is_pasted_specially()
 {
     EditingDriver d;
     QVERIFY(d.shown());
@@ -185,7 +185,7 @@ void TestSpecialPaste::only_our_own_block_is_pasted_specially()
     d.press(2, 2);
     bool asked = false;
     d.answer_next_modal([&](QWidget *modal) {
-        asked = qobject_cast<SpecialPasteDialog *>(modal) != nullptr;
+        asked = qobject_cast<SelectivePasteDialog *>(modal) != nullptr;
         static_cast<QDialog *>(modal)->reject();
     });
     d.key(Qt::Key_V, Qt::ControlModifier | Qt::AltModifier);
@@ -194,5 +194,5 @@ void TestSpecialPaste::only_our_own_block_is_pasted_specially()
     QCOMPARE(d.cell_text(2, 2), QString());
 }
 
-QTEST_MAIN(TestSpecialPaste)
-#include "tst_specialpaste.moc"
+QTEST_MAIN(TestSelectivePaste)
+#include "tst_selectivepaste.moc"

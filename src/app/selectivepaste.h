@@ -13,7 +13,7 @@ class SheetWidget;
 // "Специальная вставка…" (Ctrl+Alt+V): Gridora's own copied block pasted at the current cell with
 // a choice of what comes along, turned rows into columns if asked, as one command. Formulas move
 // their relative references by the step from where they were copied to where they land.
-class SpecialPaste
+class SelectivePaste
 {
 public:
     enum class What {
@@ -39,7 +39,7 @@ public:
     };
 
     // The clipboard flavour beside the block's JSON that says which cell the block was copied
-    // from, "row col" counted from 0; copy writes it, so that a special paste can move formulas.
+    // from, "row col" counted from 0; copy writes it, so that a selective paste can move formulas.
     static const QString origin_format;
     static void set_origin(QMimeData *mime, int row, int col);
     static std::optional<std::pair<int, int>> origin(const QMimeData *mime);

@@ -1,8 +1,8 @@
-#include "app/specialpaste.h"
+#include "app/selectivepaste.h"
 
 #include "app/advancedgridoraapp.h"
+#include "app/selectivepastedialog.h"
 #include "app/sheetwidget.h"
-#include "app/specialpastedialog.h"
 #include "editing/clipboardcodec.h"
 #include "editing/mergedranges.h"
 #include "editing/pastecommand.h"
@@ -18,30 +18,30 @@
 
 #include <algorithm>
 
-const QString SpecialPaste::origin_format = QStringLiteral("application/x-gridora-origin");
+const QString SelectivePaste::origin_format = QStringLiteral("application/x-gridora-origin");
 
-void SpecialPaste::set_origin(QMimeData *mime, int row, int col)
+void SelectivePaste::set_origin(QMimeData *mime, int row, int col)
 {
     mime->setData(origin_format, QByteArray::number(row) + ' ' + QByteArray::number(col));
 }
 
-std::optional<std::pair<int, int>> SpecialPaste::origin(const QMimeData *mime)
+std::optional<std::pair<int, int>> SelectivePaste::origin(const QMimeData *mime)
 {
     if (!mime || !mime->hasFormat(origin_format))
         return std::nullopt;
-    const QList<QByteArray> parts = mime->data(origin_format).split(' ');
-    if (parts.size() != 2)
+    const QList<QByteArray> fields = mime->data(origin_format).split(' ');
+    if (fields.size() != 2)
         return std::nullopt;
     bool row_ok = false;
     bool col_ok = false;
-    const int row = parts[0].toInt(&row_ok);
-    const int col = parts[1].toInt(&col_ok);
+    const int row = fields[0].toInt(&row_ok);
+    const int col = fields[1].toInt(&col_ok);
     if (!row_ok || !col_ok || row < 0 || col < 0)
         return std::nullopt;
     return std::make_pair(row, col);
 }
 
-void SpecialPaste::paste(SheetWidget *sheet)
+void SelectivePaste::paste(SheetWidget *sheet)
 {
     if (!sheet || !sheet->workbook())
         return;
@@ -49,7 +49,7 @@ void SpecialPaste::paste(SheetWidget *sheet)
     if (sheet->currentRow() < 0 || sheet->currentColumn() < 0)
         return;
     // Only our own block says what a formula, a value and a style are; anything else has no
-    // such parts to choose from.
+    // such pieces to choose from.
     if (!ClipboardCodec::read_block(QApplication::clipboard()->text(), 1, 1)) {
         QMessageBox::information(sheet->parent_window, QStringLiteral("Специальная вставка"),
                                  QStringLiteral("В буфере обмена нет ячеек, скопированных в "
@@ -57,13 +57,13 @@ void SpecialPaste::paste(SheetWidget *sheet)
                                                 "«Вставить как таблицу» (Ctrl+Shift+V)."));
         return;
     }
-    SpecialPasteDialog dialog(sheet->parent_window);
+    SelectivePasteDialog dialog(sheet->parent_window);
     if (dialog.exec() != QDialog::Accepted)
         return;
     paste(sheet, dialog.options());
 }
 
-bool SpecialPaste::paste(SheetWidget *sheet, const Options &options)
+bool SelectivePaste::paste(SheetWidget *sheet, const Options &options)
 {
     if (!sheet || !sheet->workbook())
         return false;
@@ -124,12 +124,12 @@ bool SpecialPaste::paste(SheetWidget *sheet, const Options &options)
     return true;
 }
 
-CellBlock SpecialPaste::records(const SheetWidget *sheet,
-                                int row,
-                                int col,
-                                const CellBlock &copied,
-                                const std::optional<std::pair<int, int>> &origin,
-                                const Options &options)
+CellBlock SelectivePaste::records(const SheetWidget *sheet,
+                                  int row,
+                                  int col,
+                                  const CellBlock &copied,
+                                  const std::optional<std::pair<int, int>> &origin,
+                                  const Options &options)
 {
     CellBlock block;
     block.reserve(copied.size());
