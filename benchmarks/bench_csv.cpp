@@ -23,6 +23,7 @@
 #include "files/csvsniffer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -40,9 +41,21 @@
 
 namespace {
 
-QTemporaryDir &folder()
+// The files are written once per run, into a temporary folder; GRIDORA_BENCH_DIR names a folder
+// that keeps them between runs instead, so that a profile of one stage sees only that stage.
+struct Folder
 {
-    static QTemporaryDir dir;
+    QString filePath(const QString &name) const
+    {
+        return QDir(kept.isEmpty() ? temporary.path() : kept).filePath(name);
+    }
+    QTemporaryDir temporary;
+    QString kept = qEnvironmentVariable("GRIDORA_BENCH_DIR");
+};
+
+Folder &folder()
+{
+    static Folder dir;
     return dir;
 }
 
