@@ -204,8 +204,8 @@ void TestTextImport::cancel_while_reading_keeps_the_workbook()
     cancel.stop();
     FileProgress::delay_ms() = 500;
     QCOMPARE(label, QStringLiteral("Открытие книги…"));
-    // The reading has the bar's first 600 steps.
-    QVERIFY2(value >= 0 && value < 600, qPrintable(QString::number(value)));
+    // The reading, which makes the cells as it goes, has the bar's first 950 steps.
+    QVERIFY2(value >= 0 && value < 950, qPrintable(QString::number(value)));
     QCOMPARE(shown(_window->current_sheet_widget(), QStringLiteral("A1")), QStringLiteral("kept"));
     QCOMPARE(shown_window_title(_window.get()), QStringLiteral("Новый файл - Gridora v10.2"));
     QVERIFY(!QApplication::activeModalWidget());

@@ -4,7 +4,9 @@
 #include "app/arrayformulas.h"
 #include "app/fileprogress.h"
 #include "app/importtextdialog.h"
+#include "app/sheetitemfill.h"
 #include "app/sheetlayoutview.h"
+#include "app/textfilefill.h"
 #include "app/sheettabs.h"
 #include "app/sheetwidget.h"
 #include "app/showntext.h"
@@ -244,60 +246,16 @@ void WorkbookFiles::fill_sheet(AdvancedGridoraApp &window,
         // Placing an item makes the model report the change to the view, cell by cell; for a new
         // sheet one repaint afterwards does the same for a million cells at once.
         const QSignalBlocker model_blocker(table->model());
-        // One item per distinct style shows it; the cells take its font and brushes, which they
-        // then share instead of holding a copy each.
-        std::vector<std::unique_ptr<StyledFormulaWidgetItem>> shown_styles;
-        // Styles that differ from the defaults only in their number format: their cells keep the
-        // sheet's own font and brushes, which cost them no memory.
-        std::vector<bool> plain_look;
-        // Styles that wrap their text, and the rows where a cell of one holds text.
-        std::vector<bool> wrapping;
-        shown_styles.reserve(std::size_t(data.styles.size()));
-        for (const CellStyles &styles : data.styles) {
-            shown_styles.push_back(std::make_unique<StyledFormulaWidgetItem>());
-            shown_styles.back()->styles = styles;
-            window.apply_styles(shown_styles.back().get());
-            // Alignment, borders and the font's name and size are drawn from the styles
-            // themselves: they cost the cells no font or brush of their own either.
-            wrapping.push_back(WrappedRows::grows(styles));
-            plain_look.push_back(!styles.bold() && !styles.italic() && styles.text_color().isEmpty()
-                                 && styles.bg_color().isEmpty()
-                                 && !styles.flag(CellStyles::underline_key)
-                                 && !styles.flag(CellStyles::strike_key));
-        }
+        SheetItemFill fill(window, table);
+        fill.set_styles(data.styles);
         const QVector<int> no_styles;
-        QVector<int> wrapped_rows;
         for (int row = 0; row < data.row_count; ++row) {
-            const QVector<QString> &line = row < data.rows.size() ? data.rows.at(row) : no_values;
-            const QVector<int> &styles
-                = row < data.style_rows.size() ? data.style_rows.at(row) : no_styles;
-            // Only a cell that holds something gets an item, so that memory follows what the
-            // file holds: the bound on opened cells counts these.
-            const int used = std::max(line.size(), styles.size());
-            for (int col = 0; col < used; ++col) {
-                const int style = col < styles.size() ? styles.at(col) - 1 : -1;
-                if (style < 0 && (col >= line.size() || line.at(col).isNull()))
-                    continue;
-                auto *item
-                    = new StyledFormulaWidgetItem(col < line.size() ? line.at(col) : QString());
-                if (style >= 0 && style < int(shown_styles.size())) {
-                    const StyledFormulaWidgetItem &shown = *shown_styles.at(std::size_t(style));
-                    item->styles = shown.styles;
-                    if (wrapping[std::size_t(style)] && !item->shown_text().isEmpty()
-                        && (wrapped_rows.isEmpty() || wrapped_rows.last() != row))
-                        wrapped_rows.append(row);
-                    if (!plain_look[std::size_t(style)]) {
-                        item->setFont(shown.font());
-                        item->setForeground(shown.foreground());
-                        item->setBackground(shown.background());
-                    }
-                }
-                table->setItem(row, col, item);
-            }
+            fill.fill_row(row, row < data.rows.size() ? data.rows.at(row) : no_values,
+                          row < data.style_rows.size() ? data.style_rows.at(row) : no_styles);
             if (progress && !progress->add(data.column_count))
                 throw Cancelled();
         }
-        WrappedRows::fit(table, wrapped_rows);
+        fill.finish();
     }
     table->viewport()->update();
 }
@@ -336,50 +294,64 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window,
     FileProgress progress(&window, QStringLiteral("Открытие книги…"));
     try {
         BusyCursor busy;
-        bool reading = false;
-        const auto read_progress = [&progress, &reading](std::int64_t done, std::int64_t total) {
-            if (!reading)
-                progress.begin_phase(600, total);
-            reading = true;
-            return progress.advance(done);
-        };
         // A legacy .xls workbook goes by its first bytes, whatever its name; a text file by its
         // suffix, since any bytes may start one.
         XlsExtras legacy;
         const bool is_legacy = is_legacy_file(path);
         const bool text = !is_legacy && is_text_file(path);
-        WorkbookData workbook
-            = is_legacy ? XlsReader::read(path, &legacy)
-              : text    ? CsvReader::read(
-                       path,
-                    text_format ? *text_format
-                                   : CsvSniffer::guess(CsvReader::head(path, CsvSniffer::head_size),
-                                                       QFileInfo(path).suffix()),
-                       read_progress)
-                     : XlsxReader::read(path, nullptr, XlsxReader::SheetReading::plain_short_way,
-                                        read_progress);
-        progress.begin_phase(600, 1);
-        progress.advance(1);
+        bool reading = false;
+        // A text file's cells are made while it is read, so its reading is the whole filling.
+        const int read_end = text ? 950 : 600;
+        const auto read_progress = [&progress, &reading, read_end](std::int64_t done,
+                                                                   std::int64_t total) {
+            if (!reading)
+                progress.begin_phase(read_end, total);
+            reading = true;
+            return progress.advance(done);
+        };
+        const auto make_sheet = [&made, &window](const WorkbookData &workbook) {
+            made.emplace_back(window._make_sheet());
+            QFont font(workbook.default_font_name);
+            font.setPointSizeF(workbook.default_font_size);
+            made.back()->setFont(font);
+        };
+        QElapsedTimer clock;
+        WorkbookData workbook;
+        if (text) {
+            const CsvFormat format
+                = text_format ? *text_format
+                              : CsvSniffer::guess(CsvReader::head(path, CsvSniffer::head_size),
+                                                  QFileInfo(path).suffix());
+            make_sheet(WorkbookData());
+            clock.start();
+            workbook = TextFileFill::fill(window, made.back().get(), path, format, read_progress);
+        } else {
+            workbook = is_legacy ? XlsReader::read(path, &legacy)
+                                 : XlsxReader::read(path, nullptr,
+                                                    XlsxReader::SheetReading::plain_short_way,
+                                                    read_progress);
+            progress.begin_phase(600, 1);
+            progress.advance(1);
+            clock.start();
+        }
         check_fault(OpenStage::read);
 
-        QElapsedTimer clock;
-        clock.start();
         progress.begin_phase(950, cells_of(workbook));
         made.reserve(std::size_t(workbook.sheets.size()));
         SheetDirectory directory;
-        for (SheetData &sheet : workbook.sheets) {
-            made.emplace_back(window._make_sheet());
-            {
-                QFont font(workbook.default_font_name);
-                font.setPointSizeF(workbook.default_font_size);
-                made.back()->setFont(font);
+        for (int index = 0; index < workbook.sheets.size(); ++index) {
+            SheetData &sheet = workbook.sheets[index];
+            // A text file's one sheet is filled already.
+            if (index >= int(made.size())) {
+                make_sheet(workbook);
+                fill_sheet(window, made.back().get(), sheet, &progress);
             }
-            fill_sheet(window, made.back().get(), sheet, &progress);
+            SheetWidget *table = made[std::size_t(index)].get();
             {
-                const QSignalBlocker blocker(made.back().get());
-                ArrayFormulas::mark_read(made.back().get(), sheet);
+                const QSignalBlocker blocker(table);
+                ArrayFormulas::mark_read(table, sheet);
             }
-            directory.add(made.back().get(), sheet.name);
+            directory.add(table, sheet.name);
             // The items share the texts; the read copy is no longer needed.
             sheet.rows.clear();
             sheet.rows.squeeze();

@@ -98,15 +98,33 @@ public:
             XlsxMessages::sheet_too_large(_sheet.name, row + 1, columns, positions, 0);
         _sheet.column_count = columns;
         _sheet.row_count = row + 1;
-        _sheet.rows.resize(row);
-        _sheet.rows.append(_line);
-        _line.clear();
+        _sheet.rows.resize(row - _first_row);
+        // Moved, not copied: a copy would leave the line shared, and clearing it would then copy
+        // it once more.
+        _sheet.rows.append(std::move(_line));
+        _line = QVector<QString>();
         _line.reserve(fields);
         if (!_styles.isEmpty()) {
-            _sheet.style_rows.resize(row);
-            _sheet.style_rows.append(_styles);
-            _styles.clear();
+            _sheet.style_rows.resize(row - _first_row);
+            _sheet.style_rows.append(std::move(_styles));
+            _styles = QVector<int>();
         }
+    }
+
+    // The complete records since the last block; the rows read next start after them.
+    CsvReader::Block take_block()
+    {
+        CsvReader::Block block;
+        block.first_row = _first_row;
+        block.rows = std::move(_sheet.rows);
+        block.style_rows = std::move(_sheet.style_rows);
+        _sheet.rows = QVector<QVector<QString>>();
+        _sheet.style_rows = QVector<QVector<int>>();
+        block.styles = _sheet.styles;
+        block.row_count = _sheet.row_count;
+        block.column_count = _sheet.column_count;
+        _first_row = _row;
+        return block;
     }
 
 private:
@@ -144,6 +162,8 @@ private:
     int _column = 0;
     std::int64_t _record = 0;
     int _row = 0;
+    // The sheet row of the first of the sheet's rows held: rows handed on in blocks are gone.
+    int _first_row = 0;
     std::int64_t _held = 0;
     std::int64_t _text = 0;
 };
@@ -249,7 +269,12 @@ QByteArray CsvReader::head(const QString &path, int size)
     return file.read(size);
 }
 
-WorkbookData CsvReader::read(const QString &path, const CsvFormat &format, const Progress &progress)
+namespace {
+
+// Reads the file piece by piece; `piece_read` is told the bytes read so far after each piece and
+// stops the read by answering false.
+template <typename PieceRead>
+WorkbookData read_file(const QString &path, const CsvFormat &format, PieceRead &&piece_read)
 {
     if (QFileInfo(path).isDir())
         XlsxMessages::folder(path);
@@ -258,7 +283,7 @@ WorkbookData CsvReader::read(const QString &path, const CsvFormat &format, const
         XlsxMessages::missing_file();
     if (!file.open(QIODevice::ReadOnly))
         XlsxMessages::unreadable_file(file.errorString());
-    WorkbookData workbook = one_sheet(sheet_name(path));
+    WorkbookData workbook = one_sheet(CsvReader::sheet_name(path));
     CsvTokenizer tokenizer(format.separator, format.quote, XlsxLimits::max_cell_text);
     SheetSink sink(workbook.sheets.first(), format, tokenizer);
     Feeder feeder(format, tokenizer, sink);
@@ -273,11 +298,34 @@ WorkbookData CsvReader::read(const QString &path, const CsvFormat &format, const
             break;
         feeder.feed(chunk.constData(), int(got));
         done += got;
-        if (progress && !progress(done, total))
+        if (!piece_read(sink, done, total))
             XlsxMessages::stopped();
     }
     feeder.finish();
+    if (!piece_read(sink, done, total))
+        XlsxMessages::stopped();
     return workbook;
+}
+
+} // namespace
+
+WorkbookData CsvReader::read(const QString &path, const CsvFormat &format, const Progress &progress)
+{
+    return read_file(path, format, [&progress](SheetSink &, std::int64_t done, std::int64_t total) {
+        return !progress || progress(done, total);
+    });
+}
+
+WorkbookData
+CsvReader::read_in_blocks(const QString &path, const CsvFormat &format, const Blocks &blocks)
+{
+    return read_file(path, format,
+                     [&blocks](SheetSink &sink, std::int64_t done, std::int64_t total) {
+                         Block block = sink.take_block();
+                         block.done = done;
+                         block.total = total;
+                         return blocks(std::move(block));
+                     });
 }
 
 WorkbookData

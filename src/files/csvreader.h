@@ -24,6 +24,29 @@ public:
 
     static WorkbookData
     read(const QString &path, const CsvFormat &format, const Progress &progress = Progress());
+
+    // Records read so far and not yet handed on: the sheet's rows from `first_row` on, as
+    // SheetData holds them, with the styles their style indices name.
+    struct Block
+    {
+        int first_row = 0;
+        QVector<QVector<QString>> rows;
+        QVector<QVector<int>> style_rows;
+        // The sheet's styles so far, of which `style_rows` name some.
+        QVector<CellStyles> styles;
+        // The sheet's extent so far.
+        int row_count = 0;
+        int column_count = 0;
+        // Bytes read so far, and the file's size.
+        std::int64_t done = 0;
+        std::int64_t total = 0;
+    };
+    // Answering false stops the read with an XlsxError.
+    using Blocks = std::function<bool(Block &&)>;
+    // Reads as read() does, but hands the records on after each piece of the file instead of
+    // keeping them, so that the cells can be taken elsewhere while the rest is read. The workbook
+    // returned holds its sheet's name, extent and styles, and no rows.
+    static WorkbookData read_in_blocks(const QString &path, const CsvFormat &format, const Blocks &blocks);
     // The same for a whole file held in memory (fuzzing, tests); the sheet takes `sheet_name`.
     static WorkbookData read_bytes(const QByteArray &bytes,
                                    const CsvFormat &format,
