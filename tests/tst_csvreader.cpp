@@ -81,6 +81,7 @@ private slots:
     void fixtures_read_as_libreoffice_reads_them_data();
     void fixtures_read_as_libreoffice_reads_them();
     void skips_rows_and_keeps_texts();
+    void repeated_values_share_their_text();
     void refuses_a_field_too_long_naming_its_line();
     void writes_what_reads_back_data();
     void writes_what_reads_back();
@@ -409,6 +410,39 @@ void TestCsvReader::fixtures_read_as_libreoffice_reads_them()
         for (const QString &value : row)
             ours += value.isNull() ? 0 : 1;
     QCOMPARE(ours, cells);
+}
+
+// A million cells of a few distinct values must not hold a million copies of them; values that
+// never repeat must not stop a later run of repeats from sharing.
+void TestCsvReader::repeated_values_share_their_text()
+{
+    QByteArray bytes;
+    const int unique_rows = 30000;
+    const int repeated_rows = 40000;
+    for (int row = 0; row < unique_rows; ++row)
+        bytes += "code-" + QByteArray::number(row) + ";Москва;16.12.2025\n";
+    for (int row = 0; row < repeated_rows; ++row)
+        bytes += "Тверь;Москва;" + QByteArray::number(row % 28 + 1) + ".12.2025\n";
+    CsvFormat format;
+    const SheetData sheet = CsvReader::read_bytes(bytes, format).sheets.first();
+    QCOMPARE(sheet.row_count, unique_rows + repeated_rows);
+
+    QCOMPARE(sheet.value(0, 0), QStringLiteral("code-0"));
+    QCOMPARE(sheet.value(unique_rows - 1, 0), QStringLiteral("code-%1").arg(unique_rows - 1));
+    QCOMPARE(sheet.value(unique_rows, 0), QStringLiteral("Тверь"));
+    // 16.12.2025 as the day number cells hold, and 28.12.2025 twelve days on.
+    QCOMPARE(sheet.value(1, 2), QStringLiteral("46007"));
+    QCOMPARE(sheet.value(unique_rows + 27, 2), QStringLiteral("46019"));
+    const auto shares = [&sheet](int row, int other_row, int col) {
+        return sheet.rows.at(row).at(col).constData()
+               == sheet.rows.at(other_row).at(col).constData();
+    };
+    QVERIFY(shares(0, unique_rows - 1, 1));
+    QVERIFY(shares(0, unique_rows - 1, 2));
+    QVERIFY(!shares(0, 1, 0));
+    // The first column looks again a while after its codes stopped it.
+    QVERIFY(shares(unique_rows + repeated_rows - 2000, unique_rows + repeated_rows - 1, 0));
+    QVERIFY(shares(unique_rows + 28, unique_rows + 4984, 2));
 }
 
 void TestCsvReader::skips_rows_and_keeps_texts()

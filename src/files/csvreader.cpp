@@ -3,6 +3,7 @@
 #include "files/csvsniffer.h"
 #include "files/csvtokenizer.h"
 #include "files/csvvaluereader.h"
+#include "files/repeatedtexts.h"
 #include "files/xlsxerror.h"
 #include "files/xlsxlimits.h"
 #include "files/xlsxmessages.h"
@@ -74,7 +75,7 @@ public:
             XlsxMessages::too_much_text();
         if (_line.size() < column)
             _line.resize(column);
-        _line.append(std::move(value.text));
+        _line.append(_repeated.share(column, std::move(value.text)));
         if (!value.format.isNull()) {
             if (_styles.size() < column)
                 _styles.resize(column);
@@ -155,6 +156,7 @@ private:
     const int _skip;
     const CsvTokenizer &_tokenizer;
     QHash<QString, int> _style_of;
+    RepeatedTexts _repeated;
     QString _last_format;
     int _last_style = 0;
     QVector<QString> _line;
