@@ -12,21 +12,20 @@ namespace {
 // Calls `cell(col, style)` for each cell of a row that gets an item: only a cell that holds
 // something does, so that memory follows what the file holds (the bound on opened cells counts
 // these). `style` is an index into the style list, or -1 for none.
-template <typename Cell>
-void for_each_cell(const QVector<QString> &values, const QVector<int> &styles, Cell &&cell)
+template <typename Cell> void for_each_cell(const SheetItemFill::Row &cells, Cell &&cell)
 {
-    const int used = std::max(values.size(), styles.size());
+    const int used = std::max(cells.value_count, cells.style_count);
     for (int col = 0; col < used; ++col) {
-        const int style = col < styles.size() ? styles.at(col) - 1 : -1;
-        if (style < 0 && (col >= values.size() || values.at(col).isNull()))
+        const int style = col < cells.style_count ? cells.styles[col] - 1 : -1;
+        if (style < 0 && (col >= cells.value_count || cells.values[col].isNull()))
             continue;
         cell(col, style);
     }
 }
 
-StyledFormulaWidgetItem *new_item(const QVector<QString> &values, int col)
+StyledFormulaWidgetItem *new_item(const SheetItemFill::Row &cells, int col)
 {
-    return new StyledFormulaWidgetItem(col < values.size() ? values.at(col) : QString());
+    return new StyledFormulaWidgetItem(col < cells.value_count ? cells.values[col] : QString());
 }
 
 } // namespace
@@ -66,10 +65,10 @@ void SheetItemFill::set_styles(const QVector<CellStyles> &styles)
     }
 }
 
-void SheetItemFill::fill_row(int row, const QVector<QString> &values, const QVector<int> &styles)
+void SheetItemFill::fill_row(int row, const Row &cells)
 {
-    for_each_cell(values, styles, [&](int col, int style) {
-        StyledFormulaWidgetItem *item = new_item(values, col);
+    for_each_cell(cells, [&](int col, int style) {
+        StyledFormulaWidgetItem *item = new_item(cells, col);
         if (style >= 0 && style < int(_shown_styles.size())) {
             const StyledFormulaWidgetItem &shown = *_shown_styles.at(std::size_t(style));
             item->styles = shown.styles;
@@ -86,25 +85,18 @@ void SheetItemFill::fill_row(int row, const QVector<QString> &values, const QVec
     });
 }
 
-void SheetItemFill::make_row(const QVector<QString> &values,
-                             const QVector<int> &styles,
-                             const QVector<CellStyles> &style_list,
-                             Items *items)
+void SheetItemFill::make_row(const Row &cells, const QVector<CellStyles> &style_list, Items *items)
 {
-    for_each_cell(values, styles, [&](int col, int style) {
-        items->emplace_back(new_item(values, col));
+    for_each_cell(cells, [&](int col, int style) {
+        items->emplace_back(new_item(cells, col));
         if (style >= 0 && style < style_list.size())
             items->back()->styles = style_list.at(style);
     });
 }
 
-void SheetItemFill::place_row(int row,
-                              const QVector<QString> &values,
-                              const QVector<int> &styles,
-                              Items::iterator *next)
+void SheetItemFill::place_row(int row, const Row &cells, Items::iterator *next)
 {
-    for_each_cell(values, styles,
-                  [&](int col, int) { _table->setItem(row, col, (*next)++->release()); });
+    for_each_cell(cells, [&](int col, int) { _table->setItem(row, col, (*next)++->release()); });
 }
 
 void SheetItemFill::finish()

@@ -28,9 +28,24 @@ public:
     // The styles that the rows' style indices name (1 + an index; 0 for none). A longer list than
     // before must begin with the styles given before.
     void set_styles(const QVector<CellStyles> &styles);
-    // Items for the sheet's row `row`: its values and their style indices, either list shorter
-    // where the rest of the row is empty or plain.
-    void fill_row(int row, const QVector<QString> &values, const QVector<int> &styles);
+    // A row's cells from its first column on: `value_count` values (a null text where the file
+    // holds none) and `style_count` style indices, either fewer where the rest of the row is
+    // empty or plain.
+    struct Row
+    {
+        const QString *values = nullptr;
+        int value_count = 0;
+        const int *styles = nullptr;
+        int style_count = 0;
+
+        static Row of(const QVector<QString> &values, const QVector<int> &styles)
+        {
+            return {values.constData(), values.size(), styles.constData(), styles.size()};
+        }
+    };
+
+    // Items for the sheet's row `row`.
+    void fill_row(int row, const Row &cells);
     // Rows whose wrapped texts want a taller row grow to fit them.
     void finish();
 
@@ -40,16 +55,10 @@ public:
     static bool plain(const QVector<CellStyles> &styles);
     // The items of a row's cells in plain styles, in the order of its columns, appended to
     // `items`; they go into the sheet through place_row.
-    static void make_row(const QVector<QString> &values,
-                         const QVector<int> &styles,
-                         const QVector<CellStyles> &style_list,
-                         Items *items);
+    static void make_row(const Row &cells, const QVector<CellStyles> &style_list, Items *items);
     // Puts the items that make_row made for the same values and styles into the sheet's row
     // `row`, taking them from `next` on.
-    void place_row(int row,
-                   const QVector<QString> &values,
-                   const QVector<int> &styles,
-                   Items::iterator *next);
+    void place_row(int row, const Row &cells, Items::iterator *next);
 
 private:
     static bool _is_plain_look(const CellStyles &style);

@@ -32,6 +32,14 @@ struct Piece
     SheetItemFill::Items items;
 };
 
+// The cells of a block's record `i`.
+SheetItemFill::Row cells_of(const CsvReader::Block &block, int i)
+{
+    const int begin = block.starts.at(i);
+    const int count = block.starts.at(i + 1) - begin;
+    return {block.cells.constData() + begin, count, block.cell_styles.constData() + begin, count};
+}
+
 // The pieces between the reading thread and this one.
 class Handoff
 {
@@ -124,13 +132,9 @@ public:
                                           ? handoff.taker_behind()
                                           : making == TextFileFill::Making::reading_thread;
                     if (here && SheetItemFill::plain(piece.block.styles)) {
-                        const QVector<int> no_styles;
-                        for (int i = 0; i < piece.block.rows.size(); ++i) {
-                            SheetItemFill::make_row(piece.block.rows.at(i),
-                                                    i < piece.block.style_rows.size()
-                                                        ? piece.block.style_rows.at(i)
-                                                        : no_styles,
-                                                    piece.block.styles, &piece.items);
+                        for (int i = 0; i < piece.block.records(); ++i) {
+                            SheetItemFill::make_row(cells_of(piece.block, i), piece.block.styles,
+                                                    &piece.items);
                         }
                         // Marks the piece as made even when no cell of it holds anything.
                         piece.items.emplace_back();
@@ -182,15 +186,12 @@ void take(AdvancedGridoraApp &window, SheetWidget *table, SheetItemFill &items, 
     // Placing an item makes the model report the change to the view, cell by cell; for a new
     // sheet one repaint afterwards does the same for all of them.
     const QSignalBlocker model_blocker(table->model());
-    const QVector<int> no_styles;
     auto next = piece.items.begin();
-    for (int i = 0; i < block.rows.size(); ++i) {
-        const QVector<int> &styles
-            = i < block.style_rows.size() ? block.style_rows.at(i) : no_styles;
+    for (int i = 0; i < block.records(); ++i) {
         if (piece.items.empty())
-            items.fill_row(block.first_row + i, block.rows.at(i), styles);
+            items.fill_row(block.first_row + i, cells_of(block, i));
         else
-            items.place_row(block.first_row + i, block.rows.at(i), styles, &next);
+            items.place_row(block.first_row + i, cells_of(block, i), &next);
     }
 }
 

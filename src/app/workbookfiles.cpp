@@ -6,10 +6,10 @@
 #include "app/importtextdialog.h"
 #include "app/sheetitemfill.h"
 #include "app/sheetlayoutview.h"
-#include "app/textfilefill.h"
 #include "app/sheettabs.h"
 #include "app/sheetwidget.h"
 #include "app/showntext.h"
+#include "app/textfilefill.h"
 #include "app/wrappedrows.h"
 #include "cells/arraypart.h"
 #include "cells/keptvalue.h"
@@ -250,8 +250,10 @@ void WorkbookFiles::fill_sheet(AdvancedGridoraApp &window,
         fill.set_styles(data.styles);
         const QVector<int> no_styles;
         for (int row = 0; row < data.row_count; ++row) {
-            fill.fill_row(row, row < data.rows.size() ? data.rows.at(row) : no_values,
-                          row < data.style_rows.size() ? data.style_rows.at(row) : no_styles);
+            fill.fill_row(row,
+                          SheetItemFill::Row::of(
+                              row < data.rows.size() ? data.rows.at(row) : no_values,
+                              row < data.style_rows.size() ? data.style_rows.at(row) : no_styles));
             if (progress && !progress->add(data.column_count))
                 throw Cancelled();
         }
@@ -302,13 +304,13 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window,
         bool reading = false;
         // A text file's cells are made while it is read, so its reading is the whole filling.
         const int read_end = text ? 950 : 600;
-        const auto read_progress = [&progress, &reading, read_end](std::int64_t done,
-                                                                   std::int64_t total) {
-            if (!reading)
-                progress.begin_phase(read_end, total);
-            reading = true;
-            return progress.advance(done);
-        };
+        const auto read_progress
+            = [&progress, &reading, read_end](std::int64_t done, std::int64_t total) {
+                  if (!reading)
+                      progress.begin_phase(read_end, total);
+                  reading = true;
+                  return progress.advance(done);
+              };
         const auto make_sheet = [&made, &window](const WorkbookData &workbook) {
             made.emplace_back(window._make_sheet());
             QFont font(workbook.default_font_name);

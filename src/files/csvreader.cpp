@@ -3,7 +3,6 @@
 #include "files/csvsniffer.h"
 #include "files/csvtokenizer.h"
 #include "files/csvvaluereader.h"
-#include "files/repeatedtexts.h"
 #include "files/xlsxerror.h"
 #include "files/xlsxlimits.h"
 #include "files/xlsxmessages.h"
@@ -62,8 +61,8 @@ public:
                                      XlsxMessages::number_text(XlsxLimits::max_columns)));
         // A cell breaks its lines with LF alone, whatever the file's line ends.
         CsvValueReader::Value value = has_cr(text, size)
-                                          ? _reader.read(lines_of(QString(text, size)))
-                                          : _reader.read(text, size);
+                                          ? _reader.read(lines_of(QString(text, size)), column)
+                                          : _reader.read(text, size, column);
         if (_row >= XlsxLimits::max_rows)
             throw XlsxError(QStringLiteral("В файле больше %1 строк: столько строк на листе "
                                            "нет.")
@@ -73,43 +72,32 @@ public:
         _text += value.text.size();
         if (_text > XlsxLimits::max_text_characters)
             XlsxMessages::too_much_text();
-        if (_line.size() < column)
-            _line.resize(column);
-        _line.append(_repeated.share(column, std::move(value.text)));
-        if (!value.format.isNull()) {
-            if (_styles.size() < column)
-                _styles.resize(column);
-            _styles.append(_style(value.format));
+        const int at = _starts.last() + column;
+        if (_cells.size() < at) {
+            _cells.resize(at);
+            _cell_styles.resize(at);
         }
+        _cells.append(std::move(value.text));
+        _cell_styles.append(value.format.isNull() ? 0 : _style(value.format));
     }
 
     void record_end() override
     {
-        const int fields = _column;
         _column = 0;
         if (_record++ < _skip)
             return;
         const int row = _row++;
-        if (_line.isEmpty())
+        const int cells = _cells.size() - _starts.last();
+        _starts.append(_cells.size());
+        if (cells == 0)
             return;
-        const int columns = std::max(_sheet.column_count, _line.size());
+        const int columns = std::max(_sheet.column_count, cells);
         const std::int64_t positions = std::int64_t(std::max(row + 1, XlsxLimits::min_sheet_rows))
                                        * std::max(columns, XlsxLimits::min_sheet_columns);
         if (positions > XlsxLimits::max_workbook_positions)
             XlsxMessages::sheet_too_large(_sheet.name, row + 1, columns, positions, 0);
         _sheet.column_count = columns;
         _sheet.row_count = row + 1;
-        _sheet.rows.resize(row - _first_row);
-        // Moved, not copied: a copy would leave the line shared, and clearing it would then copy
-        // it once more.
-        _sheet.rows.append(std::move(_line));
-        _line = QVector<QString>();
-        _line.reserve(fields);
-        if (!_styles.isEmpty()) {
-            _sheet.style_rows.resize(row - _first_row);
-            _sheet.style_rows.append(std::move(_styles));
-            _styles = QVector<int>();
-        }
     }
 
     // The complete records since the last block; the rows read next start after them.
@@ -117,15 +105,50 @@ public:
     {
         CsvReader::Block block;
         block.first_row = _first_row;
-        block.rows = std::move(_sheet.rows);
-        block.style_rows = std::move(_sheet.style_rows);
-        _sheet.rows = QVector<QVector<QString>>();
-        _sheet.style_rows = QVector<QVector<int>>();
+        const int end = _starts.last();
+        // The cells of a record still open stay for the next block.
+        QVector<QString> open_cells(_cells.begin() + end, _cells.end());
+        QVector<int> open_styles(_cell_styles.begin() + end, _cell_styles.end());
+        _cells.resize(end);
+        _cell_styles.resize(end);
+        block.cells = std::move(_cells);
+        block.cell_styles = std::move(_cell_styles);
+        block.starts = std::move(_starts);
+        _cells = std::move(open_cells);
+        _cell_styles = std::move(open_styles);
+        _cells.reserve(block.cells.size() + _cells.size());
+        _cell_styles.reserve(block.cells.size() + _cells.size());
+        _starts = {0};
+        _starts.reserve(block.starts.size());
         block.styles = _sheet.styles;
         block.row_count = _sheet.row_count;
         block.column_count = _sheet.column_count;
         _first_row = _row;
         return block;
+    }
+
+    // Keeps the complete records since the last block in the sheet's rows.
+    void keep_rows()
+    {
+        const CsvReader::Block block = take_block();
+        for (int i = 0; i < block.records(); ++i) {
+            const int begin = block.starts.at(i);
+            const int end = block.starts.at(i + 1);
+            if (begin == end)
+                continue;
+            const int row = block.first_row + i;
+            _sheet.rows.resize(row);
+            _sheet.rows.append(
+                QVector<QString>(block.cells.begin() + begin, block.cells.begin() + end));
+            int styled = end;
+            while (styled > begin && block.cell_styles.at(styled - 1) == 0)
+                --styled;
+            if (styled > begin) {
+                _sheet.style_rows.resize(row);
+                _sheet.style_rows.append(QVector<int>(block.cell_styles.begin() + begin,
+                                                      block.cell_styles.begin() + styled));
+            }
+        }
     }
 
 private:
@@ -156,15 +179,18 @@ private:
     const int _skip;
     const CsvTokenizer &_tokenizer;
     QHash<QString, int> _style_of;
-    RepeatedTexts _repeated;
     QString _last_format;
     int _last_style = 0;
-    QVector<QString> _line;
-    QVector<int> _styles;
+    // The records read and not yet handed on, one after another: record i holds the cells from
+    // _starts[i] up to _starts[i + 1]; the cells after the last start belong to the record still
+    // being read.
+    QVector<QString> _cells;
+    QVector<int> _cell_styles;
+    QVector<int> _starts = {0};
     int _column = 0;
     std::int64_t _record = 0;
     int _row = 0;
-    // The sheet row of the first of the sheet's rows held: rows handed on in blocks are gone.
+    // The sheet row of the first record held.
     int _first_row = 0;
     std::int64_t _held = 0;
     std::int64_t _text = 0;
@@ -313,9 +339,11 @@ WorkbookData read_file(const QString &path, const CsvFormat &format, PieceRead &
 
 WorkbookData CsvReader::read(const QString &path, const CsvFormat &format, const Progress &progress)
 {
-    return read_file(path, format, [&progress](SheetSink &, std::int64_t done, std::int64_t total) {
-        return !progress || progress(done, total);
-    });
+    return read_file(path, format,
+                     [&progress](SheetSink &sink, std::int64_t done, std::int64_t total) {
+                         sink.keep_rows();
+                         return !progress || progress(done, total);
+                     });
 }
 
 WorkbookData
@@ -337,9 +365,12 @@ CsvReader::read_bytes(const QByteArray &bytes, const CsvFormat &format, const QS
     CsvTokenizer tokenizer(format.separator, format.quote, XlsxLimits::max_cell_text);
     SheetSink sink(workbook.sheets.first(), format, tokenizer);
     Feeder feeder(format, tokenizer, sink);
-    for (int at = 0; at < bytes.size(); at += chunk_size)
+    for (int at = 0; at < bytes.size(); at += chunk_size) {
         feeder.feed(bytes.constData() + at, std::min(chunk_size, bytes.size() - at));
+        sink.keep_rows();
+    }
     feeder.finish();
+    sink.keep_rows();
     return workbook;
 }
 

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -25,14 +26,17 @@ public:
     static WorkbookData
     read(const QString &path, const CsvFormat &format, const Progress &progress = Progress());
 
-    // Records read so far and not yet handed on: the sheet's rows from `first_row` on, as
-    // SheetData holds them, with the styles their style indices name.
+    // Records read so far and not yet handed on, from the sheet's row `first_row` on. They lie
+    // one after another: record i holds the cells from starts[i] up to starts[i + 1], left to
+    // right, a null text where a field was empty; each cell's style in cell_styles is 1 + an
+    // index in `styles`, or 0 for none. A blank record holds no cells.
     struct Block
     {
         int first_row = 0;
-        QVector<QVector<QString>> rows;
-        QVector<QVector<int>> style_rows;
-        // The sheet's styles so far, of which `style_rows` name some.
+        QVector<QString> cells;
+        QVector<int> cell_styles;
+        QVector<int> starts;
+        // The sheet's styles so far.
         QVector<CellStyles> styles;
         // The sheet's extent so far.
         int row_count = 0;
@@ -40,13 +44,16 @@ public:
         // Bytes read so far, and the file's size.
         std::int64_t done = 0;
         std::int64_t total = 0;
+
+        int records() const { return std::max(starts.size() - 1, 0); }
     };
     // Answering false stops the read with an XlsxError.
     using Blocks = std::function<bool(Block &&)>;
     // Reads as read() does, but hands the records on after each piece of the file instead of
     // keeping them, so that the cells can be taken elsewhere while the rest is read. The workbook
     // returned holds its sheet's name, extent and styles, and no rows.
-    static WorkbookData read_in_blocks(const QString &path, const CsvFormat &format, const Blocks &blocks);
+    static WorkbookData
+    read_in_blocks(const QString &path, const CsvFormat &format, const Blocks &blocks);
     // The same for a whole file held in memory (fuzzing, tests); the sheet takes `sheet_name`.
     static WorkbookData read_bytes(const QByteArray &bytes,
                                    const CsvFormat &format,

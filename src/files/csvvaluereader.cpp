@@ -42,12 +42,23 @@ CsvValueReader::CsvValueReader(const CsvFormat &format)
     : _format(format)
 {}
 
+QString CsvValueReader::_text(int column, QStringView text) const
+{
+    return column >= 0 ? _repeated.share(column, text) : text.toString();
+}
+
+QString CsvValueReader::_text(int column, QLatin1String text) const
+{
+    return column >= 0 ? _repeated.share(column, text) : QString(text);
+}
+
 bool CsvValueReader::_number(const QChar *p,
                              const QChar *end,
                              double *value,
                              bool *percent,
                              int *decimals,
-                             QString *text) const
+                             QString *text,
+                             int column) const
 {
     // The number in the form std::from_chars reads: sign, digits, point, exponent.
     char buffer[64];
@@ -145,7 +156,7 @@ bool CsvValueReader::_number(const QChar *p,
         }
         if (buffer[kept - 1] == '.')
             --kept;
-        *text = QString::fromLatin1(buffer, kept);
+        *text = _text(column, QLatin1String(buffer, kept));
         return true;
     }
     double number = 0;
@@ -180,7 +191,7 @@ bool CsvValueReader::_read_time(const QChar *p, const QChar *end, int *seconds)
     return true;
 }
 
-bool CsvValueReader::_read_date(const QChar *p, const QChar *end, Value *value) const
+bool CsvValueReader::_read_date(const QChar *p, const QChar *end, int column, Value *value) const
 {
     // Three numbers with one kind of separator between them, then perhaps a time of day.
     int parts[3];
@@ -258,9 +269,16 @@ bool CsvValueReader::_read_date(const QChar *p, const QChar *end, Value *value) 
             return false;
         timed = true;
     }
-    const double serial
-        = double(date.toJulianDay() - serial_zero) + double(seconds) / seconds_per_day;
-    value->text = CellNumberText::from_double(serial);
+    const qint64 serial_day = date.toJulianDay() - serial_zero;
+    if (timed) {
+        value->text
+            = CellNumberText::from_double(double(serial_day) + double(seconds) / seconds_per_day);
+    } else {
+        // A day's number is its digits: a column of dates shares them.
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, serial_day);
+        value->text = _text(column, QLatin1String(digits, int(written.ptr - digits)));
+    }
     value->format = !timed         ? QStringLiteral("dd.mm.yyyy")
                     : seconds % 60 ? QStringLiteral("dd.mm.yyyy hh:mm:ss")
                                    : QStringLiteral("dd.mm.yyyy hh:mm");
@@ -289,7 +307,7 @@ bool CsvValueReader::read_number(const QString &field, double *value) const
     return _number(begin, end, value, &percent, &decimals) && !percent;
 }
 
-CsvValueReader::Value CsvValueReader::read(const QChar *field, int size) const
+CsvValueReader::Value CsvValueReader::read(const QChar *field, int size, int column) const
 {
     Value value;
     if (!_format.columns_as_text) {
@@ -306,7 +324,7 @@ CsvValueReader::Value CsvValueReader::read(const QChar *field, int size) const
                 double number = 0;
                 bool percent = false;
                 int decimals = 0;
-                if (_number(begin, end, &number, &percent, &decimals, &value.text)) {
+                if (_number(begin, end, &number, &percent, &decimals, &value.text, column)) {
                     if (value.text.isNull())
                         value.text = CellNumberText::from_double(number);
                     if (percent)
@@ -316,7 +334,7 @@ CsvValueReader::Value CsvValueReader::read(const QChar *field, int size) const
                                                     : QStringLiteral("0%");
                     return value;
                 }
-                if (is_digit(first) && _read_date(begin, end, &value))
+                if (is_digit(first) && _read_date(begin, end, column, &value))
                     return value;
                 int seconds = 0;
                 if (is_digit(first) && _read_time(begin, end, &seconds)) {
@@ -328,7 +346,7 @@ CsvValueReader::Value CsvValueReader::read(const QChar *field, int size) const
             }
         }
     }
-    value.text = QString(field, size);
+    value.text = _text(column, QStringView(field, size));
     if (size == 0)
         return value;
     const ushort first = field[0].unicode();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/csvformat.h"
+#include "files/repeatedtexts.h"
 
 #include <QString>
 
@@ -22,15 +23,23 @@ public:
 
     explicit CsvValueReader(const CsvFormat &format);
 
-    Value read(const QString &field) const { return read(field.constData(), field.size()); }
-    Value read(const QChar *field, int size) const;
+    // `column`, from 0, lets the cells of a column that repeat a value share its text; a
+    // negative column shares nothing.
+    Value read(const QString &field, int column = -1) const
+    {
+        return read(field.constData(), field.size(), column);
+    }
+    Value read(const QChar *field, int size, int column = -1) const;
 
     // Only the number part: the value of a field that reads as a plain number (no percentage,
     // no date); false otherwise.
     bool read_number(const QString &field, double *value) const;
 
 private:
-    bool _read_date(const QChar *begin, const QChar *end, Value *value) const;
+    bool _read_date(const QChar *begin, const QChar *end, int column, Value *value) const;
+    // A value's text, shared with an equal one of the column where it has one.
+    QString _text(int column, QStringView text) const;
+    QString _text(int column, QLatin1String text) const;
     static bool _is_digit_code(const QChar *field, int size);
     static bool _read_time(const QChar *begin, const QChar *end, int *seconds);
     // The number a field holds; `text`, when given, may receive its number text straight from
@@ -40,7 +49,10 @@ private:
                  double *value,
                  bool *percent,
                  int *decimals,
-                 QString *text = nullptr) const;
+                 QString *text = nullptr,
+                 int column = -1) const;
 
     CsvFormat _format;
+    // Reading a value is no change to the reader; sharing texts is only a saving.
+    mutable RepeatedTexts _repeated;
 };

@@ -17,16 +17,26 @@ constexpr int columns_kept = 256;
 
 } // namespace
 
-QString RepeatedTexts::share(int column, QString text)
+QString RepeatedTexts::share(int column, QLatin1String text)
+{
+    if (text.size() > longest)
+        return QString(text);
+    QChar wide[longest];
+    for (int i = 0; i < text.size(); ++i)
+        wide[i] = QLatin1Char(text.at(i));
+    return share(column, QStringView(wide, text.size()));
+}
+
+QString RepeatedTexts::share(int column, QStringView text)
 {
     if (column < 0 || column >= columns_kept || text.isEmpty() || text.size() > longest)
-        return text;
+        return text.toString();
     if (std::size_t(column) >= _columns.size())
         _columns.resize(std::size_t(column) + 1);
     Column &kept = _columns[std::size_t(column)];
     if (kept.skipping > 0) {
         --kept.skipping;
-        return text;
+        return text.toString();
     }
     if (kept.recent.empty())
         kept.recent.resize(recent_count);
@@ -37,14 +47,14 @@ QString RepeatedTexts::share(int column, QString text)
         if (!pays) {
             kept.skipping = skipped;
             kept.recent = std::vector<QString>();
-            return text;
+            return text.toString();
         }
     }
-    QString &slot = kept.recent[qHash(QStringView(text)) % recent_count];
+    QString &slot = kept.recent[qHash(text) % recent_count];
     if (slot == text) {
         ++kept.found;
         return slot;
     }
-    slot = text;
-    return text;
+    slot = text.toString();
+    return slot;
 }

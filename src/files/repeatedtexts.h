@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <QVector>
 
 #include <cstdint>
@@ -14,8 +15,10 @@
 class RepeatedTexts
 {
 public:
-    // `text`, or an equal text seen before in the same column, which it then shares.
-    QString share(int column, QString text);
+    // A text equal to `text`: one seen before in the same column, which it then shares, or a new
+    // one. Nothing is allocated for a text found.
+    QString share(int column, QStringView text);
+    QString share(int column, QLatin1String text);
 
     // Texts longer than this are seldom repeated whole, and cost more to compare.
     static constexpr int longest = 32;
