@@ -6,13 +6,14 @@
 //                     (reader, cell items, recalculation), with peak_rss_MB;
 //   ssconvert_csv/100 gnumeric's ssconvert converting the same file to .xlsx, for comparison
 //                     (skipped where ssconvert is missing); it includes writing the workbook.
-// The open also reports items_s and recalculation_s, the seconds of its stages after the read.
+// The open also reports items_s and recalculation_s, the seconds of its two stages: the reading
+// with the making of the cell items (the two overlap, on two threads) and the recalculation.
 // The *_mixed variants do the same with a UTF-8 file of ten columns, commas and points: whole
 // numbers, decimals, ISO dates, texts and a quoted text with commas inside, as programs export
 // tables; its rows are long enough that 100 MB stays within the workbook's cell limit.
 //
 //   bench_csv [--benchmark_filter=read_csv]
-// The argument is the file's size in MB.
+// The argument is the file's size in MB. MB_per_cpu_s counts the CPU time of every thread.
 
 #include "app/advancedgridoraapp.h"
 #include "app/hugepageheap.h"

@@ -102,7 +102,7 @@ void TestTextFileFill::window_holds_what_the_reader_reads_data()
     QTest::addColumn<int>("making");
 
     // The reader hands on a piece per megabyte of the file.
-    const QByteArray wide_row = "w" + QByteArray(";1", 39) + "\n";
+    const QByteArray wide_row = "w" + QByteArray(";1").repeated(39) + "\n";
     const QList<std::pair<const char *, QByteArray>> files = {
         // The sheet's first growth guesses from the first piece: too many rows here, too few in
         // the next file, which then grows as its rows come.

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -160,6 +161,40 @@ private:
     std::thread _thread;
 };
 
+// Gives the sheet more columns. Qt widens a table row by row, moving every later cell each time,
+// which takes time that grows with the square of the rows: a row wider than those before it, late
+// in a big file, would stall the open. The new sheet has no row sizes or merges yet, so its items
+// can be taken out, the table widened while it has no rows, and the items put back.
+void widen(AdvancedGridoraApp &window, SheetWidget *table, int columns)
+{
+    const int rows = table->rowCount();
+    const int old_columns = table->columnCount();
+    const auto at = [old_columns](int row, int col) {
+        return std::size_t(row) * std::size_t(old_columns) + std::size_t(col);
+    };
+    std::vector<std::unique_ptr<QTableWidgetItem>> kept(at(rows, 0));
+    {
+        const QSignalBlocker model_blocker(table->model());
+        for (int row = 0; row < rows; ++row) {
+            for (int col = 0; col < old_columns; ++col) {
+                if (table->item(row, col))
+                    kept[at(row, col)].reset(table->takeItem(row, col));
+            }
+        }
+    }
+    table->setRowCount(0);
+    table->setColumnCount(columns);
+    table->setRowCount(rows);
+    window.update_headers(table);
+    const QSignalBlocker model_blocker(table->model());
+    for (int row = 0; row < rows; ++row) {
+        for (int col = 0; col < old_columns; ++col) {
+            if (kept[at(row, col)])
+                table->setItem(row, col, kept[at(row, col)].release());
+        }
+    }
+}
+
 // Puts a piece's cells into the sheet, which grows to hold them first.
 void take(AdvancedGridoraApp &window, SheetWidget *table, SheetItemFill &items, Piece &piece)
 {
@@ -178,10 +213,8 @@ void take(AdvancedGridoraApp &window, SheetWidget *table, SheetItemFill &items, 
                                                    / std::max<std::int64_t>(block.done, 1)));
         table->setRowCount(std::min(XlsxLimits::max_rows, std::max(rows, wanted)));
     }
-    if (block.column_count > table->columnCount()) {
-        table->setColumnCount(block.column_count);
-        window.update_headers(table);
-    }
+    if (block.column_count > table->columnCount())
+        widen(window, table, block.column_count);
     items.set_styles(block.styles);
     // Placing an item makes the model report the change to the view, cell by cell; for a new
     // sheet one repaint afterwards does the same for all of them.
@@ -242,10 +275,8 @@ WorkbookData TextFileFill::fill(AdvancedGridoraApp &window,
     if (!read.sheets.isEmpty()) {
         const SheetData &sheet = read.sheets.first();
         table->setRowCount(std::max(XlsxLimits::min_sheet_rows, sheet.row_count));
-        if (sheet.column_count > table->columnCount()) {
-            table->setColumnCount(sheet.column_count);
-            window.update_headers(table);
-        }
+        if (sheet.column_count > table->columnCount())
+            widen(window, table, sheet.column_count);
     }
     {
         const QSignalBlocker model_blocker(table->model());

@@ -237,8 +237,10 @@ void WorkbookFiles::fill_sheet(AdvancedGridoraApp &window,
 {
     // Our own writes are no user edits: the edit handler must not take them for one.
     const QSignalBlocker blocker(table);
-    table->setRowCount(std::max(XlsxLimits::min_sheet_rows, data.row_count));
+    // Columns first: Qt widens a table row by row, moving every later cell each time, so widening
+    // after the rows are there takes time that grows with the square of the rows.
     table->setColumnCount(std::max(XlsxLimits::min_sheet_columns, data.column_count));
+    table->setRowCount(std::max(XlsxLimits::min_sheet_rows, data.row_count));
     window.update_headers(table);
     SheetLayoutView::apply(table, data.layout);
     const QVector<QString> no_values;
