@@ -27,37 +27,41 @@ void InsertDeleteLinesCommand::_keep_layout(const QVector<int> &deleted)
         deleted_looks = SectionLook::read(_header(), deleted);
 }
 
+void InsertDeleteLinesCommand::_insert_at(int index)
+{
+    if (_rows)
+        sheet->insertRow(index);
+    else
+        sheet->insertColumn(index);
+}
+
+void InsertDeleteLinesCommand::_remove_at(int index)
+{
+    if (_rows)
+        sheet->removeRow(index);
+    else
+        sheet->removeColumn(index);
+}
+
 void InsertDeleteLinesCommand::_insert_lines(int position, int count)
 {
-    for (int i = 0; i < count; ++i) {
-        if (_rows)
-            sheet->insertRow(position);
-        else
-            sheet->insertColumn(position);
-    }
+    for (int i = 0; i < count; ++i)
+        _insert_at(position);
     _relabel();
 }
 
 void InsertDeleteLinesCommand::_remove_lines(int position, int count)
 {
-    for (int i = 0; i < count; ++i) {
-        if (_rows)
-            sheet->removeRow(position);
-        else
-            sheet->removeColumn(position);
-    }
+    for (int i = 0; i < count; ++i)
+        _remove_at(position);
     _relabel();
 }
 
 void InsertDeleteLinesCommand::_remove_lines(const QVector<int> &lines)
 {
     // From the last, so that each index still names the line it named before.
-    for (int i = lines.size() - 1; i >= 0; --i) {
-        if (_rows)
-            sheet->removeRow(lines[i]);
-        else
-            sheet->removeColumn(lines[i]);
-    }
+    for (int i = lines.size() - 1; i >= 0; --i)
+        _remove_at(lines[i]);
     _relabel();
 }
 
@@ -65,12 +69,8 @@ void InsertDeleteLinesCommand::_insert_lines(const QVector<int> &lines)
 {
     // From the first: every line goes back to the index it had, the lines after it having
     // already moved on by the lines restored before.
-    for (const int line : lines) {
-        if (_rows)
-            sheet->insertRow(line);
-        else
-            sheet->insertColumn(line);
-    }
+    for (const int line : lines)
+        _insert_at(line);
     _relabel();
 }
 

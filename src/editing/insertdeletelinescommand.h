@@ -54,6 +54,8 @@ protected:
 
 private:
     QHeaderView *_header() const;
+    void _insert_at(int index);
+    void _remove_at(int index);
     void _write_formulas(bool after);
     // The header of columns shows their letters again after they moved.
     void _relabel();
