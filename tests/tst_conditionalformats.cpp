@@ -12,12 +12,12 @@
 #include "files/xlsxreader.h"
 #include "files/xlsxwriter.h"
 #include "sheettesthelpers.h"
+#include "support/openpyxlreader.h"
 #include "support/testfiles.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -34,20 +34,8 @@ QString rules_fixture(const QString &name)
 // The rules of each sheet as openpyxl reads them, or a null object with the reason in `missing`.
 QJsonObject openpyxl_rules(const QString &path, QString *missing)
 {
-    QProcess process;
-    process.start(QStringLiteral(GRIDORA_PYTHON),
-                  {rules_fixture(QStringLiteral("read_rules.py")), path});
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
-        *missing = QStringLiteral("python3 does not run here");
-        return QJsonObject();
-    }
-    if (process.exitCode() == 77) {
-        *missing = QStringLiteral("openpyxl is not installed (Debian python3-openpyxl)");
-        return QJsonObject();
-    }
-    if (process.exitCode() != 0)
-        qWarning("%s", process.readAllStandardError().constData());
-    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    return test_support::script_json(QStringLiteral(GRIDORA_PYTHON),
+                                     rules_fixture(QStringLiteral("read_rules.py")), path, missing);
 }
 
 QByteArray compact(const QJsonValue &value)

@@ -1,5 +1,6 @@
 #include "sheettesthelpers.h"
 #include "support/modaldialogs.h"
+#include "support/openpyxlreader.h"
 #include "support/testfiles.h"
 
 #include "app/advancedgridoraapp.h"
@@ -76,16 +77,8 @@ namespace {
 // "<sheet>!<cell>" → the value LibreOffice computed, from names.expected.
 QList<QStringList> expected_values(const QString &name = QStringLiteral("names"))
 {
-    QList<QStringList> lines;
-    QFile file(test_support::source_file(QStringLiteral("tests/data/names/") + name
-                                         + QStringLiteral(".expected")));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return lines;
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
-        if (!line.isEmpty())
-            lines.append(line.split(QLatin1Char('\t')));
-    }
-    return lines;
+    return test_support::expected_lines(test_support::source_file(
+        QStringLiteral("tests/data/names/") + name + QStringLiteral(".expected")));
 }
 
 QString name_list(const QVector<DefinedName> &names)
@@ -256,30 +249,15 @@ void TestDefinedNames::libreoffice_computes_the_saved_names()
     const QString converted = out + QStringLiteral("/saved.xlsx");
     QVERIFY2(QFile::exists(converted), office.readAllStandardError().constData());
     // The values LibreOffice computed and cached, as openpyxl reads them.
-    QProcess reader;
-    reader.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"), QStringLiteral(R"(
-import sys, openpyxl
-book = openpyxl.load_workbook(sys.argv[1], data_only=True)
-for line in open(sys.argv[2], encoding="utf-8"):
-    sheet, cell = line.split("\t")[0].split("!")
-    value = book[sheet][cell].value
-    if isinstance(value, float) and value == int(value):
-        value = int(value)
-    print("%s!%s\t%s" % (sheet, cell, value))
-)"),
-                  converted,
-                  test_support::source_file(QStringLiteral("tests/data/names/names.expected"))});
-    if (!reader.waitForStarted())
-        QSKIP("/usr/bin/python3 is not installed");
-    QVERIFY(reader.waitForFinished(60000));
-    if (reader.readAllStandardError().contains("ModuleNotFoundError"))
-        QSKIP("openpyxl is not installed");
+    const test_support::CachedValues cached = test_support::cached_values(
+        converted, test_support::source_file(QStringLiteral("tests/data/names/names.expected")));
+    if (!cached.missing.isEmpty())
+        QSKIP(qPrintable(cached.missing));
+    QVERIFY2(cached.failure.isEmpty(), qPrintable(cached.failure));
     QStringList expected;
     for (const QStringList &line : expected_values())
         expected.append(line.at(0) + QLatin1Char('\t') + line.at(2));
-    QCOMPARE(QString::fromUtf8(reader.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')),
-             expected);
+    QCOMPARE(cached.lines, expected);
 }
 
 void TestDefinedNames::names_follow_inserted_and_deleted_rows()

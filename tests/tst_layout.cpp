@@ -6,6 +6,7 @@
 #include "files/xlsxreader.h"
 #include "sheettesthelpers.h"
 #include "support/modaldialogs.h"
+#include "support/openpyxlreader.h"
 #include "support/testfiles.h"
 
 #include <QApplication>
@@ -18,7 +19,6 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -58,43 +58,9 @@ QStringList names_of(const QVector<SheetLayout::Range> &ranges)
 // The workbook's layout as openpyxl reads it, or a null object with the reason in `missing`.
 QJsonObject openpyxl_layout(const QString &path, QString *missing)
 {
-    QProcess process;
-    process.start(QStringLiteral(GRIDORA_PYTHON),
-                  {layout_fixture(QStringLiteral("read_layout.py")), path});
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
-        *missing = QStringLiteral("python3 does not run here");
-        return QJsonObject();
-    }
-    if (process.exitCode() == 77) {
-        *missing = QStringLiteral("openpyxl is not installed (Debian python3-openpyxl)");
-        return QJsonObject();
-    }
-    if (process.exitCode() != 0)
-        qWarning("%s", process.readAllStandardError().constData());
-    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
-}
-
-// Triggers the entry of the next popup menu that bears `text`.
-void choose_in_next_menu(const QString &text)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, text] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        for (QAction *action : menu->actions()) {
-            if (action->text() == text) {
-                menu->setActiveAction(action);
-                QTest::keyClick(menu, Qt::Key_Return);
-                return;
-            }
-        }
-        menu->close();
-    });
-    poll->start();
+    return test_support::script_json(QStringLiteral(GRIDORA_PYTHON),
+                                     layout_fixture(QStringLiteral("read_layout.py")), path,
+                                     missing);
 }
 
 // The point on a header's viewport at the far border of a section.
@@ -438,7 +404,7 @@ void TestLayout::header_menus_hide_and_show()
         return columns ? _sheet->isColumnHidden(section) : _sheet->isRowHidden(section);
     };
     const auto menu_at = [&](int section, const QString &entry) {
-        choose_in_next_menu(entry);
+        test_support::choose_in_next_menu(entry);
         const QRect rect = columns ? QRect(header->sectionViewportPosition(section), 0,
                                            header->sectionSize(section), header->height())
                                    : QRect(0, header->sectionViewportPosition(section),

@@ -1,40 +1,17 @@
 #include "app/sheetlayoutview.h"
 #include "cells/layoutmove.h"
 #include "sheettesthelpers.h"
+#include "support/modaldialogs.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
-#include <QMenu>
-#include <QTimer>
 #include <QtTest>
 
 using namespace sheet_test;
 
 namespace {
-// Triggers the entry of the next popup menu that bears `text`.
-void choose_in_next_menu(const QString &text)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, text] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        for (QAction *action : menu->actions()) {
-            if (action->text() == text) {
-                menu->setActiveAction(action);
-                QTest::keyClick(menu, Qt::Key_Return);
-                return;
-            }
-        }
-        menu->close();
-    });
-    poll->start();
-}
-
 // What of a layout stands on cells, one line each, to compare before and after.
 QStringList stands_on_cells(const SheetLayout &layout)
 {
@@ -106,7 +83,7 @@ void TestLayoutMoves::cleanup()
 void TestLayoutMoves::_header_menu(bool columns, int section, const QString &entry)
 {
     QHeaderView *header = columns ? _sheet->horizontalHeader() : _sheet->verticalHeader();
-    choose_in_next_menu(entry);
+    test_support::choose_in_next_menu(entry);
     const QRect rect = columns ? QRect(header->sectionViewportPosition(section), 0,
                                        header->sectionSize(section), header->height())
                                : QRect(0, header->sectionViewportPosition(section), header->width(),

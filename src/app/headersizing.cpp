@@ -1,6 +1,7 @@
 #include "app/headersizing.h"
 
 #include "app/sheetwidget.h"
+#include "editing/sectionlook.h"
 #include "editing/sectionsizescommand.h"
 #include "editing/workbook.h"
 
@@ -10,20 +11,6 @@
 #include <QUndoStack>
 
 #include <algorithm>
-
-namespace {
-int size_before_hiding(QHeaderView *header, int section)
-{
-    if (!header->isSectionHidden(section))
-        return header->sectionSize(section);
-    const bool blocked = header->blockSignals(true);
-    header->setSectionHidden(section, false);
-    const int size = header->sectionSize(section);
-    header->setSectionHidden(section, true);
-    header->blockSignals(blocked);
-    return size;
-}
-} // namespace
 
 HeaderSizing::HeaderSizing(SheetWidget *sheet)
     : QObject(sheet)
@@ -193,7 +180,7 @@ void HeaderSizing::hide_sections(Qt::Orientation orientation,
             continue;
         SectionSizesCommand::Section section;
         section.index = index;
-        section.old_size = section.new_size = size_before_hiding(header, index);
+        section.old_size = section.new_size = SectionLook::of(header, index).size;
         section.old_hidden = !hide;
         section.new_hidden = hide;
         sections.append(section);

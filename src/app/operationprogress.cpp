@@ -22,13 +22,17 @@ std::function<void(QProgressDialog *)> &OperationProgress::watch_for_tests()
 }
 
 OperationProgress::OperationProgress(QWidget *window, const QString &label)
+    : OperationProgress(window, label, delay_ms())
+{}
+
+OperationProgress::OperationProgress(QWidget *window, const QString &label, int delay)
 {
     if (!window || !window->isVisible())
         return;
     _dialog = std::make_unique<QProgressDialog>(label, QStringLiteral("Отмена"), 0, steps, window);
     _dialog->setWindowTitle(QStringLiteral("Gridora"));
     _dialog->setWindowModality(Qt::WindowModal);
-    _dialog->setMinimumDuration(delay_ms());
+    _dialog->setMinimumDuration(delay);
     _dialog->setAutoReset(false);
     _dialog->setAutoClose(false);
     // The clock starts here: the dialog shows once the work has lasted longer than the delay,
@@ -43,6 +47,7 @@ void OperationProgress::begin_phase(int end, std::int64_t total)
     _start = _shown;
     _end = std::clamp(end, _start, steps);
     _total = std::max<std::int64_t>(total, 1);
+    _done = 0;
 }
 
 void OperationProgress::begin_writing(int end, std::int64_t total)
@@ -56,6 +61,7 @@ void OperationProgress::begin_writing(int end, std::int64_t total)
 
 bool OperationProgress::advance(std::int64_t done)
 {
+    _done = done;
     if (!_dialog || _cancelled)
         return !_cancelled;
     const std::int64_t part = std::clamp<std::int64_t>(done, 0, _total);

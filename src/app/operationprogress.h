@@ -28,6 +28,8 @@ public:
     void begin_writing(int end, std::int64_t total);
     // `done` of the phase's units are done; false once the user has cancelled.
     bool advance(std::int64_t done);
+    // `units` more of the phase's units are done.
+    bool add(std::int64_t units) { return advance(_done + units); }
     bool cancelled() const { return _cancelled; }
 
     // How long work lasts before the dialog shows; tests make it 0.
@@ -35,11 +37,16 @@ public:
     // Runs after every step that reaches the dialog: tests see it there, and may cancel it.
     static std::function<void(QProgressDialog *)> &watch_for_tests();
 
+protected:
+    // Progress whose dialog waits `delay` ms before it shows.
+    OperationProgress(QWidget *window, const QString &label, int delay);
+
 private:
     std::unique_ptr<QProgressDialog> _dialog;
     int _start = 0;
     int _end = 0;
     int _shown = 0;
     std::int64_t _total = 1;
+    std::int64_t _done = 0;
     bool _cancelled = false;
 };

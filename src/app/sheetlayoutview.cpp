@@ -4,6 +4,7 @@
 #include "app/frozenpanes.h"
 #include "app/sheetwidget.h"
 #include "editing/mergedranges.h"
+#include "editing/sectionlook.h"
 
 #include <QHash>
 #include <QHeaderView>
@@ -25,19 +26,6 @@ int default_row_pixels(const SheetLayout &layout)
     return SheetLayout::height_pixels(layout.default_row_height > 0
                                           ? layout.default_row_height
                                           : SheetLayout::standard_row_height);
-}
-
-// The size a section had before it was hidden; the header keeps it without telling.
-int kept_size(QHeaderView *header, int section)
-{
-    if (!header->isSectionHidden(section))
-        return header->sectionSize(section);
-    const bool blocked = header->blockSignals(true);
-    header->setSectionHidden(section, false);
-    const int size = header->sectionSize(section);
-    header->setSectionHidden(section, true);
-    header->blockSignals(blocked);
-    return size;
 }
 } // namespace
 
@@ -114,7 +102,7 @@ SheetLayout SheetLayoutView::collect(const SheetWidget *sheet)
     layout.columns.clear();
     for (int col = 0; col < sheet->columnCount(); ++col) {
         const bool hidden = columns->isSectionHidden(col);
-        const int pixels = kept_size(columns, col);
+        const int pixels = SectionLook::of(columns, col).size;
         const auto file = file_widths.constFind(col);
         double width = -1;
         if (file != file_widths.constEnd()
@@ -155,7 +143,7 @@ SheetLayout SheetLayoutView::collect(const SheetWidget *sheet)
         const auto file = file_heights.constFind(row);
         if (!hidden && file == file_heights.constEnd() && rows->sectionSize(row) == row_default)
             continue;
-        const int pixels = kept_size(rows, row);
+        const int pixels = SectionLook::of(rows, row).size;
         double height = -1;
         if (file != file_heights.constEnd()
             && std::max(SheetLayout::height_pixels(*file), 2) == pixels)

@@ -113,32 +113,44 @@ void move_autofilter(SheetLayout &layout, const RowChange &change, bool rows)
     if (moved)
         layout.autofilter = *moved;
 }
+
+// What stands on cells follows rows and columns alike.
+void move_cell_parts(SheetLayout &layout, const RowChange &change, bool rows)
+{
+    const int limit = limit_of(rows);
+    move_marked(layout.notes, change, rows ? &SheetLayout::Note::row : &SheetLayout::Note::col,
+                limit);
+    move_marked(layout.links, change, rows ? &SheetLayout::Link::row : &SheetLayout::Link::col,
+                limit);
+    move_validations(layout, change, rows);
+    move_autofilter(layout, change, rows);
+}
+
+// The parts of a layout that a change of rows or columns may alter, from a layout to what is
+// kept of it or back; one list, so that keeping and restoring cannot part ways.
+template <typename To, typename From> void copy_moving_parts(To &to, const From &from)
+{
+    to.notes = from.notes;
+    to.links = from.links;
+    to.validations = from.validations;
+    to.rows = from.rows;
+    to.columns = from.columns;
+    to.merges = from.merges;
+    to.has_autofilter = from.has_autofilter;
+    to.autofilter = from.autofilter;
+}
 } // namespace
 
 LayoutMove::Kept LayoutMove::keep(const SheetLayout &layout)
 {
     Kept kept;
-    kept.notes = layout.notes;
-    kept.links = layout.links;
-    kept.validations = layout.validations;
-    kept.rows = layout.rows;
-    kept.columns = layout.columns;
-    kept.merges = layout.merges;
-    kept.has_autofilter = layout.has_autofilter;
-    kept.autofilter = layout.autofilter;
+    copy_moving_parts(kept, layout);
     return kept;
 }
 
 void LayoutMove::restore(SheetLayout &layout, const Kept &kept)
 {
-    layout.notes = kept.notes;
-    layout.links = kept.links;
-    layout.validations = kept.validations;
-    layout.rows = kept.rows;
-    layout.columns = kept.columns;
-    layout.merges = kept.merges;
-    layout.has_autofilter = kept.has_autofilter;
-    layout.autofilter = kept.autofilter;
+    copy_moving_parts(layout, kept);
 }
 
 std::optional<SheetLayout::Range>
@@ -178,21 +190,13 @@ QString LayoutMove::moved_ranges(const QString &ranges, const RowChange &change,
 
 void LayoutMove::follow_rows(SheetLayout &layout, const RowChange &change)
 {
-    const int limit = limit_of(true);
-    move_marked(layout.notes, change, &SheetLayout::Note::row, limit);
-    move_marked(layout.links, change, &SheetLayout::Link::row, limit);
-    move_marked(layout.rows, change, &SheetLayout::Row::row, limit);
-    move_validations(layout, change, true);
-    move_autofilter(layout, change, true);
+    move_cell_parts(layout, change, true);
+    move_marked(layout.rows, change, &SheetLayout::Row::row, limit_of(true));
 }
 
 void LayoutMove::follow_columns(SheetLayout &layout, const RowChange &change)
 {
-    const int limit = limit_of(false);
-    move_marked(layout.notes, change, &SheetLayout::Note::col, limit);
-    move_marked(layout.links, change, &SheetLayout::Link::col, limit);
-    move_validations(layout, change, false);
-    move_autofilter(layout, change, false);
+    move_cell_parts(layout, change, false);
     // Merged ranges lose their deleted columns; one left a single cell is no longer merged.
     move_ranges(layout.merges, change, false);
     layout.merges.erase(std::remove_if(layout.merges.begin(), layout.merges.end(),

@@ -19,9 +19,10 @@ struct CellRecord
     QString formula;
     CellStyles styles;
     // The marks of a part of an array formula and of a value kept from a file, as the item holds
-    // them (they count only beside the formula they were made for); empty for none.
-    QVariantList array_part;
-    QVariantList kept_value;
+    // them (they count only beside the formula they were made for); empty for none, as in a
+    // record written with its first three members alone.
+    QVariantList array_part = {};
+    QVariantList kept_value = {};
 
     // Empty text, no formula and an empty styles map (not the default map), as a cut leaves cells.
     static CellRecord blank() { return CellRecord(); }

@@ -1,17 +1,13 @@
 #pragma once
 
-#include "cells/layoutmove.h"
-#include "cells/sheetlayout.h"
 #include "editing/cellrecord.h"
-#include "editing/commandbase.h"
-#include "editing/sectionlook.h"
-#include "editing/workbook.h"
+#include "editing/insertdeletelinescommand.h"
 
 #include <QVector>
 
 // Inserts blank columns, or deletes columns keeping every cell's record so that undo restores
 // them; the formulas of every sheet follow, as they follow rows.
-class InsertDeleteColumnsCommand : public CommandBase
+class InsertDeleteColumnsCommand : public InsertDeleteLinesCommand
 {
 public:
     // `count` blank columns inserted before column `position`.
@@ -27,25 +23,10 @@ public:
 
 private:
     explicit InsertDeleteColumnsCommand(WorkbookSheet *sheet);
-    void _write_formulas(bool after);
-    // The header shows the columns' letters again after they moved.
-    void _relabel();
 
     int _position = 0;
     int _count = 0;
     QVector<int> _columns;
     // One column of records, top to bottom, per deleted column.
     CellBlock _data;
-    QVector<FormulaRewrite> _rewrites;
-    // The sheet's conditional formats before and after they followed the columns.
-    QVector<SheetLayout::ConditionalRule> _rules_before;
-    QVector<SheetLayout::ConditionalRule> _rules_after;
-    bool _rewritten = false;
-    // The defined names before and after the change, which follow columns as references do.
-    QVector<DefinedName> _names_before;
-    QVector<DefinedName> _names_after;
-    // Merges, notes, links, rules and the file's widths before the change; the shown widths and
-    // hidden states of the deleted columns.
-    LayoutMove::Kept _layout_before;
-    QVector<SectionLook> _deleted_looks;
 };

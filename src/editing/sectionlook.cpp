@@ -3,22 +3,28 @@
 #include <QHeaderView>
 #include <QSignalBlocker>
 
+SectionLook SectionLook::of(QHeaderView *header, int section)
+{
+    SectionLook look;
+    look.hidden = header->isSectionHidden(section);
+    if (!look.hidden) {
+        look.size = header->sectionSize(section);
+        return look;
+    }
+    // A hidden section reports no size; it keeps the one it had, shown for a moment.
+    const QSignalBlocker blocker(header);
+    header->setSectionHidden(section, false);
+    look.size = header->sectionSize(section);
+    header->setSectionHidden(section, true);
+    return look;
+}
+
 QVector<SectionLook> SectionLook::read(QHeaderView *header, const QVector<int> &sections)
 {
     QVector<SectionLook> looks;
     looks.reserve(sections.size());
-    const QSignalBlocker blocker(header);
-    for (const int section : sections) {
-        SectionLook look;
-        look.hidden = header->isSectionHidden(section);
-        // A hidden section reports no size; it keeps the one it had, shown for a moment.
-        if (look.hidden)
-            header->setSectionHidden(section, false);
-        look.size = header->sectionSize(section);
-        if (look.hidden)
-            header->setSectionHidden(section, true);
-        looks.append(look);
-    }
+    for (const int section : sections)
+        looks.append(of(header, section));
     return looks;
 }
 

@@ -9,6 +9,8 @@ class QHeaderView;
 class SectionLook
 {
 public:
+    // The look of one section, its size also while it is hidden.
+    static SectionLook of(QHeaderView *header, int section);
     static QVector<SectionLook> read(QHeaderView *header, const QVector<int> &sections);
     // Gives each section its look again, `looks` in the order of `sections`.
     static void

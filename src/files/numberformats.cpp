@@ -1,5 +1,7 @@
 #include "files/numberformats.h"
 
+#include "cells/builtinformatcodes.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -77,65 +79,9 @@ NumberFormats::DateKind NumberFormats::code_kind(const QString &code)
 
 QString NumberFormats::builtin_code(int id)
 {
-    switch (id) {
-    case 1:
-        return QStringLiteral("0");
-    case 2:
-        return QStringLiteral("0.00");
-    case 3:
-        return QStringLiteral("#,##0");
-    case 4:
-        return QStringLiteral("#,##0.00");
-    case 9:
-        return QStringLiteral("0%");
-    case 10:
-        return QStringLiteral("0.00%");
-    case 11:
-        return QStringLiteral("0.00E+00");
-    case 12:
-        return QStringLiteral("# ?/?");
-    case 13:
-        return QStringLiteral("# ?\?/??");
-    // The locale's short date, and with it the time: the Russian forms.
-    case 14:
-        return QStringLiteral("dd.mm.yyyy");
-    case 15:
-        return QStringLiteral("d-mmm-yy");
-    case 16:
-        return QStringLiteral("d-mmm");
-    case 17:
-        return QStringLiteral("mmm-yy");
-    case 18:
-        return QStringLiteral("h:mm AM/PM");
-    case 19:
-        return QStringLiteral("h:mm:ss AM/PM");
-    case 20:
-        return QStringLiteral("h:mm");
-    case 21:
-        return QStringLiteral("h:mm:ss");
-    case 22:
-        return QStringLiteral("dd.mm.yyyy h:mm");
-    case 37:
-        return QStringLiteral("#,##0 ;(#,##0)");
-    case 38:
-        return QStringLiteral("#,##0 ;[Red](#,##0)");
-    case 39:
-        return QStringLiteral("#,##0.00;(#,##0.00)");
-    case 40:
-        return QStringLiteral("#,##0.00;[Red](#,##0.00)");
-    case 45:
-        return QStringLiteral("mm:ss");
-    case 46:
-        return QStringLiteral("[h]:mm:ss");
-    case 47:
-        return QStringLiteral("mmss.0");
-    case 48:
-        return QStringLiteral("##0.0E+0");
-    case 49:
-        return QStringLiteral("@");
-    default:
-        return QString();
-    }
+    // General is what a cell shows that has no code of its own.
+    const char *code = id == 0 ? nullptr : BuiltinFormatCodes::code(id);
+    return code ? QString::fromLatin1(code) : QString();
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "files/xlsfunctiontable.h"
 #include "files/xlsxlimits.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -18,6 +19,21 @@ struct Reference
     bool row_relative = false;
     bool column_relative = false;
 };
+
+// The later form keeps a reference's two flags beside its column, the older beside its row.
+void take_column_field(Reference &ref, int field)
+{
+    ref.column = field & 0x3FFF;
+    ref.row_relative = field & 0x8000;
+    ref.column_relative = field & 0x4000;
+}
+
+void take_row_field(Reference &ref, int field)
+{
+    ref.row = field & 0x3FFF;
+    ref.row_relative = field & 0x8000;
+    ref.column_relative = field & 0x4000;
+}
 
 class Decoding
 {
@@ -65,6 +81,9 @@ private:
     bool array_constant();
 
     Reference reference(bool relative_form);
+    std::pair<Reference, Reference> area(bool relative_form);
+    // In the relative form the relative parts are offsets from the formula's cell.
+    void resolve_offsets(Reference &ref) const;
     QString cell_text(const Reference &ref) const;
     QString area_text(const Reference &first, const Reference &last) const;
     // The prefix of a 3D reference, or false when it names another workbook.
@@ -249,32 +268,53 @@ Reference Decoding::reference(bool relative_form)
     Reference ref;
     if (_later) {
         ref.row = _cursor.u16();
-        const int field = _cursor.u16();
-        ref.column = field & 0x3FFF;
-        ref.row_relative = field & 0x8000;
-        ref.column_relative = field & 0x4000;
-        if (relative_form) {
-            if (ref.row_relative)
-                ref.row = (_row + qint16(ref.row)) & 0xFFFF;
-            if (ref.column_relative)
-                ref.column = (_column + qint8(ref.column & 0xFF)) & 0xFF;
-        }
+        take_column_field(ref, _cursor.u16());
     } else {
-        const int field = _cursor.u16();
-        ref.row = field & 0x3FFF;
-        ref.row_relative = field & 0x8000;
-        ref.column_relative = field & 0x4000;
+        take_row_field(ref, _cursor.u16());
         ref.column = _cursor.u8();
-        if (relative_form) {
-            if (ref.row_relative) {
-                const int offset = ref.row & 0x2000 ? ref.row - 0x4000 : ref.row;
-                ref.row = (_row + offset) & 0x3FFF;
-            }
-            if (ref.column_relative)
-                ref.column = (_column + qint8(ref.column)) & 0xFF;
-        }
     }
+    if (relative_form)
+        resolve_offsets(ref);
     return ref;
+}
+
+std::pair<Reference, Reference> Decoding::area(bool relative_form)
+{
+    Reference first;
+    Reference last;
+    if (_later) {
+        first.row = _cursor.u16();
+        last.row = _cursor.u16();
+        take_column_field(first, _cursor.u16());
+        take_column_field(last, _cursor.u16());
+    } else {
+        take_row_field(first, _cursor.u16());
+        take_row_field(last, _cursor.u16());
+        first.column = _cursor.u8();
+        last.column = _cursor.u8();
+    }
+    if (relative_form) {
+        resolve_offsets(first);
+        resolve_offsets(last);
+    }
+    return {first, last};
+}
+
+void Decoding::resolve_offsets(Reference &ref) const
+{
+    if (_later) {
+        if (ref.row_relative)
+            ref.row = (_row + qint16(ref.row)) & 0xFFFF;
+        if (ref.column_relative)
+            ref.column = (_column + qint8(ref.column & 0xFF)) & 0xFF;
+        return;
+    }
+    if (ref.row_relative) {
+        const int offset = ref.row & 0x2000 ? ref.row - 0x4000 : ref.row;
+        ref.row = (_row + offset) & 0x3FFF;
+    }
+    if (ref.column_relative)
+        ref.column = (_column + qint8(ref.column)) & 0xFF;
 }
 
 QString Decoding::cell_text(const Reference &ref) const
@@ -550,49 +590,7 @@ bool Decoding::token(std::uint8_t ptg)
         return true;
     case 0x25:
     case 0x2D: {
-        Reference first;
-        Reference last;
-        if (_later) {
-            first.row = _cursor.u16();
-            last.row = _cursor.u16();
-            const int first_field = _cursor.u16();
-            const int last_field = _cursor.u16();
-            first.column = first_field & 0x3FFF;
-            first.row_relative = first_field & 0x8000;
-            first.column_relative = first_field & 0x4000;
-            last.column = last_field & 0x3FFF;
-            last.row_relative = last_field & 0x8000;
-            last.column_relative = last_field & 0x4000;
-            if (base == 0x2D) {
-                for (Reference *ref : {&first, &last}) {
-                    if (ref->row_relative)
-                        ref->row = (_row + qint16(ref->row)) & 0xFFFF;
-                    if (ref->column_relative)
-                        ref->column = (_column + qint8(ref->column & 0xFF)) & 0xFF;
-                }
-            }
-        } else {
-            const int first_field = _cursor.u16();
-            const int last_field = _cursor.u16();
-            first.column = _cursor.u8();
-            last.column = _cursor.u8();
-            first.row = first_field & 0x3FFF;
-            first.row_relative = first_field & 0x8000;
-            first.column_relative = first_field & 0x4000;
-            last.row = last_field & 0x3FFF;
-            last.row_relative = last_field & 0x8000;
-            last.column_relative = last_field & 0x4000;
-            if (base == 0x2D) {
-                for (Reference *ref : {&first, &last}) {
-                    if (ref->row_relative) {
-                        const int offset = ref->row & 0x2000 ? ref->row - 0x4000 : ref->row;
-                        ref->row = (_row + offset) & 0x3FFF;
-                    }
-                    if (ref->column_relative)
-                        ref->column = (_column + qint8(ref->column)) & 0xFF;
-                }
-            }
-        }
+        const auto [first, last] = area(base == 0x2D);
         push(area_text(first, last));
         return true;
     }
@@ -661,31 +659,7 @@ bool Decoding::token(std::uint8_t ptg)
             const Reference ref = reference(false);
             text = cell_text(ref);
         } else {
-            Reference first;
-            Reference last;
-            if (_later) {
-                first.row = _cursor.u16();
-                last.row = _cursor.u16();
-                const int first_field = _cursor.u16();
-                const int last_field = _cursor.u16();
-                first.column = first_field & 0x3FFF;
-                first.row_relative = first_field & 0x8000;
-                first.column_relative = first_field & 0x4000;
-                last.column = last_field & 0x3FFF;
-                last.row_relative = last_field & 0x8000;
-                last.column_relative = last_field & 0x4000;
-            } else {
-                const int first_field = _cursor.u16();
-                const int last_field = _cursor.u16();
-                first.column = _cursor.u8();
-                last.column = _cursor.u8();
-                first.row = first_field & 0x3FFF;
-                first.row_relative = first_field & 0x8000;
-                first.column_relative = first_field & 0x4000;
-                last.row = last_field & 0x3FFF;
-                last.row_relative = last_field & 0x8000;
-                last.column_relative = last_field & 0x4000;
-            }
+            const auto [first, last] = area(false);
             text = area_text(first, last);
         }
         if (deleted || base >= 0x3C)

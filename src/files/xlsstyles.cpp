@@ -1,33 +1,19 @@
 #include "files/xlsstyles.h"
 
+#include "cells/legacypalette.h"
 #include "files/biffcursor.h"
 
 #include <QColor>
 #include <QPair>
 
 namespace {
-// The colours palette indices 0 to 63 name when a workbook brings no PALETTE record of its own;
-// the record replaces those from 8 on.
-const QRgb default_palette[64] = {
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
-    0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
-    0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
-    0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
-    0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
-    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
-    0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333,
-};
 // A workbook has at most one font and one format per XF index it can name.
 constexpr int max_entries = 65536;
 } // namespace
 
 XlsStyles::XlsStyles()
-{
-    _palette.reserve(64);
-    for (const QRgb rgb : default_palette)
-        _palette.append(rgb);
-}
+    : _palette(LegacyPalette::colors())
+{}
 
 bool XlsStyles::color(int index, QRgb *rgb) const
 {
@@ -86,10 +72,11 @@ void XlsStyles::read_xf(BiffCursor &data, int version)
 void XlsStyles::read_palette(BiffCursor &data)
 {
     const int count = data.u16();
-    for (int i = 0; i < count && data.ok() && 8 + i < _palette.size(); ++i) {
+    for (int i = 0;
+         i < count && data.ok() && LegacyPalette::first_replaceable + i < _palette.size(); ++i) {
         const std::uint32_t value = data.u32();
         if (data.ok())
-            _palette[8 + i]
+            _palette[LegacyPalette::first_replaceable + i]
                 = qRgb(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF))
                   & 0xFFFFFF;
     }

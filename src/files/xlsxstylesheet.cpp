@@ -1,5 +1,7 @@
 #include "files/xlsxstylesheet.h"
 
+#include "cells/legacypalette.h"
+
 #include <QColor>
 #include <QHash>
 #include <QXmlStreamReader>
@@ -8,18 +10,6 @@
 #include <cmath>
 
 namespace {
-// The legacy palette that indexed="N" names when a file brings none of its own.
-const QRgb default_palette[64] = {
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
-    0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
-    0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
-    0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
-    0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
-    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
-    0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333,
-};
-
 // The colour scheme's entries in the order theme="N" counts them: light 1 before dark 1 and
 // light 2 before dark 2, although the theme part lists the dark ones first.
 const char *const theme_slots[]
@@ -236,7 +226,7 @@ void skip(QXmlStreamReader &xml, const XlsxStyleSheet::Next &next)
 
 XlsxStyleSheet::XlsxStyleSheet()
     : _theme(default_theme, default_theme + theme_slot_count)
-    , _indexed(default_palette, default_palette + 64)
+    , _indexed(LegacyPalette::colors())
 {}
 
 bool XlsxStyleSheet::resolve(const ColorRef &ref, QRgb *color) const

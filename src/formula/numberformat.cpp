@@ -1,5 +1,7 @@
 #include "formula/numberformat.h"
 
+#include "cells/builtinformatcodes.h"
+#include "cells/legacypalette.h"
 #include "formula/numbertext.h"
 #include "formula/serialdate.h"
 
@@ -784,81 +786,6 @@ void put_padded(QString &out, long long value, int width)
     out += digits;
 }
 
-const std::uint32_t palette[NumberFormat::palette_size] = {
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
-    0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
-    0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
-    0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
-    0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
-    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
-    0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333,
-};
-
-// The codes of the built-in ids in the forms a Russian spreadsheet shows.
-const char *builtin_codes(int id)
-{
-    switch (id) {
-    case 0:
-        return "General";
-    case 1:
-        return "0";
-    case 2:
-        return "0.00";
-    case 3:
-        return "#,##0";
-    case 4:
-        return "#,##0.00";
-    case 9:
-        return "0%";
-    case 10:
-        return "0.00%";
-    case 11:
-        return "0.00E+00";
-    case 12:
-        return "# ?/?";
-    case 13:
-        return "# ?\?/?\?";
-    case 14:
-        return "dd.mm.yyyy";
-    case 15:
-        return "d-mmm-yy";
-    case 16:
-        return "d-mmm";
-    case 17:
-        return "mmm-yy";
-    case 18:
-        return "h:mm AM/PM";
-    case 19:
-        return "h:mm:ss AM/PM";
-    case 20:
-        return "h:mm";
-    case 21:
-        return "h:mm:ss";
-    case 22:
-        return "dd.mm.yyyy h:mm";
-    case 37:
-        return "#,##0 ;(#,##0)";
-    case 38:
-        return "#,##0 ;[Red](#,##0)";
-    case 39:
-        return "#,##0.00;(#,##0.00)";
-    case 40:
-        return "#,##0.00;[Red](#,##0.00)";
-    case 45:
-        return "mm:ss";
-    case 46:
-        return "[h]:mm:ss";
-    case 47:
-        return "mmss.0";
-    case 48:
-        return "##0.0E+0";
-    case 49:
-        return "@";
-    default:
-        return nullptr;
-    }
-}
-
 } // namespace
 
 struct NumberFormat::Parsed
@@ -1256,13 +1183,13 @@ NumberFormat::NumberFormat(const QString &code)
 
 NumberFormat NumberFormat::builtin(int id)
 {
-    const char *code = builtin_codes(id);
+    const char *code = BuiltinFormatCodes::code(id);
     return NumberFormat(QString::fromLatin1(code ? code : "General"));
 }
 
 QString NumberFormat::builtin_code(int id)
 {
-    const char *code = builtin_codes(id);
+    const char *code = BuiltinFormatCodes::code(id);
     return code ? QString::fromLatin1(code) : QString();
 }
 
@@ -1397,5 +1324,5 @@ std::uint32_t NumberFormat::palette_rgb(int index)
 {
     if (index < 1 || index > palette_size)
         return 0;
-    return palette[index - 1];
+    return LegacyPalette::rgb(LegacyPalette::first_replaceable + index - 1);
 }

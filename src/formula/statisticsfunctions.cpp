@@ -737,7 +737,10 @@ FormulaValue devsq(FunctionCall &call)
         call, 0, [](std::vector<double> &v) { return number(v.empty() ? 0 : squares_of(v)); });
 }
 
-FormulaValue geomean(FunctionCall &call)
+// A mean of positive numbers only (GEOMEAN, HARMEAN), from the total of `term` over them; #NUM!
+// for none, or for any number not above 0.
+template <typename Term, typename Mean>
+FormulaValue positive_mean(FunctionCall &call, Term term, Mean mean)
 {
     std::vector<double> v;
     FormulaValue failure;
@@ -745,30 +748,27 @@ FormulaValue geomean(FunctionCall &call)
         return failure;
     if (v.empty())
         return error(Error::Num);
-    double logs = 0;
+    double total = 0;
     for (double x : v) {
         if (x <= 0)
             return error(Error::Num);
-        logs += std::log(x);
+        total += term(x);
     }
-    return number(std::exp(logs / static_cast<double>(v.size())));
+    return number(mean(total, static_cast<double>(v.size())));
+}
+
+FormulaValue geomean(FunctionCall &call)
+{
+    return positive_mean(
+        call, [](double x) { return std::log(x); },
+        [](double logs, double n) { return std::exp(logs / n); });
 }
 
 FormulaValue harmean(FunctionCall &call)
 {
-    std::vector<double> v;
-    FormulaValue failure;
-    if (!numbers_of(call, v, &failure))
-        return failure;
-    if (v.empty())
-        return error(Error::Num);
-    double inverses = 0;
-    for (double x : v) {
-        if (x <= 0)
-            return error(Error::Num);
-        inverses += 1 / x;
-    }
-    return number(static_cast<double>(v.size()) / inverses);
+    return positive_mean(
+        call, [](double x) { return 1 / x; },
+        [](double inverses, double n) { return n / inverses; });
 }
 
 // The sums of the third and fourth powers of standardized values.

@@ -24,4 +24,7 @@ void choose_in_next_file_dialog(const QString &path,
                                 QString *caption = nullptr,
                                 QStringList *filters = nullptr);
 
+// Triggers the entry of the next popup menu that bears `text`; closes a menu without one.
+void choose_in_next_menu(const QString &text);
+
 } // namespace test_support

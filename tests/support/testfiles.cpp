@@ -23,6 +23,19 @@ QByteArray file_bytes(const QString &path)
     return file.readAll();
 }
 
+QList<QStringList> expected_lines(const QString &path)
+{
+    QList<QStringList> lines;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return lines;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (!line.isEmpty())
+            lines.append(line.split(QLatin1Char('\t')));
+    }
+    return lines;
+}
+
 QStringList folder_entries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,10 @@ QString fixture(const QString &name);
 
 // Everything a file holds, or nothing when it cannot be read.
 QByteArray file_bytes(const QString &path);
+
+// The lines of a file of expected values, each split at its tabs (the cell as "Sheet!A1" first);
+// empty lines are left out, and an unreadable file gives none.
+QList<QStringList> expected_lines(const QString &path);
 
 // Everything in a folder, hidden files included.
 QStringList folder_entries(const QString &folder);
