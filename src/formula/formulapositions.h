@@ -39,8 +39,15 @@ public:
             = _sheets[static_cast<size_t>(sheet)].columns[static_cast<size_t>(col)];
         if (!column.dense.empty())
             return column.dense[static_cast<size_t>(row)];
-        if (column.rows.empty())
+        const Rows &rows = column.rows;
+        const size_t size = rows.size();
+        if (size == 0)
             return -1;
+        // Read down a column, the row is mostly still above where the last search ended.
+        const size_t next = column.next;
+        if (next <= size && (next == 0 || rows[next - 1].first < row)
+            && (next == size || rows[next].first >= row))
+            return next < size && rows[next].first == row ? rows[next].second : -1;
         return _search(column, row);
     }
 

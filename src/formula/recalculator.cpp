@@ -160,12 +160,12 @@ public:
     {
         // A few cells are added up faster than a total is looked up.
         if (static_cast<long long>(bottom - top + 1) * (right - left + 1) <= small_range)
-            return CellSource::range_total(sheet, top, left, bottom, right);
+            return _total(sheet, top, left, bottom, right);
         const RangeKey key{sheet < 0 ? _own_index : sheet, top, left, bottom, right};
         const auto found = _owner._range_totals.find(key);
         if (found != _owner._range_totals.end())
             return found->second;
-        const double total = CellSource::range_total(key.sheet, top, left, bottom, right);
+        const double total = _total(key.sheet, top, left, bottom, right);
         // A range that holds an error keeps no total: each formula reading it must meet the error.
         if (!met_error())
             _owner._range_totals.emplace(key, total);
@@ -209,6 +209,17 @@ public:
     double now() const override { return _owner._now; }
 
 private:
+    // As CellSource adds up, cell by cell in the same order, without a virtual call per cell.
+    double _total(int sheet, int top, int left, int bottom, int right)
+    {
+        double total = 0.0;
+        for (int row = top; row <= bottom; ++row) {
+            for (int col = left; col <= right; ++col)
+                total += RunSource::value(sheet, row, col);
+        }
+        return total;
+    }
+
     Recalculator &_owner;
     const Layout &_own;
     int _own_index;
