@@ -2,6 +2,8 @@
 #include "app/sheetwidget.h"
 #include "cells/styledformulawidgetitem.h"
 #include "editing/changecellcommand.h"
+#include "formula/recalculator.h"
+#include "formula/sheetdirectory.h"
 
 #include <QApplication>
 #include <QSignalBlocker>
@@ -96,8 +98,52 @@ void edit_reference_chain_head(benchmark::State &state)
         edit(window, sheet, 0, 0, ++round);
 }
 
+// A statement as a bank exports it, `rows` rows of six cells (date, account, name, amount,
+// purpose, balance), and `formulas` formulas in a column of their own, spread down the sheet, each
+// adding up the amounts above it: a big sheet of values with few formulas or none.
+void fill_statement(SheetWidget *sheet, int rows, int formulas)
+{
+    sheet->setColumnCount(formulas ? 7 : 6);
+    sheet->setRowCount(rows);
+    const QSignalBlocker blocker(sheet);
+    for (int row = 0; row < rows; ++row) {
+        const QString number = QString::number(row);
+        sheet->setItem(row, 0, new StyledFormulaWidgetItem(QStringLiteral("2024-03-14")));
+        sheet->setItem(row, 1, new StyledFormulaWidgetItem(QStringLiteral("40817810") + number));
+        sheet->setItem(row, 2, new StyledFormulaWidgetItem(QStringLiteral("ООО Ромашка")));
+        sheet->setItem(row, 3, new StyledFormulaWidgetItem(QString::number(row % 977 - 400)));
+        sheet->setItem(row, 4,
+                       new StyledFormulaWidgetItem(QStringLiteral("Оплата по счёту ") + number));
+        sheet->setItem(row, 5, new StyledFormulaWidgetItem(QString::number(row % 1013)));
+    }
+    for (int i = 0; i < formulas; ++i) {
+        const int row = (i + 1) * (rows / formulas) - 1;
+        sheet->setItem(row, 6,
+                       new StyledFormulaWidgetItem(QStringLiteral("=SUM(D1:D%1)").arg(row + 1)));
+    }
+}
+
+// The first run over such a sheet, as opening the file makes it: every cell is new to the run.
+void first_run_of_statement(benchmark::State &state)
+{
+    AdvancedGridoraApp window;
+    SheetWidget *sheet = window.current_sheet_widget();
+    fill_statement(sheet, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    SheetDirectory sheets(window.tab_widget);
+    for (auto _ : state) {
+        Recalculator recalculator;
+        recalculator.run(sheets);
+        benchmark::DoNotOptimize(recalculator.evaluated_count());
+    }
+    state.counters["cells"] = static_cast<double>(sheet->rowCount()) * sheet->columnCount();
+}
+
 } // namespace
 
+BENCHMARK(first_run_of_statement)
+    ->Args({200000, 0})
+    ->Args({200000, 10})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(edit_in_ledger)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(edit_chain_head)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(edit_reference_chain_head)->Arg(500000)->Unit(benchmark::kMillisecond);

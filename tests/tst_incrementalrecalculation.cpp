@@ -37,6 +37,8 @@ private slots:
     void references_built_from_text_follow_every_edit();
     void a_change_of_kind_reaches_every_reader_data();
     void a_change_of_kind_reaches_every_reader();
+    void few_formulas_on_a_long_sheet_follow_every_change_data();
+    void few_formulas_on_a_long_sheet_follow_every_change();
 
 private:
     QString random_content(std::mt19937 &random);
@@ -378,6 +380,95 @@ void TestIncrementalRecalculation::a_change_of_kind_reaches_every_reader()
         QStringList texts;
         for (int col = 1; col <= 5; ++col)
             texts << first->item(0, col)->text();
+        QCOMPARE(texts.join(QLatin1Char(' ')), shown[step]);
+        QCOMPARE(differences_from_full_run(), QStringList());
+    }
+}
+
+void TestIncrementalRecalculation::few_formulas_on_a_long_sheet_follow_every_change_data()
+{
+    // Steps on a sheet of 3,000 rows whose column A holds 1 to 3000 and nothing else, each with
+    // what some cells then show: "D5 text" types a text, "paste D1 300 =A%1*3" pastes formulas
+    // down (%1 the row), "clear D1 300" clears cells down, "insert row 5", "delete row 5" and
+    // "insert column 2" act at that row or column.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("a formula added to a sheet that had none, read from far above")
+        << QStringList{"F2999 =A2999*2", "B1 =F2999+1", "A2999 10", "F2999 =A2999*3"}
+        << QStringList{"F2999=5998", "B1=5999", "F2999=20 B1=21", "F2999=30 B1=31"};
+    QTest::newRow("formulas far apart, rows and columns inserted after a run")
+        << QStringList{"C10 =SUM(A1:A3000)", "E2000 =C10-A1", "insert row 5", "A5 7",
+                       "insert column 2",    "A1 0",          "delete row 5"}
+        << QStringList{"C10=4501500",
+                       "E2000=4501499",
+                       "C11=4501500 E2001=4501499",
+                       "C11=4501507 E2001=4501506",
+                       "D11=4501507 F2001=4501506",
+                       "D11=4501506 F2001=4501506",
+                       "D10=4501499 F2000=4501499"};
+    QTest::newRow("a column that fills with formulas and empties again")
+        << QStringList{"E1 =SUM(D1:D300)", "paste D1 300 =A%1*3", "A300 1",
+                       "B2 =D300+D1",      "clear D1 300",        "D300 =A300*2"}
+        << QStringList{"E1=0", "D300=900 E1=135450", "D300=3 E1=134553",
+                       "B2=6", "E1=0 B2=0",          "E1=2 B2=2"};
+}
+
+// Where formulas are few, their cells are found otherwise than where they are many; either way
+// an edit, a paste or a change of rows or columns must reach every formula it concerns.
+void TestIncrementalRecalculation::few_formulas_on_a_long_sheet_follow_every_change()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, shown);
+    SheetWidget *first = sheet(0);
+    first->setRowCount(3000);
+    first->setColumnCount(8);
+    {
+        const QSignalBlocker blocker(first);
+        for (int row = 0; row < first->rowCount(); ++row)
+            first->setItem(row, 0, new StyledFormulaWidgetItem(QString::number(row + 1)));
+    }
+    _window->recalculate_all_sheets();
+    for (int step = 0; step < steps.size(); ++step) {
+        const QStringList words = steps[step].split(QLatin1Char(' '));
+        if (words[0] == QLatin1String("paste")) {
+            const auto [row, col] = test_support::at(words[1]);
+            CellBlock block;
+            for (int r = 0; r < words[2].toInt(); ++r) {
+                CellRecord record;
+                record.text = words[3].arg(row + r + 1);
+                record.formula = record.text;
+                block.append(CellRecordRow{record});
+            }
+            _window->undo_stack->push(new PasteCommand(first, row, col, block));
+        } else if (words[0] == QLatin1String("clear")) {
+            const auto [row, col] = test_support::at(words[1]);
+            QVector<std::pair<int, int>> cells;
+            for (int r = 0; r < words[2].toInt(); ++r)
+                cells.append({row + r, col});
+            _window->undo_stack->push(new ClearCellsCommand(first, cells));
+        } else if (words[0] == QLatin1String("insert") || words[0] == QLatin1String("delete")) {
+            const int at = words[2].toInt() - 1;
+            if (words[1] == QLatin1String("column")) {
+                first->setCurrentCell(0, at);
+                first->insert_columns();
+            } else if (words[0] == QLatin1String("insert")) {
+                first->setCurrentCell(at, 0);
+                first->insert_rows();
+            } else {
+                first->clearSelection();
+                first->setRangeSelected(
+                    QTableWidgetSelectionRange(at, 0, at, first->columnCount() - 1), true);
+                first->delete_rows();
+            }
+        } else {
+            put(first, words[0], words.mid(1).join(QLatin1Char(' ')));
+            QVERIFY2(!_window->recalculator()->last_run_was_full(), qPrintable(steps[step]));
+        }
+        QStringList texts;
+        for (const QString &cell : shown[step].split(QLatin1Char(' ')))
+            texts << cell.section(QLatin1Char('='), 0, 0) + QLatin1Char('=')
+                         + sheet_test::shown(first, cell.section(QLatin1Char('='), 0, 0));
         QCOMPARE(texts.join(QLatin1Char(' ')), shown[step]);
         QCOMPARE(differences_from_full_run(), QStringList());
     }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <typeinfo>
 #include <unordered_set>
 
 namespace {
@@ -36,6 +37,28 @@ constexpr std::uint8_t error_kept = 0x20;
 // formulas included).
 constexpr std::uint8_t computed = 1;
 constexpr std::uint8_t computed_error = 2;
+
+// The items of a sheet are nearly all of one class: once a class is known to be a
+// StyledFormulaWidgetItem or none, its items need no cast that searches the classes.
+class ItemClass
+{
+public:
+    StyledFormulaWidgetItem *styled(QTableWidgetItem *item)
+    {
+        const std::type_info *type = &typeid(*item);
+        if (type == _styled)
+            return static_cast<StyledFormulaWidgetItem *>(item);
+        if (type == _other)
+            return nullptr;
+        auto *styled = dynamic_cast<StyledFormulaWidgetItem *>(item);
+        (styled ? _styled : _other) = type;
+        return styled;
+    }
+
+private:
+    const std::type_info *_styled = nullptr;
+    const std::type_info *_other = nullptr;
+};
 
 std::uint64_t cell_key(int sheet, int row, int col)
 {
@@ -64,8 +87,7 @@ public:
         const Layout &layout = _owner._layouts[static_cast<size_t>(index)];
         if (row < 0 || col < 0 || row >= layout.rows || col >= layout.columns)
             return 0.0;
-        const size_t cell = _owner._cell_index(index, row, col);
-        const int node = _owner._cell_nodes[cell];
+        const int node = _owner._positions.at(index, row, col);
         if (node >= 0) {
             const auto at = static_cast<size_t>(node);
             const std::uint8_t done = _owner._done[at];
@@ -75,15 +97,14 @@ public:
                 note_error(_owner._kinded_value(at).error_code());
             return 0.0;
         }
-        std::uint8_t &kind = _owner._plain_kind[cell];
+        PlainCellCache::Column &plain = _owner._plain.column(index, col);
+        std::uint8_t &kind = plain.kind(row);
         if ((kind & (value_kept | error_kept)) == value_kept)
-            return _owner._plain_value[cell];
+            return plain.arithmetic(row);
         if (kind & error_kept) {
-            note_error(static_cast<FormulaValue::Error>(_owner._plain_value[cell]));
+            note_error(static_cast<FormulaValue::Error>(plain.arithmetic(row)));
             return 0.0;
         }
-        if (_owner._plain_value.empty())
-            _owner._plain_value.resize(_owner._cell_nodes.size());
         const QTableWidgetItem *item = layout.sheet->item(row, col);
         double value = WorkbookCellSource::text_value(item);
         // Only a text that is no number can be an error code.
@@ -94,7 +115,7 @@ public:
             kind |= error_kept;
             value = static_cast<double>(code);
         }
-        _owner._plain_value[cell] = value;
+        plain.arithmetic(row) = value;
         kind |= value_kept;
         return kind & error_kept ? 0.0 : value;
     }
@@ -107,11 +128,11 @@ public:
         const Layout &layout = _owner._layouts[static_cast<size_t>(index)];
         if (row < 0 || col < 0 || row >= layout.rows || col >= layout.columns)
             return {};
-        const size_t at = _owner._cell_index(index, row, col);
-        const int node = _owner._cell_nodes[at];
+        const int node = _owner._positions.at(index, row, col);
         if (node >= 0)
             return _owner._kinded_value(static_cast<size_t>(node));
-        std::uint8_t &kind = _owner._plain_kind[at];
+        PlainCellCache::Column &plain = _owner._plain.column(index, col);
+        std::uint8_t &kind = plain.kind(row);
         using Kind = FormulaValue::Kind;
         switch (kind & kind_bits) {
         case 0:
@@ -119,21 +140,19 @@ public:
         case static_cast<int>(Kind::Empty) + 1:
             return {};
         case static_cast<int>(Kind::Number) + 1:
-            return FormulaValue::number(_owner._plain_number[at]);
+            return FormulaValue::number(plain.number(row));
         case static_cast<int>(Kind::Boolean) + 1:
-            return FormulaValue::boolean(_owner._plain_number[at] != 0);
+            return FormulaValue::boolean(plain.number(row) != 0);
         case static_cast<int>(Kind::Error) + 1:
-            return FormulaValue::error(static_cast<FormulaValue::Error>(_owner._plain_number[at]));
+            return FormulaValue::error(static_cast<FormulaValue::Error>(plain.number(row)));
         default:
             return FormulaValue::text(layout.sheet->item(row, col)->text());
         }
-        if (_owner._plain_number.empty())
-            _owner._plain_number.resize(_owner._cell_nodes.size());
         const QTableWidgetItem *item = layout.sheet->item(row, col);
         FormulaValue value = item ? FormulaValue::from_cell_text(item->text()) : FormulaValue();
         kind = static_cast<std::uint8_t>((kind & (value_kept | error_kept))
                                          | (static_cast<int>(value.kind()) + 1));
-        _owner._plain_number[at]
+        plain.number(row)
             = value.is_error() ? static_cast<double>(value.error_code()) : value.as_number();
         return value;
     }
@@ -141,12 +160,12 @@ public:
     {
         // A few cells are added up faster than a total is looked up.
         if (static_cast<long long>(bottom - top + 1) * (right - left + 1) <= small_range)
-            return CellSource::range_total(sheet, top, left, bottom, right);
+            return _total(sheet, top, left, bottom, right);
         const RangeKey key{sheet < 0 ? _own_index : sheet, top, left, bottom, right};
         const auto found = _owner._range_totals.find(key);
         if (found != _owner._range_totals.end())
             return found->second;
-        const double total = CellSource::range_total(key.sheet, top, left, bottom, right);
+        const double total = _total(key.sheet, top, left, bottom, right);
         // A range that holds an error keeps no total: each formula reading it must meet the error.
         if (!met_error())
             _owner._range_totals.emplace(key, total);
@@ -175,7 +194,7 @@ public:
         const Layout &layout = _owner._layouts[static_cast<size_t>(index)];
         if (row < 0 || col < 0 || row >= layout.rows || col >= layout.columns)
             return false;
-        const int node = _owner._cell_nodes[_owner._cell_index(index, row, col)];
+        const int node = _owner._positions.at(index, row, col);
         return node >= 0 && _owner._nodes[static_cast<size_t>(node)].formula->calls_subtotal();
     }
     bool holds_formula(int sheet, int row, int col) override
@@ -184,12 +203,23 @@ public:
         const Layout &layout = _owner._layouts[static_cast<size_t>(index)];
         if (row < 0 || col < 0 || row >= layout.rows || col >= layout.columns)
             return false;
-        return _owner._cell_nodes[_owner._cell_index(index, row, col)] >= 0;
+        return _owner._positions.at(index, row, col) >= 0;
     }
     LookupCache *lookups() override { return &_owner._lookups; }
     double now() const override { return _owner._now; }
 
 private:
+    // As CellSource adds up, cell by cell in the same order, without a virtual call per cell.
+    double _total(int sheet, int top, int left, int bottom, int right)
+    {
+        double total = 0.0;
+        for (int row = top; row <= bottom; ++row) {
+            for (int col = left; col <= right; ++col)
+                total += RunSource::value(sheet, row, col);
+        }
+        return total;
+    }
+
     Recalculator &_owner;
     const Layout &_own;
     int _own_index;
@@ -453,16 +483,14 @@ int Recalculator::_node_at(int sheet, int row, int col) const
     const Layout &layout = _layouts[static_cast<size_t>(sheet)];
     if (row < 0 || col < 0 || row >= layout.rows || col >= layout.columns)
         return -1;
-    return _cell_nodes[_cell_index(sheet, row, col)];
+    return _positions.at(sheet, row, col);
 }
 
 void Recalculator::_run_everything(const SheetDirectory &sheets)
 {
     _collect(sheets);
     _connect();
-    _plain_kind.assign(_cell_nodes.size(), 0);
-    _plain_number.clear();
-    _plain_value.clear();
+    _plain.reset(_sizes());
     _link();
     const size_t count = _nodes.size();
     _reached.assign(count, 0);
@@ -485,7 +513,7 @@ void Recalculator::_run_everything(const SheetDirectory &sheets)
             }
             for (int row = rect.top; row <= rect.bottom; ++row) {
                 for (int col = rect.left; col <= rect.right; ++col) {
-                    const int target = _cell_nodes[_cell_index(sheet, row, col)];
+                    const int target = _positions.at(sheet, row, col);
                     if (target < 0)
                         continue;
                     if (static_cast<size_t>(target) == i)
@@ -499,9 +527,8 @@ void Recalculator::_run_everything(const SheetDirectory &sheets)
     for (size_t r = 0; r < _ranges.size(); ++r) {
         edge_begin[count + r] = static_cast<int>(edges.size());
         const RangeKey &key = _ranges[r].key;
-        const auto &columns = _column_formulas[static_cast<size_t>(key.sheet)];
         for (int col = key.left; col <= key.right; ++col) {
-            const auto &rows = columns[static_cast<size_t>(col)];
+            const FormulaPositions::Rows &rows = _positions.rows(key.sheet, col);
             auto it = std::lower_bound(rows.begin(), rows.end(), std::make_pair(key.top, -1));
             for (; it != rows.end() && it->first <= key.bottom; ++it)
                 edges.push_back(it->second);
@@ -519,72 +546,67 @@ void Recalculator::_run_everything(const SheetDirectory &sheets)
 void Recalculator::_collect(const SheetDirectory &sheets)
 {
     std::swap(_previous_layouts, _layouts);
-    std::swap(_previous_cell_nodes, _cell_nodes);
+    std::swap(_previous_positions, _positions);
     std::swap(_previous_nodes, _nodes);
     _layouts.clear();
     _nodes.clear();
     _free_nodes.clear();
     _volatile.clear();
-    size_t cells = 0;
     for (int s = 0; s < sheets.size(); ++s) {
         QTableWidget *sheet = sheets.sheet(s);
-        const int rows = sheet->rowCount();
-        const int columns = sheet->columnCount();
-        _layouts.push_back({sheet, rows, columns, cells});
-        cells += static_cast<size_t>(rows) * static_cast<size_t>(columns);
+        _layouts.push_back({sheet, sheet->rowCount(), sheet->columnCount()});
     }
-    _cell_nodes.assign(cells, -1);
-    _column_formulas.resize(_layouts.size());
-    for (size_t s = 0; s < _layouts.size(); ++s) {
-        auto &columns = _column_formulas[s];
-        columns.resize(static_cast<size_t>(_layouts[s].columns));
-        for (auto &rows : columns)
-            rows.clear();
-    }
+    _positions.reset(_sizes());
 
+    ItemClass classes;
     for (int s = 0; s < sheets.size(); ++s) {
         const Layout &layout = _layouts[static_cast<size_t>(s)];
-        int *cell_node = _cell_nodes.data() + layout.offset;
         const auto previous_sheet = static_cast<size_t>(s);
-        const int *previous = nullptr;
-        if (previous_sheet < _previous_layouts.size()
-            && _previous_layouts[previous_sheet].sheet == layout.sheet
-            && _previous_layouts[previous_sheet].rows == layout.rows
-            && _previous_layouts[previous_sheet].columns == layout.columns)
-            previous = _previous_cell_nodes.data() + _previous_layouts[previous_sheet].offset;
+        const bool previous = previous_sheet < _previous_layouts.size()
+                              && _previous_layouts[previous_sheet].sheet == layout.sheet
+                              && _previous_layouts[previous_sheet].rows == layout.rows
+                              && _previous_layouts[previous_sheet].columns == layout.columns;
         for (int row = 0; row < layout.rows; ++row) {
-            for (int col = 0; col < layout.columns; ++col, ++cell_node) {
+            for (int col = 0; col < layout.columns; ++col) {
                 QTableWidgetItem *item = layout.sheet->item(row, col);
                 if (!item)
                     continue;
-                auto *styled = dynamic_cast<StyledFormulaWidgetItem *>(item);
+                StyledFormulaWidgetItem *styled = classes.styled(item);
                 if (!styled || styled->formula.isEmpty())
                     continue;
-                *cell_node = static_cast<int>(_nodes.size());
+                const int node = static_cast<int>(_nodes.size());
                 const CompiledFormula *compiled = nullptr;
                 if (previous) {
-                    const int before = previous[cell_node - (_cell_nodes.data() + layout.offset)];
+                    const int before = _previous_positions.at(s, row, col);
                     if (before >= 0 && static_cast<size_t>(before) < _previous_nodes.size()) {
-                        const Node &node = _previous_nodes[static_cast<size_t>(before)];
-                        if (node.formula && node.text.constData() == styled->formula.constData()
-                            && node.text.size() == styled->formula.size())
-                            compiled = node.formula;
+                        const Node &entry = _previous_nodes[static_cast<size_t>(before)];
+                        if (entry.formula && entry.text.constData() == styled->formula.constData()
+                            && entry.text.size() == styled->formula.size())
+                            compiled = entry.formula;
                     }
                 }
                 if (!compiled)
                     compiled = _compiled_for(styled);
                 if (compiled->is_volatile())
-                    _volatile.push_back(static_cast<int>(_nodes.size()));
-                _column_formulas[static_cast<size_t>(s)][static_cast<size_t>(col)].emplace_back(
-                    row, static_cast<int>(_nodes.size()));
+                    _volatile.push_back(node);
+                _positions.append(s, row, col, node);
                 _nodes.push_back({s, row, col, styled, compiled, styled->formula});
             }
         }
     }
+    _positions.finish_appending();
     _previous_nodes.clear();
-    _previous_cell_nodes.clear();
-    _previous_cell_nodes.shrink_to_fit();
+    _previous_positions.clear();
     _generation.assign(_nodes.size(), 0);
+}
+
+std::vector<std::pair<int, int>> Recalculator::_sizes() const
+{
+    std::vector<std::pair<int, int>> sizes;
+    sizes.reserve(_layouts.size());
+    for (const Layout &layout : _layouts)
+        sizes.emplace_back(layout.rows, layout.columns);
+    return sizes;
 }
 
 template <typename Visit>
@@ -736,19 +758,14 @@ int Recalculator::_add_node(const Position &at,
     }
     _nodes[static_cast<size_t>(node)].formula
         = item && item->formula == formula ? _compiled_for(item) : _compiled(formula);
-    _cell_nodes[_cell_index(at.sheet, at.row, at.col)] = node;
-    auto &rows = _column_formulas[static_cast<size_t>(at.sheet)][static_cast<size_t>(at.col)];
-    rows.insert(std::lower_bound(rows.begin(), rows.end(), std::make_pair(at.row, -1)),
-                {at.row, node});
+    _positions.insert(at.sheet, at.row, at.col, node);
     return node;
 }
 
 void Recalculator::_remove_node(int node)
 {
     Node &entry = _nodes[static_cast<size_t>(node)];
-    _cell_nodes[_cell_index(entry.sheet, entry.row, entry.col)] = -1;
-    auto &rows = _column_formulas[static_cast<size_t>(entry.sheet)][static_cast<size_t>(entry.col)];
-    rows.erase(std::lower_bound(rows.begin(), rows.end(), std::make_pair(entry.row, -1)));
+    _positions.erase(entry.sheet, entry.row, entry.col);
     entry.item = nullptr;
     entry.formula = nullptr;
     entry.text = QString();
@@ -769,12 +786,11 @@ void Recalculator::_run_changes()
     // Read the changed cells again: their formulas, gone, new or rewritten, are linked anew.
     std::vector<int> changed_formulas;
     for (const Position &at : _dirty) {
-        const size_t cell = _cell_index(at.sheet, at.row, at.col);
-        _plain_kind[cell] = 0;
+        _plain.forget(at.sheet, at.row, at.col);
         auto *styled = dynamic_cast<StyledFormulaWidgetItem *>(
             _layouts[static_cast<size_t>(at.sheet)].sheet->item(at.row, at.col));
         const QString *formula = styled && !styled->formula.isEmpty() ? &styled->formula : nullptr;
-        int node = _cell_nodes[cell];
+        int node = _positions.at(at.sheet, at.row, at.col);
         if (node >= 0) {
             Node &entry = _nodes[static_cast<size_t>(node)];
             // The same formula may now be a part of an array formula, or no longer one.
@@ -908,7 +924,7 @@ void Recalculator::_run_changes()
                 }
                 for (int row = rect.top; row <= rect.bottom; ++row) {
                     for (int col = rect.left; col <= rect.right; ++col) {
-                        const int target = _cell_nodes[_cell_index(sheet, row, col)];
+                        const int target = _positions.at(sheet, row, col);
                         if (target < 0 || !_reached[static_cast<size_t>(target)])
                             continue;
                         if (target == node)
@@ -922,9 +938,8 @@ void Recalculator::_run_changes()
     for (int id : ranges_used) {
         edge_begin.push_back(static_cast<int>(edges.size()));
         const RangeKey &key = _ranges[static_cast<size_t>(id)].key;
-        const auto &columns = _column_formulas[static_cast<size_t>(key.sheet)];
         for (int col = key.left; col <= key.right; ++col) {
-            const auto &rows = columns[static_cast<size_t>(col)];
+            const FormulaPositions::Rows &rows = _positions.rows(key.sheet, col);
             auto it = std::lower_bound(rows.begin(), rows.end(), std::make_pair(key.top, -1));
             for (; it != rows.end() && it->first <= key.bottom; ++it) {
                 if (_reached[static_cast<size_t>(it->second)])

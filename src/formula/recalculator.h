@@ -1,7 +1,9 @@
 #pragma once
 
 #include "formula/compiledformula.h"
+#include "formula/formulapositions.h"
 #include "formula/lookupcache.h"
+#include "formula/plaincellcache.h"
 #include "formula/sheetdirectory.h"
 
 #include <QMetaObject>
@@ -66,7 +68,6 @@ private:
         QTableWidget *sheet;
         int rows;
         int columns;
-        size_t offset;
     };
     struct Node
     {
@@ -158,12 +159,8 @@ private:
     // The formula node at a position of a sheet, or -1.
     int _node_of(const QTableWidget *sheet, int row, int col) const;
     FormulaValue _kinded_value(size_t node) const;
-    size_t _cell_index(int sheet, int row, int col) const
-    {
-        const Layout &layout = _layouts[static_cast<size_t>(sheet)];
-        return layout.offset + static_cast<size_t>(row) * static_cast<size_t>(layout.columns)
-               + static_cast<size_t>(col);
-    }
+    // The sheets' rows and columns, as the per-column records are sized.
+    std::vector<std::pair<int, int>> _sizes() const;
 
     bool _running = false;
     bool _full = true;
@@ -181,7 +178,8 @@ private:
     std::vector<Position> _dirty;
 
     std::vector<Layout> _layouts;
-    std::vector<int> _cell_nodes;
+    // The formula node of each formula cell, by position.
+    FormulaPositions _positions;
     std::vector<Node> _nodes;
     std::vector<int> _free_nodes;
     std::vector<std::uint32_t> _generation;
@@ -191,13 +189,11 @@ private:
     size_t _stale = 0;
     // The previous run's cells, to find an unchanged formula without hashing its text.
     std::vector<Layout> _previous_layouts;
-    std::vector<int> _previous_cell_nodes;
+    FormulaPositions _previous_positions;
     std::vector<Node> _previous_nodes;
     std::vector<std::uint8_t> _done;
     std::vector<double> _values;
     std::vector<CompiledFormula::Result> _results;
-    // Per sheet and column, the rows that hold formula cells, in order, with their nodes.
-    std::vector<std::vector<std::vector<std::pair<int, int>>>> _column_formulas;
     // Per sheet and column, the formulas that read single cells of it, by row, as the last full
     // run found them (what later runs linked is kept apart): the readers of a row start at
     // `begin[row]`; a column that no formula reads has no `begin`.
@@ -224,7 +220,5 @@ private:
     double _now = 0;
     // The kinds and numbers of the cells without formulas that runs have read, each read from
     // its item once and kept until the cell changes.
-    std::vector<std::uint8_t> _plain_kind;
-    std::vector<double> _plain_number;
-    std::vector<double> _plain_value;
+    PlainCellCache _plain;
 };
