@@ -5,6 +5,7 @@
 #include "cells/styledformulawidgetitem.h"
 #include "files/csvformat.h"
 #include "files/csvreader.h"
+#include "sheettesthelpers.h"
 #include "shownwindowtitle.h"
 
 #include <QFile>
@@ -27,6 +28,8 @@ private slots:
     void cleanup();
     void window_holds_what_the_reader_reads_data();
     void window_holds_what_the_reader_reads();
+    void formulas_compute_after_the_open_data();
+    void formulas_compute_after_the_open();
     void a_failure_in_a_late_piece_keeps_the_workbook_data();
     void a_failure_in_a_late_piece_keeps_the_workbook();
 
@@ -188,6 +191,51 @@ void TestTextFileFill::window_holds_what_the_reader_reads()
         }
     }
     QVERIFY(items > 0 || bytes.trimmed().isEmpty());
+}
+
+// The first calculation after the open skips looking for formulas in a file without any: one in
+// the file, or one typed afterwards, must compute all the same.
+void TestTextFileFill::formulas_compute_after_the_open_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+
+    // The file's last two rows are the sheet's rows 30001 and 30002.
+    QTest::newRow("a formula in the file")
+        << QByteArray("2;=A30001*2\n3;=A30002+B30001\n") << QString() << "4;7";
+    QTest::newRow("a formula typed into a file without one")
+        << QByteArray("2;x\n3;y\n") << "=A30001*A30002"
+        << "6;10";
+    QTest::newRow("a formula typed into a file with one")
+        << QByteArray("2;=A30001+1\n3;y\n") << "=B30001*A30002"
+        << "9;15";
+}
+
+void TestTextFileFill::formulas_compute_after_the_open()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+
+    const QString path = write(QStringLiteral("формулы.csv"), lines(30000, short_line) + bytes);
+    QVERIFY(!path.isEmpty());
+    const CsvFormat format = semicolons();
+    QString failure;
+    QVERIFY2(WorkbookFiles::open_quietly(*_window, path, &failure, nullptr, &format),
+             qPrintable(failure));
+    SheetWidget *sheet = _window->current_sheet_widget();
+    if (typed.isEmpty()) {
+        QCOMPARE(sheet_test::shown(sheet, QStringLiteral("B30001")) + ";"
+                     + sheet_test::shown(sheet, QStringLiteral("B30002")),
+                 shown);
+        return;
+    }
+    sheet_test::put(sheet, QStringLiteral("C1"), typed);
+    const QString first = sheet_test::shown(sheet, QStringLiteral("C1"));
+    // An edit of a cell it reads recalculates it.
+    sheet_test::put(sheet, QStringLiteral("A30002"), QStringLiteral("5"));
+    QCOMPARE(first + ";" + sheet_test::shown(sheet, QStringLiteral("C1")), shown);
 }
 
 void TestTextFileFill::a_failure_in_a_late_piece_keeps_the_workbook_data()

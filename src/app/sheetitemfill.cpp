@@ -81,6 +81,7 @@ void SheetItemFill::fill_row(int row, const Row &cells)
                 item->setBackground(shown.background());
             }
         }
+        _formulas = _formulas || !item->formula.isEmpty();
         _table->setItem(row, col, item);
     });
 }
@@ -96,7 +97,11 @@ void SheetItemFill::make_row(const Row &cells, const QVector<CellStyles> &style_
 
 void SheetItemFill::place_row(int row, const Row &cells, Items::iterator *next)
 {
-    for_each_cell(cells, [&](int col, int) { _table->setItem(row, col, (*next)++->release()); });
+    for_each_cell(cells, [&](int col, int) {
+        StyledFormulaWidgetItem *item = (*next)++->release();
+        _formulas = _formulas || !item->formula.isEmpty();
+        _table->setItem(row, col, item);
+    });
 }
 
 void SheetItemFill::finish()

@@ -48,6 +48,8 @@ public:
     void fill_row(int row, const Row &cells);
     // Rows whose wrapped texts want a taller row grow to fit them.
     void finish();
+    // Whether an item put into the sheet holds a formula.
+    bool placed_formulas() const { return _formulas; }
 
     // Whether the items of cells in these styles can be made away from the window, on another
     // thread: styles that change nothing but the number format need no font or brush of the
@@ -74,4 +76,5 @@ private:
     // Styles that wrap their text, and the rows where a cell of one holds text.
     std::vector<bool> _wrapping;
     QVector<int> _wrapped_rows;
+    bool _formulas = false;
 };

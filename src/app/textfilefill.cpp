@@ -240,7 +240,8 @@ WorkbookData TextFileFill::fill(AdvancedGridoraApp &window,
                                 SheetWidget *table,
                                 const QString &path,
                                 const CsvFormat &format,
-                                const Progress &progress)
+                                const Progress &progress,
+                                bool *formulas)
 {
     // Our own writes are no user edits: the edit handler must not take them for one.
     const QSignalBlocker blocker(table);
@@ -283,5 +284,7 @@ WorkbookData TextFileFill::fill(AdvancedGridoraApp &window,
         items.finish();
     }
     table->viewport()->update();
+    if (formulas)
+        *formulas = items.placed_formulas();
     return read;
 }

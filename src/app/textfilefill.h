@@ -25,12 +25,14 @@ public:
     // Fills `table`, a new sheet of `window` that belongs to no tab yet, with the file's cells;
     // returns the workbook read, whose one sheet holds its name, extent and styles but no rows.
     // Every failure of the read is thrown here, as CsvReader::read throws it, and leaves `table`
-    // partly filled for the caller to drop.
+    // partly filled for the caller to drop. `formulas` learns whether a cell holds a formula (a
+    // field that begins with "=").
     static WorkbookData fill(AdvancedGridoraApp &window,
                              SheetWidget *table,
                              const QString &path,
                              const CsvFormat &format,
-                             const Progress &progress);
+                             const Progress &progress,
+                             bool *formulas = nullptr);
 
     // Which thread makes the cell items: by default whichever has time for it; tests choose one.
     enum class Making { balanced, reading_thread, this_thread };

@@ -321,6 +321,7 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window,
         };
         QElapsedTimer clock;
         WorkbookData workbook;
+        bool text_formulas = true;
         if (text) {
             const CsvFormat format
                 = text_format ? *text_format
@@ -328,7 +329,8 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window,
                                                   QFileInfo(path).suffix());
             make_sheet(WorkbookData());
             clock.start();
-            workbook = TextFileFill::fill(window, made.back().get(), path, format, read_progress);
+            workbook = TextFileFill::fill(window, made.back().get(), path, format, read_progress,
+                                          &text_formulas);
         } else {
             workbook = is_legacy ? XlsReader::read(path, &legacy)
                                  : XlsxReader::read(path, nullptr,
@@ -355,7 +357,12 @@ bool WorkbookFiles::open_quietly(AdvancedGridoraApp &window,
                 const QSignalBlocker blocker(table);
                 ArrayFormulas::mark_read(table, sheet);
             }
-            directory.add(table, sheet.name);
+            // A text file's cells were all seen as they were made: without a formula among them,
+            // the first recalculation need not look for one.
+            if (text && !text_formulas)
+                directory.add_without_formulas(table, sheet.name);
+            else
+                directory.add(table, sheet.name);
             // The items share the texts; the read copy is no longer needed.
             sheet.rows.clear();
             sheet.rows.squeeze();

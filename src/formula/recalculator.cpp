@@ -560,6 +560,8 @@ void Recalculator::_collect(const SheetDirectory &sheets)
 
     ItemClass classes;
     for (int s = 0; s < sheets.size(); ++s) {
+        if (!sheets.holds_formulas(s))
+            continue;
         const Layout &layout = _layouts[static_cast<size_t>(s)];
         const auto previous_sheet = static_cast<size_t>(s);
         const bool previous = previous_sheet < _previous_layouts.size()

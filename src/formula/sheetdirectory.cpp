@@ -22,6 +22,12 @@ void SheetDirectory::add(QTableWidget *sheet, const QString &name)
     _lowered.append(name.toLower());
 }
 
+void SheetDirectory::add_without_formulas(QTableWidget *sheet, const QString &name)
+{
+    add(sheet, name);
+    _without_formulas.append(sheet);
+}
+
 int SheetDirectory::index_of(const QTableWidget *sheet) const
 {
     for (int i = 0; i < _sheets.size(); ++i) {

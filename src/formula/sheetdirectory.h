@@ -21,6 +21,10 @@ public:
     explicit SheetDirectory(const QTabWidget *tabs);
 
     void add(QTableWidget *sheet, const QString &name);
+    // A sheet whose every cell was just made by someone who saw that none holds a formula (the
+    // opening of a text file): a recalculation need not look through its cells for formulas.
+    void add_without_formulas(QTableWidget *sheet, const QString &name);
+    bool holds_formulas(int index) const { return !_without_formulas.contains(_sheets[index]); }
 
     int size() const { return _sheets.size(); }
     QTableWidget *sheet(int index) const { return _sheets[index]; }
@@ -60,4 +64,5 @@ private:
     QVector<QString> _lowered;
     std::shared_ptr<const DefinedNames> _defined_names;
     std::shared_ptr<const WorkbookTables> _tables;
+    QVector<const QTableWidget *> _without_formulas;
 };
