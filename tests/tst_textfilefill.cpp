@@ -1,4 +1,5 @@
 #include "app/advancedgridoraapp.h"
+#include "app/sheetlayoutview.h"
 #include "app/sheetwidget.h"
 #include "app/textfilefill.h"
 #include "app/workbookfiles.h"
@@ -166,6 +167,9 @@ void TestTextFileFill::window_holds_what_the_reader_reads()
     QCOMPARE(_window->tab_widget->tabText(0), QStringLiteral("данные"));
     QCOMPARE(sheet->rowCount(), std::max(50, read.row_count));
     QCOMPARE(sheet->columnCount(), std::max(26, read.column_count));
+    // Sized as a workbook's sheet with no sizes of its own.
+    QCOMPARE(sheet->rowHeight(read.row_count / 2), SheetLayoutView::standard_row_pixels());
+    QCOMPARE(sheet->columnWidth(1), SheetLayoutView::standard_column_pixels());
 
     int items = 0;
     for (int row = 0; row < sheet->rowCount(); ++row) {

@@ -2,6 +2,7 @@
 
 #include "app/advancedgridoraapp.h"
 #include "app/sheetitemfill.h"
+#include "app/sheetlayoutview.h"
 #include "app/sheetwidget.h"
 #include "cells/styledformulawidgetitem.h"
 #include "files/csvreader.h"
@@ -248,6 +249,9 @@ WorkbookData TextFileFill::fill(AdvancedGridoraApp &window,
     table->setRowCount(XlsxLimits::min_sheet_rows);
     table->setColumnCount(XlsxLimits::min_sheet_columns);
     window.update_headers(table);
+    // A text file brings no sizes: the sheet takes a workbook's standard ones, set while it has
+    // few rows, since each size set later would reach every row.
+    SheetLayoutView::apply(table, SheetLayout());
     SheetItemFill items(window, table);
 
     WorkbookData read;
