@@ -4,6 +4,7 @@
 #include "cells/celladdress.h"
 #include "cells/keptvalue.h"
 #include "cells/styledformulawidgetitem.h"
+#include "editing/columnrebuild.h"
 #include "editing/workbooksheet.h"
 
 #include <QHeaderView>
@@ -45,6 +46,14 @@ void InsertDeleteLinesCommand::_remove_at(int index)
 
 void InsertDeleteLinesCommand::_insert_lines(int position, int count)
 {
+    if (!_rows && ColumnRebuild::pays(sheet)) {
+        QVector<int> added;
+        for (int i = 0; i < count; ++i)
+            added.append(position + i);
+        ColumnRebuild::insert(sheet, added);
+        _relabel();
+        return;
+    }
     for (int i = 0; i < count; ++i)
         _insert_at(position);
     _relabel();
@@ -52,6 +61,14 @@ void InsertDeleteLinesCommand::_insert_lines(int position, int count)
 
 void InsertDeleteLinesCommand::_remove_lines(int position, int count)
 {
+    if (!_rows && ColumnRebuild::pays(sheet)) {
+        QVector<int> removed;
+        for (int i = 0; i < count; ++i)
+            removed.append(position + i);
+        ColumnRebuild::remove(sheet, removed);
+        _relabel();
+        return;
+    }
     for (int i = 0; i < count; ++i)
         _remove_at(position);
     _relabel();
@@ -59,6 +76,11 @@ void InsertDeleteLinesCommand::_remove_lines(int position, int count)
 
 void InsertDeleteLinesCommand::_remove_lines(const QVector<int> &lines)
 {
+    if (!_rows && ColumnRebuild::pays(sheet)) {
+        ColumnRebuild::remove(sheet, lines);
+        _relabel();
+        return;
+    }
     // From the last, so that each index still names the line it named before.
     for (int i = lines.size() - 1; i >= 0; --i)
         _remove_at(lines[i]);
@@ -67,6 +89,11 @@ void InsertDeleteLinesCommand::_remove_lines(const QVector<int> &lines)
 
 void InsertDeleteLinesCommand::_insert_lines(const QVector<int> &lines)
 {
+    if (!_rows && ColumnRebuild::pays(sheet)) {
+        ColumnRebuild::insert(sheet, lines);
+        _relabel();
+        return;
+    }
     // From the first: every line goes back to the index it had, the lines after it having
     // already moved on by the lines restored before.
     for (const int line : lines)
