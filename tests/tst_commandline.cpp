@@ -333,21 +333,10 @@ void TestCommandLine::restart_asks_for_huge_pages_data()
     const QString unset = QStringLiteral("(unset)");
     const QString shell = QStringLiteral("/bin/sh");
     const QString missing = _dir.filePath(QStringLiteral("no-such-program"));
-    // Where huge pages come only on request, threads share the arena that asks for them.
-    std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
-    std::string modes;
-    std::getline(mode, modes);
-    const QString arena = modes.find("[madvise]") != std::string::npos
-                              ? QStringLiteral(":glibc.malloc.arena_max=1")
-                              : QString();
-    QTest::newRow("nothing set") << unset << shell
-                                 << "restarted with glibc.malloc.hugetlb=1" + arena;
-    QTest::newRow("other settings kept, the user's arenas too")
+    QTest::newRow("nothing set") << unset << shell << "restarted with glibc.malloc.hugetlb=1";
+    QTest::newRow("other settings kept")
         << "glibc.malloc.arena_max=2" << shell
         << "restarted with glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1";
-    QTest::newRow("a setting that is not the arenas")
-        << "glibc.malloc.tcache_count=5" << shell
-        << "restarted with glibc.malloc.tcache_count=5:glibc.malloc.hugetlb=1" + arena;
     QTest::newRow("the user's own choice")
         << "glibc.malloc.hugetlb=0" << shell << "went on with glibc.malloc.hugetlb=0";
     QTest::newRow("failed restart leaves the settings")

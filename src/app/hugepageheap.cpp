@@ -9,18 +9,13 @@
 
 namespace {
 // "always" or "madvise": malloc's request is then honoured; "never" would make a restart useless.
-enum class Offered { never, always, on_request };
-
-Offered huge_pages_offered()
+bool huge_pages_offered()
 {
     std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
     std::string line;
     std::getline(mode, line);
-    if (line.find("[always]") != std::string::npos)
-        return Offered::always;
-    if (line.find("[madvise]") != std::string::npos)
-        return Offered::on_request;
-    return Offered::never;
+    return line.find("[always]") != std::string::npos
+           || line.find("[madvise]") != std::string::npos;
 }
 } // namespace
 
@@ -31,15 +26,10 @@ void HugePageHeap::restart_with_huge_pages(char **argv, const char *program)
     // Whoever set malloc's huge pages, the user or this program's first start, has the last word.
     if (current && std::strstr(current, "glibc.malloc.hugetlb"))
         return;
-    const Offered offered = huge_pages_offered();
-    if (offered == Offered::never)
+    if (!huge_pages_offered())
         return;
     const std::string previous = current ? current : "";
-    std::string value = previous.empty() ? setting() : previous + ':' + setting();
-    // A choice of arenas in the environment has the last word too.
-    if (offered == Offered::on_request
-        && previous.find("glibc.malloc.arena_max") == std::string::npos)
-        value += std::string(":") + one_arena();
+    const std::string value = previous.empty() ? setting() : previous + ':' + setting();
     if (::setenv("GLIBC_TUNABLES", value.c_str(), 1) != 0)
         return;
     ::execv(program ? program : "/proc/self/exe", argv);

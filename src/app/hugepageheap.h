@@ -5,11 +5,6 @@
 // (about 97,000) cost a fifth of opening and saving it. glibc's malloc asks for huge pages when
 // its tunable says so, and it reads tunables only from the environment when a process starts:
 // so the program starts itself once more with the setting added.
-//
-// glibc asks for huge pages only for its main arena. Where the kernel gives them only on request
-// (the "madvise" mode), a thread's own arena would still fault in 4 KB at a time, and opening a
-// text file allocates half of its memory on a reading thread: there every thread then shares the
-// main arena. Where the kernel gives huge pages to every large mapping, threads keep their own.
 class HugePageHeap
 {
 public:
@@ -21,6 +16,4 @@ public:
 
     // The tunable that asks malloc for huge pages, as GLIBC_TUNABLES lists it.
     static const char *setting() { return "glibc.malloc.hugetlb=1"; }
-    // The tunable that puts every thread's allocations in the main arena.
-    static const char *one_arena() { return "glibc.malloc.arena_max=1"; }
 };
