@@ -5,6 +5,7 @@
 #include "app/sheetlayoutview.h"
 #include "app/sheetwidget.h"
 #include "cells/styledformulawidgetitem.h"
+#include "editing/columnrebuild.h"
 #include "files/csvreader.h"
 #include "files/xlsxlimits.h"
 #include "files/xlsxmessages.h"
@@ -16,7 +17,6 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
-#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -162,38 +162,15 @@ private:
     std::thread _thread;
 };
 
-// Gives the sheet more columns. Qt widens a table row by row, moving every later cell each time,
-// which takes time that grows with the square of the rows: a row wider than those before it, late
-// in a big file, would stall the open. The new sheet has no row sizes or merges yet, so its items
-// can be taken out, the table widened while it has no rows, and the items put back.
+// Gives the sheet more columns. A row wider than those before it may come late in a big file,
+// when Qt's own widening, row by row, would stall the open.
 void widen(AdvancedGridoraApp &window, SheetWidget *table, int columns)
 {
-    const int rows = table->rowCount();
-    const int old_columns = table->columnCount();
-    const auto at = [old_columns](int row, int col) {
-        return std::size_t(row) * std::size_t(old_columns) + std::size_t(col);
-    };
-    std::vector<std::unique_ptr<QTableWidgetItem>> kept(at(rows, 0));
-    {
-        const QSignalBlocker model_blocker(table->model());
-        for (int row = 0; row < rows; ++row) {
-            for (int col = 0; col < old_columns; ++col) {
-                if (table->item(row, col))
-                    kept[at(row, col)].reset(table->takeItem(row, col));
-            }
-        }
-    }
-    table->setRowCount(0);
-    table->setColumnCount(columns);
-    table->setRowCount(rows);
+    QVector<int> added;
+    for (int col = table->columnCount(); col < columns; ++col)
+        added.append(col);
+    ColumnRebuild::insert(table, added);
     window.update_headers(table);
-    const QSignalBlocker model_blocker(table->model());
-    for (int row = 0; row < rows; ++row) {
-        for (int col = 0; col < old_columns; ++col) {
-            if (kept[at(row, col)])
-                table->setItem(row, col, kept[at(row, col)].release());
-        }
-    }
 }
 
 // Puts a piece's cells into the sheet, which grows to hold them first.
